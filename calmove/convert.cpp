@@ -1,0 +1,3 @@
+#include "calmove/convert.h"
+
+void convert_all_month_files() {}

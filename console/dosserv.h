@@ -1,0 +1,12 @@
+// Four DOS services beside the ordinary file operations: directory search
+// with a caller's record, file date and time copy, current drive, current
+// directory.
+#pragma once
+#include <cstdint>
+#include "platform/dos.h"
+
+// Empty pattern: find next with the same block.  1 when found, else 0.
+int find_file(FindBlock* find_block, const char* pattern);
+int copy_file_time(uint16_t from_handle, uint16_t to_handle);
+char current_drive();
+int current_directory(char drive_letter, char* buffer);

@@ -1,0 +1,8 @@
+// The formatting engine.  Arguments: 'c', 'd', 'u', 'x', 'o' and '*' read a
+// 16-bit value passed as int (pass int, short or char); the long forms
+// ('D', 'U', 'X', 'O', or 'l' before d, u, x, o) read an int32_t; 's' reads
+// a const char*.  No floating point.
+#pragma once
+
+void screen_printf(const char* format, ...);
+void buffer_printf(char* buffer, const char* format, ...);

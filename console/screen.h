@@ -1,0 +1,46 @@
+// Screen and keyboard primitives: one current text window with teletype
+// output, attributes, keyboard reads and a one-line field editor.  Rows,
+// columns and characters are passed as unsigned values of which the low
+// byte counts.
+#pragma once
+#include <cstdint>
+
+// The console state; also a caller's saved copy of it.
+struct WindowState {
+    uint8_t cursor_col;
+    uint8_t cursor_row;
+    uint8_t attr;
+    uint8_t page;
+    uint8_t left_col;
+    uint8_t top_row;
+    uint8_t width;
+    uint8_t height;
+};
+
+// Editor mode bits of edit_field.
+enum : uint8_t {
+    EDIT_LETTERS = 0x01,
+    EDIT_DIGITS = 0x02,
+    EDIT_BLANK = 0x04,
+    EDIT_OTHER = 0x10,
+    EDIT_UPPER = 0x20,
+    EDIT_INSERT = 0x80,
+};
+
+void video_init();
+void set_attr(unsigned attr);
+void set_window(unsigned top_row, unsigned height, unsigned left_col, unsigned width);
+unsigned window_width();
+unsigned window_height();
+void save_window(WindowState* state);
+void restore_window(const WindowState* state);
+void goto_rc(unsigned row, unsigned col);
+void home_cursor();
+void clear_window();
+void put_char(unsigned ch);
+void put_char_n(unsigned ch, unsigned count);
+void put_char_here(unsigned ch);
+void new_line();
+uint16_t read_key();
+unsigned get_char();
+unsigned edit_field(char* buffer, unsigned width, unsigned mode);

@@ -1,0 +1,114 @@
+// The stand-in for MS-DOS: drives mapped to host directories, 8.3 names,
+// handle-based files, directory search, file dates and times, devices.
+// The programs reach files only through these operations.  Results are DOS
+// error codes (0 = success); nothing throws.
+#pragma once
+#include <cstdint>
+
+enum DosError : int {
+    DOS_OK = 0,
+    DOS_FILE_NOT_FOUND = 2,
+    DOS_PATH_NOT_FOUND = 3,
+    DOS_TOO_MANY_FILES = 4,
+    DOS_ACCESS_DENIED = 5,
+    DOS_INVALID_HANDLE = 6,
+    DOS_INVALID_DRIVE = 15,
+    DOS_NOT_SAME_DEVICE = 17,
+    DOS_NO_MORE_FILES = 18,
+};
+
+// Open modes.  Files are binary unless DOS_TEXT is given: text mode turns
+// CR LF into LF and ends at the first Ctrl-Z when reading, and turns LF into
+// CR LF when writing.  Sharing is always deny-none; there are no locks.
+enum : unsigned {
+    DOS_READ = 0,
+    DOS_WRITE = 1,
+    DOS_READWRITE = 2,
+    DOS_ACCESS_MASK = 3,
+    DOS_TEXT = 0x100,
+    // dos_open only: create the file (an ordinary file, not truncated) when
+    // it does not exist.
+    DOS_OPEN_CREATE = 0x200,
+};
+
+// Attributes of directory entries and of dos_create.
+enum : uint8_t {
+    DOS_ATTR_READONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20,
+};
+
+// The caller-owned search record (DOS's disk transfer area): 43 bytes, the
+// callers reserve 44.  Bytes 0-20 are the layer's search state.
+struct __attribute__((packed)) FindBlock {
+    uint8_t search_state[21];
+    uint8_t attribute;    // offset 21
+    uint16_t time;        // offset 22, DOS packed time
+    uint16_t date;        // offset 24, DOS packed date
+    uint32_t size;        // offset 26
+    char name[13];        // offset 30, upper case 8.3, NUL-terminated
+    uint8_t spare;
+};
+static_assert(sizeof(FindBlock) == 44);
+
+// Reads the drive map (DOSDRIVE_A to DOSDRIVE_Z) and the working directory.
+// On a bad setting writes a message naming it to standard error and
+// returns -1; 0 on success.  May be called again (tests do).
+int dos_init();
+
+int dos_open(const char* path, unsigned mode, uint16_t* handle);
+// Create or truncate, opened for writing (DOS_READWRITE may be added to
+// mode); attr DOS_ATTR_READONLY makes a read-only file.  Refused (5) for an
+// existing read-only file or a directory.
+int dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle);
+// done receives the bytes moved.  A full disk is a short count, not an error.
+int dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done);
+int dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* done);
+enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
+int dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position);
+int dos_close(uint16_t handle);
+// Refused (5) for a read-only file and for a directory.
+int dos_delete(const char* path);
+// Never replaces an existing target (5).
+int dos_rename(const char* from, const char* to);
+int dos_mkdir(const char* path);
+
+// Directory search.  attr 0x31 finds ordinary, read-only and archive files
+// and directories; hidden and system entries are never found.  Entries come
+// in byte order of their upper-case names.  Returns 0 or 2, 3, 18.
+int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block);
+int dos_find_next(FindBlock* block);
+
+// Date and time of last write of an open file (DOS packed forms).  A date
+// and time set on a handle are what the file carries after the close,
+// unless a write came after the set.
+int dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date);
+int dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date);
+// Gives to_handle's file the date and time of from_handle's at full host
+// precision (applied at the close, as a set time is).
+int dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
+
+// Current drive number (0 = A).
+int dos_current_drive();
+// drive 1 = A, 2 = B, ...  (0 = current).  buffer (64 bytes) receives the
+// current directory without drive and leading backslash; 15 for an
+// invalid drive, and then the buffer is untouched.
+int dos_current_directory(int drive, char* buffer);
+
+// All-at-once writes.  dos_create_temp opens a temporary file beside target,
+// invisible to every search; with copy_existing, it starts as a copy of the
+// target's contents (and an absent target is not an error).  Refused (5)
+// when target is read-only or a directory.  dos_commit_temp closes it and
+// puts it in the target's place in one step (flushed, renamed, the folder
+// flushed); on failure the temporary file is removed and the target is as
+// it was.  dos_discard_temp closes and removes it.  Temporary files still
+// open when the process ends are removed.
+int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle);
+int dos_commit_temp(uint16_t handle);
+void dos_discard_temp(uint16_t handle);
+
+// Standard error stream (DOS handle 2) for the few messages written before
+// the console is set up.
+void dos_write_stderr(const char* text);

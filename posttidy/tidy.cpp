@@ -1,0 +1,3 @@
+#include "posttidy/tidy.h"
+
+void tidy_mail_directory() {}

@@ -1,0 +1,90 @@
+# End-to-end test helpers: run a built program in a real 80x25 terminal
+# (a tmux server of the test's own), type at it and read its screen.
+# Source this file; every function fails the test (exit 1) with the screen
+# shown when what it waits for does not come.
+#
+#   e2e_start DIR CMD...     start CMD with working directory DIR
+#   e2e_wait TEXT [SECS]     wait until TEXT is on the screen
+#   e2e_wait_gone TEXT [SECS]
+#   e2e_keys KEY...          tmux send-keys (e.g. y Enter Escape C-c)
+#   e2e_type TEXT            type TEXT literally
+#   e2e_screen               print the screen (80x25)
+#   e2e_screen_colours       print it with its escape sequences
+#   e2e_wait_exit [SECS]     wait for the program's end, print its exit code
+#   e2e_expect_exit CODE [SECS]
+#   e2e_fail MESSAGE
+# Environment of the program: TERM (default screen), LANG=C.UTF-8, and
+# whatever the caller exports (DOSDRIVE_C ...).
+
+E2E_SOCKET="zol-e2e-$$-$RANDOM"
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zol-e2e.XXXXXX")
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}
+
+_e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+_e2e_cleanup() {
+    _e2e_tmux kill-server >/dev/null 2>&1
+    rm -rf "$E2E_DIR"
+}
+trap _e2e_cleanup EXIT
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    echo "---- screen ----" >&2
+    e2e_screen >&2 || true
+    echo "----------------" >&2
+    exit 1
+}
+
+e2e_start() {
+    local dir=$1; shift
+    local quoted="" a
+    for a in "$@"; do quoted+=" $(printf '%q' "$a")"; done
+    rm -f "$E2E_DIR/status"
+    # The wrapper records the exit code and keeps the pane open, so the
+    # screen the program left behind can still be read.
+    _e2e_tmux new-session -d -x 80 -y 25 -s e2e -c "$dir" \
+        "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=${E2E_TERM:-screen};$quoted; echo \$? > '$E2E_DIR/status'; exec sleep 3600" \
+        || e2e_fail "tmux did not start"
+    _e2e_tmux set-option -g status off >/dev/null
+    _e2e_tmux resize-window -t e2e -x 80 -y 25 >/dev/null 2>&1 || true
+}
+
+e2e_screen() { _e2e_tmux capture-pane -p -t e2e; }
+e2e_screen_colours() { _e2e_tmux capture-pane -p -e -t e2e; }
+
+e2e_wait() {
+    local text=$1 secs=${2:-$E2E_TIMEOUT} end=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+    while ((SECONDS <= end)); do
+        e2e_screen 2>/dev/null | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    e2e_fail "'$text' did not appear within $secs s"
+}
+
+e2e_wait_gone() {
+    local text=$1 secs=${2:-$E2E_TIMEOUT} end=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+    while ((SECONDS <= end)); do
+        e2e_screen 2>/dev/null | grep -qF -- "$text" || return 0
+        sleep 0.05
+    done
+    e2e_fail "'$text' did not go within $secs s"
+}
+
+e2e_keys() { _e2e_tmux send-keys -t e2e "$@"; }
+e2e_type() { _e2e_tmux send-keys -t e2e -l -- "$1"; }
+
+e2e_wait_exit() {
+    local secs=${1:-$E2E_TIMEOUT} end=$((SECONDS + ${1:-$E2E_TIMEOUT}))
+    while ((SECONDS <= end)); do
+        if [ -s "$E2E_DIR/status" ]; then cat "$E2E_DIR/status"; return 0; fi
+        sleep 0.05
+    done
+    e2e_fail "the program did not end within $secs s"
+}
+
+e2e_expect_exit() {
+    local want=$1 got
+    got=$(e2e_wait_exit "${2:-$E2E_TIMEOUT}") || exit 1
+    [ "$got" = "$want" ] || e2e_fail "exit code $got, expected $want"
+}
