@@ -57,6 +57,9 @@ static_assert(sizeof(FindBlock) == 44);
 // On a bad setting writes a message naming it to standard error and
 // returns -1; 0 on success.  May be called again (tests do).
 int dos_init();
+// Removes the temporary files of all-at-once writes still open; called as
+// the process ends.
+void dos_finish();
 
 int dos_open(const char* path, unsigned mode, uint16_t* handle);
 // Create or truncate, opened for writing (DOS_READWRITE may be added to

@@ -1,0 +1,9 @@
+// Product file copying: the network question, the copy list with the disk
+// change, then the configuration conversion and the user base upgrade.
+#pragma once
+
+void install_product_files();
+void copy_file(const char* source_path, const char* target_path);
+void copy_as(const char* source_name, const char* target_name);
+void copy_product_file(const char* name);
+void copy_if_absent(const char* name);

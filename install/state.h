@@ -1,0 +1,21 @@
+// The installer's shared state, created at start and kept for the whole
+// run, and the version signature of ZOL.COM and old ZOL.CFG files.
+#pragma once
+#include <cstdint>
+
+enum : unsigned { WORK_BUFFER_SIZE = 16384 };
+
+// The one buffer through which the installer moves file contents.
+extern uint8_t* work_buffer;
+// Qualified; ends in a backslash once created (C:\ZOL\, D:\).
+extern char install_directory[64];
+extern int8_t installed_major;
+extern int8_t installed_minor;
+
+// block: the first 16 bytes of a file.  Without the product word major is
+// 0 and minor is left as it was.
+void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor);
+
+// Turns the typed directory (at most 49 characters) into a fully qualified
+// path without a trailing backslash.
+void qualify_directory(char* out, const char* in);

@@ -1,0 +1,16 @@
+#include "platform/platform.h"
+#include <cstdlib>
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/terminal_device.h"
+
+void platform_start() {
+    if (dos_init() != 0 || terminal_device_install() != 0) std::exit(1);
+}
+
+void platform_exit(int code) {
+    dos_finish();
+    const BiosDevice* device = bios_device();
+    if (device && device->finish) device->finish();
+    std::exit(code);
+}
