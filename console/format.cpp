@@ -1,1 +1,134 @@
+// The formatting engine: a small printf with 16-bit and 32-bit integer
+// conversions, upper-case hexadecimal, signed hexadecimal and octal, and no
+// floating point.  Its characters go to the screen or into a buffer.
 #include "console/format.h"
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include "console/screen.h"
+
+// The state of the specification being read, set up afresh at every '%'.
+struct Spec {
+    int16_t width;
+    bool width_given;
+    int16_t precision;
+    bool precision_seen;
+    char fill;
+    bool left;
+    bool is_long;
+};
+
+typedef void (*Sink)(unsigned ch);
+
+static Spec spec;
+static char* buffer_next;
+
+static const char digit_table[] = "0123456789ABCDEF";
+
+static void to_buffer(unsigned ch) {
+    *buffer_next++ = (char)ch;
+}
+
+static void send_fill(Sink out, int count) {
+    for (; count > 0; count--) out((uint8_t)spec.fill);
+}
+
+static void send_field(Sink out, const char* text, int n) {
+    if (spec.width_given && !spec.left) send_fill(out, spec.width - n);
+    for (int i = 0; i < n; i++) out((uint8_t)text[i]);
+    if (spec.width_given && spec.left) send_fill(out, spec.width - n);
+}
+
+static void send_number(Sink out, int32_t value, unsigned radix) {
+    char text[40];
+    char* p = text + sizeof text;
+    // The magnitude as unsigned, so that the most negative value works too.
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        *--p = digit_table[magnitude % radix];
+        magnitude /= radix;
+    } while (magnitude > 0);
+    if (value < 0) *--p = '-';
+    send_field(out, p, (int)(text + sizeof text - p));
+}
+
+static void send_text(Sink out, const char* text) {
+    size_t length = strlen(text);
+    int n = spec.precision < 0 ? 0 : spec.precision;
+    if (length < (size_t)n) n = (int)length;
+    send_field(out, text, n);
+}
+
+static void format_to(Sink out, const char* format, va_list args) {
+    const unsigned char* f = (const unsigned char*)format;
+    for (; *f; f++) {
+        if (*f != '%') {
+            out(*f);
+            continue;
+        }
+        spec = Spec{0, false, 32767, false, ' ', false, false};
+        for (;;) {
+            unsigned c = *++f;
+            if (c == 0) return;
+            if (c >= '0' && c <= '9') {
+                bool zero = c == '0';
+                int16_t number = 0;
+                for (; *f >= '0' && *f <= '9'; f++) number = (int16_t)(number * 10 + (*f - '0'));
+                f--;
+                if (spec.precision_seen) {
+                    spec.precision = number;
+                } else {
+                    spec.width = number;
+                    spec.width_given = true;
+                    if (zero) spec.fill = '0';
+                }
+                continue;
+            }
+            switch (c) {
+            case '*':
+                if (spec.precision_seen) {
+                    spec.precision = (int16_t)va_arg(args, int);
+                } else {
+                    spec.width = (int16_t)va_arg(args, int);
+                    spec.width_given = true;
+                }
+                continue;
+            case '-': spec.left = true; continue;
+            case '.': spec.precision_seen = true; continue;
+            case 'l': case 'L': spec.is_long = true; continue;
+            case '%': out('%'); break;
+            case 'c': case 'C': out((uint8_t)va_arg(args, int)); break;
+            case 's': case 'S': send_text(out, va_arg(args, const char*)); break;
+            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': break;
+            case 'd': case 'D': case 'u': case 'U': case 'x': case 'X': case 'o': case 'O': {
+                unsigned lower = c | 0x20;
+                unsigned radix = lower == 'x' ? 16 : lower == 'o' ? 8 : 10;
+                int32_t value;
+                if (spec.is_long || c != lower) value = va_arg(args, int32_t);
+                else if (lower == 'u') value = (uint16_t)va_arg(args, int);
+                else value = (int16_t)va_arg(args, int);
+                send_number(out, value, radix);
+                break;
+            }
+            default: continue;  // not part of the language: skipped
+            }
+            break;
+        }
+    }
+}
+
+void screen_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    format_to(put_char, format, args);
+    va_end(args);
+}
+
+void buffer_printf(char* buffer, const char* format, ...) {
+    buffer_next = buffer;
+    va_list args;
+    va_start(args, format);
+    format_to(to_buffer, format, args);
+    va_end(args);
+    *buffer_next = 0;
+}
