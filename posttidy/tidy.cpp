@@ -1,3 +1,90 @@
 #include "posttidy/tidy.h"
+#include "console/console.h"
+#include "platform/dos.h"
 
-void tidy_mail_directory() {}
+MessageList message_list;
+
+enum : unsigned {
+    MAILBOX_HEADER_SIZE = 16,
+    MAILBOX_RECORD_SIZE = 66,
+    STATUS_UNUSED = 0x80,   // bit 7 of status: the record refers to no message
+};
+
+static unsigned get_u16(const uint8_t* p) { return p[0] | p[1] << 8; }
+
+static int32_t get_i32(const uint8_t* p) {
+    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
+                     (uint32_t)p[3] << 24);
+}
+
+// Reads exactly count bytes; 0 when they all came, -1 on an error or a
+// short count.
+static int read_full(uint16_t handle, uint8_t* buffer, unsigned count) {
+    unsigned done = 0;
+    if (dos_read(handle, buffer, count, &done) != DOS_OK || done != count) return -1;
+    return 0;
+}
+
+void read_mailbox(const char* name) {
+    screen_printf("Scanning mailbox %s\n", name);
+    uint16_t handle;
+    if (dos_open(name, DOS_READ, &handle) != DOS_OK) {
+        screen_printf("  ERROR: cannot open file %s\a\n", name);
+        message_list.incomplete = true;
+        return;
+    }
+    uint8_t header[MAILBOX_HEADER_SIZE];
+    if (read_full(handle, header, sizeof header) != 0) {
+        screen_printf("  ERROR: cannot read header of file %s\a\n", name);
+        message_list.incomplete = true;
+        dos_close(handle);
+        return;
+    }
+    unsigned entry_count = get_u16(header + 2);
+    for (unsigned i = 0; i < entry_count; i++) {
+        uint8_t record[MAILBOX_RECORD_SIZE];
+        if (read_full(handle, record, sizeof record) != 0) {
+            screen_printf("  ERROR: cannot read record in file %s\a\n", name);
+            message_list.incomplete = true;
+            break;
+        }
+        if (record[10] & STATUS_UNUSED) continue;
+        if (message_list.count == MESSAGE_LIST_MAX)
+            fatal_exit("Maximum # messages exceeded\a\n");
+        message_list.number[message_list.count++] = get_i32(record);
+    }
+    dos_close(handle);
+}
+
+// The number written from the third character of a message file's name on,
+// up to the first non-digit; -1 when no digit follows EM (EMAIL.ZOL, the old
+// mailbox's name, is not a message file).
+static int32_t message_number(const char* name) {
+    const char* p = name + 2;
+    if (*p < '0' || *p > '9') return -1;
+    int32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
+    return n;
+}
+
+void check_message_file(const char* name) {
+    int32_t n = message_number(name);
+    if (n < 0) return;
+    for (unsigned i = 0; i < message_list.count; i++)
+        if (message_list.number[i] == n) return;
+    screen_printf("Deleting message %ld\n", n);
+    if (dos_delete(name) != DOS_OK) screen_printf("  ERROR: cannot delete file %s\a\n", name);
+}
+
+void tidy_mail_directory() {
+    FindBlock block;
+    for (int found = find_file(&block, "EM??????.MBX"); found; found = find_file(&block, ""))
+        read_mailbox(block.name);
+    new_line();
+    if (message_list.incomplete) {
+        screen_printf("  ERROR: mailbox not read in full, no message deleted\a\n");
+        return;
+    }
+    for (int found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
+        check_message_file(block.name);
+}

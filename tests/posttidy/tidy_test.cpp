@@ -1,0 +1,304 @@
+// The two passes of the mail cleanup on the memory device, in a fixture
+// folder mapped as drive C:.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "console/console.h"
+#include "platform/dos.h"
+#include "platform/fault.h"
+#include "platform/memory_device.h"
+#include "posttidy/tidy.h"
+
+namespace {
+
+struct Record {
+    int32_t number;
+    uint8_t status;
+};
+
+using Lines = std::vector<std::string>;
+
+// A mailbox file's bytes: the header with entry_count, then the records.
+// The bytes the cleanup does not read are filled with 0xFF.
+std::string mailbox_bytes(const std::vector<Record>& records, unsigned entry_count) {
+    std::string bytes(16, '\xFF');
+    bytes[2] = (char)(entry_count & 0xFF);
+    bytes[3] = (char)(entry_count >> 8);
+    for (const Record& r : records) {
+        std::string rec(66, '\xFF');
+        uint32_t n = (uint32_t)r.number;
+        for (int i = 0; i < 4; i++) rec[i] = (char)(n >> (8 * i));
+        rec[10] = (char)r.status;
+        bytes += rec;
+    }
+    return bytes;
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+}
+
+void write_mailbox(const std::string& name, const std::vector<Record>& records) {
+    write_file(name, mailbox_bytes(records, (unsigned)records.size()));
+}
+
+// Records numbered first..last, all in use.
+std::vector<Record> numbers(int32_t first, int32_t last) {
+    std::vector<Record> records;
+    for (int32_t n = first; n <= last; n++) records.push_back({n, 0});
+    return records;
+}
+
+class Tidy : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        char name[] = "/tmp/posttidy-test.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        setenv("DOSDRIVE_C", dir.c_str(), 1);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(dos_init(), 0);
+        fault_clear();
+        memory_device_install();
+        video_init();
+        set_window(3, 19, 4, 72);   // the title bar's work window
+        message_list.count = 0;
+        message_list.incomplete = false;
+    }
+
+    void TearDown() override {
+        fault_clear();
+        (void)!chdir("/");
+        std::filesystem::remove_all(dir);
+    }
+
+    // The host names in the folder, sorted.
+    Lines files() {
+        Lines names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The work window's rows up to the last one written, blanks trimmed.
+    Lines lines() {
+        Lines rows;
+        for (int r = 3; r <= 21; r++) {
+            std::string row = memory_text(r, 4, 72);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows;
+    }
+};
+
+TEST_F(Tidy, KeepsMessagesInUseAndDeletesTheOthers) {
+    // 124 is held only by records with bit 7 set; 126 by one with 0xFF.
+    write_mailbox("EMMAIL.MBX", {{123, 0x00}, {124, 0x80}, {125, 0x7F}, {126, 0xFF}});
+    write_mailbox("EM000002.MBX", {{124, 0x80}, {127, 0x00}, {123, 0x00}});
+    for (const char* n : {"EM000123.ZOL", "EM000124.ZOL", "EM000125.ZOL", "EM000126.ZOL",
+                          "EM000127.ZOL", "EM000128.ZOL"})
+        write_file(n, "message");
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000002.MBX", "Scanning mailbox EMMAIL.MBX", "",
+                              "Deleting message 124", "Deleting message 126",
+                              "Deleting message 128"}));
+    EXPECT_EQ(files(), (Lines{"EM000002.MBX", "EM000123.ZOL", "EM000125.ZOL", "EM000127.ZOL",
+                              "EMMAIL.MBX"}));
+    // One entry for every record in use, in the order read.
+    ASSERT_EQ(message_list.count, 4u);
+    EXPECT_EQ(message_list.number[0], 127);
+    EXPECT_EQ(message_list.number[1], 123);
+    EXPECT_EQ(message_list.number[2], 123);
+    EXPECT_EQ(message_list.number[3], 125);
+    EXPECT_EQ(memory_screen().bells, 0);
+}
+
+TEST_F(Tidy, WithoutMailboxEveryMessageFileGoes) {
+    for (const char* n : {"EM000002.ZOL", "EM000001.ZOL", "OTHER.ZOL", "EM000003.TXT"})
+        write_file(n, "");
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"", "Deleting message 1", "Deleting message 2"}));
+    EXPECT_EQ(files(), (Lines{"EM000003.TXT", "OTHER.ZOL"}));
+}
+
+TEST_F(Tidy, NumberOfANameIsItsDigitsAfterEM) {
+    // 65536 + 45: compared as a whole 32-bit value, it does not protect 45.
+    write_mailbox("EMMAIL.MBX", {{123, 0}, {65581, 0}, {0, 0}, {7, 0}, {-1, 0}});
+    for (const char* n : {"EM000123.ZOL", "EM0123.ZOL", "EM123.ZOL", "EM00123X.ZOL",
+                          "EM000045.ZOL", "EM065581.ZOL", "EM0.ZOL", "EM7A1.ZOL",
+                          "EM999999.ZOL", "EMAIL.ZOL", "EMX1.ZOL"})
+        write_file(n, "");
+
+    tidy_mail_directory();
+
+    // Names without a digit after EM are no message files: they stay, silently.
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 45",
+                              "Deleting message 999999"}));
+    EXPECT_EQ(files(), (Lines{"EM0.ZOL", "EM000123.ZOL", "EM00123X.ZOL", "EM065581.ZOL",
+                              "EM0123.ZOL", "EM123.ZOL", "EM7A1.ZOL", "EMAIL.MBX", "EMAIL.ZOL",
+                              "EMMAIL.MBX", "EMX1.ZOL"}));
+}
+
+TEST_F(Tidy, MailboxWithoutEntriesContributesNothing) {
+    // The record after a header that counts none is not read.
+    write_file("EM000001.MBX", mailbox_bytes({{5, 0}}, 0));
+    write_file("EM000005.ZOL", "");
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", "", "Deleting message 5"}));
+    EXPECT_EQ(files(), (Lines{"EM000001.MBX"}));
+    EXPECT_EQ(memory_screen().bells, 0);
+}
+
+TEST_F(Tidy, HostFilesInLowerCase) {
+    write_mailbox("emmail.mbx", {{123, 0}});
+    for (const char* n : {"em000123.zol", "em000124.zol", "Em000125.Zol"}) write_file(n, "");
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 124",
+                              "Deleting message 125"}));
+    EXPECT_EQ(files(), (Lines{"em000123.zol", "emmail.mbx"}));
+}
+
+// A mailbox that is not read in full leaves numbers unknown: the other
+// mailboxes are still read, and then no message file is deleted.
+TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
+    struct Case {
+        const char* what;
+        const char* error;
+        unsigned numbers_kept;   // from the broken mailbox
+    };
+    const Case cases[] = {
+        {"directory", "  ERROR: cannot open file EM000001.MBX", 0},
+        {"short header", "  ERROR: cannot read header of file EM000001.MBX", 0},
+        {"short record", "  ERROR: cannot read record in file EM000001.MBX", 2},
+        {"read error", "  ERROR: cannot read record in file EM000001.MBX", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::string what = c.what;
+        if (what == "directory") {
+            ASSERT_EQ(mkdir("EM000001.MBX", 0755), 0);
+        } else if (what == "short header") {
+            write_file("EM000001.MBX", mailbox_bytes({}, 0).substr(0, 10));
+        } else if (what == "short record") {
+            // Three records promised, two and a part of the third there.
+            write_file("EM000001.MBX", mailbox_bytes({{10, 0}, {11, 0}, {99, 0}}, 3)
+                                           .substr(0, 16 + 2 * 66 + 30));
+        } else {
+            write_mailbox("EM000001.MBX", {{10, 0}, {11, 0}, {99, 0}});
+            // Header and first record come; the second read fails.
+            fault_set(FAULT_READ, 2, EIO);
+        }
+        write_mailbox("EM000002.MBX", {{12, 0}});
+        write_file("EM000012.ZOL", "");
+        write_file("EM000099.ZOL", "");
+        Lines before = files();
+
+        tidy_mail_directory();
+        fault_clear();
+
+        EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", c.error,
+                                  "Scanning mailbox EM000002.MBX", "",
+                                  "  ERROR: mailbox not read in full, no message deleted"}));
+        EXPECT_EQ(memory_screen().bells, 2);
+        EXPECT_EQ(files(), before);
+        // The numbers read before the failure stay in the list.
+        ASSERT_EQ(message_list.count, c.numbers_kept + 1);
+        for (unsigned i = 0; i < c.numbers_kept; i++)
+            EXPECT_EQ(message_list.number[i], (int32_t)(10 + i));
+        EXPECT_EQ(message_list.number[c.numbers_kept], 12);
+    }
+}
+
+TEST_F(Tidy, EntryCountIsUnsigned) {
+    // 0x8002 records: as a signed count it would be negative and read none.
+    std::vector<Record> records(0x8001, Record{5, 0x80});
+    records.push_back({5, 0});
+    write_file("EMMAIL.MBX", mailbox_bytes(records, 0x8002));
+    write_file("EM000005.ZOL", "");
+    write_file("EM000006.ZOL", "");
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 6"}));
+    EXPECT_EQ(files(), (Lines{"EM000005.ZOL", "EMMAIL.MBX"}));
+    EXPECT_EQ(message_list.count, 1u);
+}
+
+// Two mailboxes with the same 1024 numbers: 2048 entries, the limit.
+void write_full_list() {
+    std::vector<Record> first = numbers(1, 1024);
+    first.insert(first.begin() + 500, 100, Record{3000, 0x80});   // not in use, not counted
+    write_mailbox("EM000001.MBX", first);
+    write_mailbox("EM000002.MBX", numbers(1, 1024));
+    write_file("EM001024.ZOL", "");
+    write_file("EM001025.ZOL", "");
+}
+
+TEST_F(Tidy, ExactlyTheLimitOfNumbersPasses) {
+    write_full_list();
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(message_list.count, 2048u);
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", "Scanning mailbox EM000002.MBX",
+                              "", "Deleting message 1025"}));
+    EXPECT_EQ(files(), (Lines{"EM000001.MBX", "EM000002.MBX", "EM001024.ZOL"}));
+}
+
+TEST_F(Tidy, NumberPastTheLimitEndsTheProgramBeforeAnyDeletion) {
+    write_full_list();
+    write_mailbox("EM000003.MBX", {{1025, 0x80}, {2000, 0}});
+    Lines before = files();
+
+    // The screen's top row goes to standard error as the process ends.
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
+            tidy_mail_directory();
+        },
+        ::testing::ExitedWithCode(1), "\\[Maximum # messages exceeded *\\]");
+
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(Tidy, FailedDeletionIsReportedAndTheCleanupGoesOn) {
+    for (const char* n : {"EM000001.ZOL", "EM000002.ZOL", "EM000003.ZOL"}) write_file(n, "");
+    // Refused by the layer even for root.
+    ASSERT_EQ(chmod("EM000001.ZOL", 0444), 0);
+    // The host's own refusal of the next one.
+    fault_set(FAULT_UNLINK, 0, EACCES);
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"", "Deleting message 1", "  ERROR: cannot delete file EM000001.ZOL",
+                              "Deleting message 2", "  ERROR: cannot delete file EM000002.ZOL",
+                              "Deleting message 3"}));
+    EXPECT_EQ(memory_screen().bells, 2);
+    EXPECT_EQ(files(), (Lines{"EM000001.ZOL", "EM000002.ZOL"}));
+}
+
+}  // namespace
