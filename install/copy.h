@@ -7,3 +7,7 @@ void copy_file(const char* source_path, const char* target_path);
 void copy_as(const char* source_name, const char* target_name);
 void copy_product_file(const char* name);
 void copy_if_absent(const char* name);
+
+// The warning for an installed version too old to convert (below 4.11);
+// prints nothing otherwise.
+void warn_old_version();

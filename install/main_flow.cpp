@@ -1,6 +1,13 @@
-// Placeholder of the installer's main flow: the common frame only.
+// The installer's main flow: the distribution check, the install directory,
+// the installed version, the two choices.
 #include "install/main_flow.h"
 #include "console/console.h"
+#include "install/copy.h"
+#include "install/readme.h"
+#include "install/state.h"
+#include "install/userbase.h"
+#include <cstdlib>
+#include <cstring>
 
 static const ScreenTexts install_texts = {
     "ZOL Install 4.90",
@@ -17,12 +24,119 @@ static const ScreenTexts install_texts = {
     3, 19, 5, 73,
 };
 
+// The longest directory that leaves room for its backslash and a NUL in
+// the install directory field.
+enum : unsigned { INSTALL_DIRECTORY_MAX = sizeof install_directory - 2 };
+
+void set_install_directory(const char* entry) {
+    char qualified[QUALIFY_BUFFER_SIZE];
+    qualify_directory(qualified, entry);
+    show_title_bar();
+    if (std::strlen(qualified) > INSTALL_DIRECTORY_MAX) {
+        screen_printf("\nERROR: directory name too long:  %s\a\n", qualified);
+        abort_abnormally();
+    }
+    std::strcpy(install_directory, qualified);
+
+    screen_printf("ZOL directory set to:  %s", install_directory);
+    size_t length = std::strlen(install_directory);
+    if (length == 2) put_char('\\');
+    new_line();
+    if (length != 2) {
+        FindBlock find_block;
+        if (find_file(&find_block, install_directory)) {
+            screen_printf("\nDirectory already exists\n");
+        } else if (dos_mkdir(install_directory) != 0) {
+            screen_printf("\nERROR: cannot create directory:  %s\a\n", install_directory);
+            abort_abnormally();
+        } else {
+            screen_printf("\nCreating directory:  %s\n", install_directory);
+        }
+    }
+    std::strcat(install_directory, "\\");
+}
+
+void probe_installed_version() {
+    char path[80];
+    std::strcpy(path, install_directory);
+    std::strcat(path, "ZOL.COM");
+    new_line();
+    installed_major = 0;
+    FindBlock find_block;
+    if (!find_file(&find_block, path)) return;
+    uint16_t handle;
+    if (dos_open(path, DOS_READ, &handle) != 0) {
+        screen_printf("ERROR: cannot open file ZOL.COM\a\n");
+    } else {
+        unsigned got = 0;
+        if (dos_read(handle, work_buffer, 16, &got) != 0 || got < 16) {
+            screen_printf("ERROR: cannot read file ZOL.COM\a\n");
+        } else {
+            parse_version_signature(work_buffer, &installed_major, &installed_minor);
+            if (installed_major == 0)
+                screen_printf("Invalid ZOL.COM\n");
+            else
+                screen_printf("ZOL version %d.%02d found\n", (int)installed_major,
+                              (int)installed_minor);
+        }
+        dos_close(handle);
+    }
+    new_line();
+}
+
+unsigned prompt_install_choice() {
+    set_window(4, 17, 10, 60);
+    screen_printf("(1) INSTALL ZOL SOFTWARE VERSION 4.90\n\n");
+    screen_printf("    This copies the new version into the ZOL directory,\n");
+    screen_printf("    leaves existing ZOL software and data intact.\n");
+    screen_printf("    Previous version of ZOL will still be fully functional.\n\n");
+    screen_printf("    (ZOL versions previous to 4.20 will not\n");
+    screen_printf("     function anymore due to a new user file.)\n\n");
+    screen_printf("(2) REMOVE ZOL SOFTWARE PREVIOUS TO 4.90\n\n");
+    screen_printf("    Deletes only the ZOL software previous to ZOL 4.90.\n");
+    screen_printf("    Does not delete any data, just program files\n\n");
+    screen_printf("Your choice: ");
+    return prompt_choice("12");
+}
+
 int install_main() {
+    work_buffer = static_cast<uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
+    if (!work_buffer) {
+        dos_write_stderr("Not enough memory\n");
+        return 1;
+    }
     video_init();
     set_screen_texts(&install_texts);
+
+    FindBlock find_block;
+    if (!find_file(&find_block, "INSTALL.EXE")) {
+        reset_screen();
+        screen_printf("You must log on to the original ZOL floppy to run this program.\n");
+        screen_printf("If floppy is in drive A, type 'A:' at DOS prompt.\n");
+        return 1;
+    }
+
     show_info_screen();
     print_centred(18, "Press ESC to leave program at any time");
+    set_window(14, 5, 12, 56);
+    draw_frame_single();
+    set_window(15, 3, 15, 50);
+    screen_printf("Enter directory in which to install ZOL:\n");
+    char entry[50] = "C:\\ZOL";
+    prompt_field(entry, 49);
+
+    set_install_directory(entry);
+    probe_installed_version();
     pause_or_abort();
+    clear_window();
+
+    if (prompt_install_choice() == '1') {
+        install_product_files();
+        view_readme();
+        print_readme();
+    } else {
+        remove_old_version();
+    }
     reset_screen();
     return 0;
 }

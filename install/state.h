@@ -19,3 +19,8 @@ void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor)
 // Turns the typed directory (at most 49 characters) into a fully qualified
 // path without a trailing backslash.
 void qualify_directory(char* out, const char* in);
+
+// qualify_directory's out holds at least this many bytes: the typed text
+// (49 characters) with a drive's current directory (63) put in front.  The
+// caller checks that the result fits the install directory field.
+enum : unsigned { QUALIFY_BUFFER_SIZE = 128 };

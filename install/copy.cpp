@@ -1,0 +1,131 @@
+// Product file copying: the network question, the copy list of both disks
+// with the disk change, and the copy primitives.
+#include "install/copy.h"
+#include "console/console.h"
+#include "install/config.h"
+#include "install/packaging.h"
+#include "install/state.h"
+#include "install/userbase.h"
+#include <cstdio>
+
+// A copy goes into a temporary file beside the target, which takes the
+// target's place only when the whole source was copied: a failed copy
+// leaves an existing target as it was and no partial file behind.
+void copy_file(const char* source_path, const char* target_path) {
+    uint16_t source, target;
+    if (dos_open(source_path, DOS_READ, &source) != 0) {
+        screen_printf("ERROR: File not found\a\n");
+        return;
+    }
+    if (dos_create_temp(target_path, false, &target) != 0) {
+        screen_printf("ERROR: Cannot create file %s\a\n", target_path);
+        dos_close(source);
+        return;
+    }
+    bool whole = true;
+    for (;;) {
+        unsigned got = 0, put = 0;
+        if (dos_read(source, work_buffer, WORK_BUFFER_SIZE, &got) != 0) {
+            screen_printf("ERROR: cannot read from file\a");
+            whole = false;
+            break;
+        }
+        if (got == 0) break;
+        if (dos_write(target, work_buffer, got, &put) != 0 || put < got) {
+            screen_printf("ERROR: cannot write to file\a");
+            whole = false;
+            break;
+        }
+    }
+    if (whole) {
+        copy_file_time(source, target);
+        if (dos_commit_temp(target) != 0) screen_printf("ERROR: cannot write to file\a");
+    } else {
+        dos_discard_temp(target);
+    }
+    dos_close(source);
+}
+
+static void target_path(char* path, const char* name) {
+    std::snprintf(path, 80, "%s%s", install_directory, name);
+}
+
+void copy_as(const char* source_name, const char* target_name) {
+    screen_printf("%-12s  ", target_name);
+    char path[80];
+    target_path(path, target_name);
+    copy_file(source_name, path);
+    new_line();
+}
+
+void copy_product_file(const char* name) { copy_as(name, name); }
+
+void copy_if_absent(const char* name) {
+    char path[80];
+    target_path(path, name);
+    FindBlock find_block;
+    if (!find_file(&find_block, path)) copy_product_file(name);
+}
+
+void warn_old_version() {
+    if (installed_major == 0) return;
+    if (installed_major > 4 || (installed_major == 4 && installed_minor >= 11)) return;
+    screen_printf("Cannot convert configuration for ZOL versions less\n");
+    screen_printf("than version 4.11\n");
+    screen_printf("You must add users using user maintenance.\n");
+}
+
+static unsigned ask_network() {
+    show_title_bar();
+    set_window(5, 15, 10, 60);
+    screen_printf("Please specify the type of network that you have:\n\n");
+    screen_printf("(1) No network, or not compatible with those below\n\n");
+    screen_printf("(2) NetBios compatible network\n");
+    screen_printf("    IBM PC-NET, 3-COM, CBIS, LanTanstic, TOPS\n\n");
+    screen_printf("(3) Novell network\n\n");
+    screen_printf("Your selection: ");
+    return prompt_choice("123");
+}
+
+static void copy_each(const char* const* names, unsigned count, void (*copy)(const char*)) {
+    for (unsigned i = 0; i < count; i++) copy(names[i]);
+}
+
+void install_product_files() {
+    unsigned network = ask_network();
+
+    show_title_bar();
+    screen_printf("Copying ZOL files...\n\n");
+    copy_if_absent("ZOL.MAC");
+    copy_if_absent("ZOL.USR");
+    copy_product_file("ZOLDEF.CF5");
+    copy_each(help_files, HELP_FILE_COUNT, copy_product_file);
+    copy_each(utility_programs, UTILITY_COUNT, copy_product_file);
+    copy_product_file("README.DOC");
+    copy_each(data_files, DATA_FILE_COUNT, copy_if_absent);
+
+    clear_window();
+    screen_printf("Please insert ZOL PROGRAM disk\n\n");
+    pause_or_abort();
+    clear_window();
+
+    copy_product_file("ZOL.COM");
+    for (unsigned i = 0; i < RESIDENT_COUNT; i++) {
+        char source[13], target[13];
+        resident_source_name(source, resident_programs[i], network);
+        resident_target_name(target, resident_programs[i]);
+        copy_as(source, target);
+    }
+    copy_each(kernel_files, KERNEL_COUNT, copy_product_file);
+    copy_each(module_files, MODULE_COUNT, copy_product_file);
+
+    // The conversion below starts on a fresh screen: the warning stands
+    // above this pause so that it can be read.
+    warn_old_version();
+    pause_or_abort();
+
+    show_title_bar();
+    load_default_config();
+    walk_userbase(upgrade_directory);
+    pause_or_abort();
+}

@@ -1,0 +1,62 @@
+// The installer's shared state, the version signature parse and the
+// qualification of the typed install directory.
+#include "install/state.h"
+#include "console/dosserv.h"
+#include <cstring>
+
+uint8_t* work_buffer;
+char install_directory[64];
+int8_t installed_major;
+int8_t installed_minor;
+
+void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor) {
+    if (std::memcmp(block + 3, "ZOL", 3) != 0) {
+        *major = 0;
+        return;
+    }
+    uint8_t hi = block[6], lo = block[7];
+    if (hi >= '0' && hi <= '9') {
+        // Text form; a minor of 10 or more is coded from 'A' (10) on.
+        *major = (int8_t)(hi - '0');
+        *minor = (int8_t)(uint8_t)(lo >= '0' && lo <= '9' ? lo - '0' : lo - 55);
+    } else {
+        *major = (int8_t)hi;
+        *minor = (int8_t)lo;
+    }
+}
+
+static void append(char* out, const char* text) {
+    size_t used = std::strlen(out);
+    size_t room = QUALIFY_BUFFER_SIZE - 1 - used;
+    size_t n = std::strlen(text);
+    if (n > room) n = room;
+    std::memcpy(out + used, text, n);
+    out[used + n] = '\0';
+}
+
+void qualify_directory(char* out, const char* in) {
+    const char* colon = std::strrchr(in, ':');
+    const char* rest;
+    if (colon) {
+        size_t n = (size_t)(colon - in) + 1;
+        std::memcpy(out, in, n);
+        out[n] = '\0';
+        rest = colon + 1;
+    } else {
+        out[0] = current_drive();
+        out[1] = ':';
+        out[2] = '\0';
+        rest = in;
+    }
+    if (rest[0] != '\\' && out[1] == ':') {
+        char current[64];
+        if (current_directory(out[0], current) != 0) current[0] = '\0';
+        append(out, "\\");
+        append(out, current);
+        size_t n = std::strlen(out);
+        if (out[n - 1] != '\\') append(out, "\\");
+    }
+    append(out, rest);
+    size_t n = std::strlen(out);
+    if (n > 0 && out[n - 1] == '\\') out[n - 1] = '\0';
+}
