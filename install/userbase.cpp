@@ -1,0 +1,228 @@
+// The user base walk: reads ZOL.USR, visits every user's directory in name
+// order and then the install directory, and upgrades a user base of the
+// old format to the new one.  The two directory actions: the upgrade of
+// choice 1 (mailbox rename, configuration) and the removal of choice 2.
+#include "install/userbase.h"
+#include "install/config.h"
+#include "install/state.h"
+#include "console/console.h"
+#include "platform/dos.h"
+#include <cstdlib>
+#include <cstring>
+
+// The product's main program gives these bytes their meaning; an upgraded
+// user base starts with them all zero.
+const uint8_t USERBASE_FIXED_BYTES[24] = {};
+
+// Copies dir (at most 63 characters) and name into an 80-byte path.
+static void build_path(char* out, const char* dir, const char* name) {
+    unsigned n = 0;
+    while (n < 63 && dir[n] != '\0') {
+        out[n] = dir[n];
+        n++;
+    }
+    for (unsigned i = 0; name[i] != '\0' && n < 79; i++)
+        out[n++] = name[i];
+    out[n] = '\0';
+}
+
+// Copies a string field that may lack its NUL into out (width + 1 bytes).
+static void field_text(char* out, const char* field, unsigned width) {
+    unsigned n = 0;
+    while (n < width && field[n] != '\0') {
+        out[n] = field[n];
+        n++;
+    }
+    out[n] = '\0';
+}
+
+// Zeroes the bytes behind the field's NUL; a field without one is left
+// as it is.
+static void clean_field(char* field, unsigned width) {
+    char* end = static_cast<char*>(std::memchr(field, '\0', width));
+    if (end != nullptr)
+        std::memset(end, 0, width - (end - field));
+}
+
+static void clean_record(UserRecord* r) {
+    clean_field(r->name, sizeof r->name);
+    clean_field(r->directory, sizeof r->directory);
+    clean_field(r->aux_text, sizeof r->aux_text);
+    std::memset(r->ext_area, 0, sizeof r->ext_area);
+    std::memset(r->tail, 0, sizeof r->tail);
+}
+
+// Names compare as byte strings of unsigned bytes, at most 16 of them.
+// Insertion sort: stable, so equal names keep their stored order.
+static void sort_records(UserRecord* records, unsigned count) {
+    for (unsigned i = 1; i < count; i++) {
+        UserRecord r = records[i];
+        unsigned j = i;
+        while (j > 0 && std::strncmp(records[j - 1].name, r.name, sizeof r.name) > 0) {
+            records[j] = records[j - 1];
+            j--;
+        }
+        records[j] = r;
+    }
+}
+
+static uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+static bool read_all(uint16_t handle, void* buffer, unsigned count) {
+    unsigned done = 0;
+    return dos_read(handle, buffer, count, &done) == DOS_OK && done == count;
+}
+
+static bool write_all(uint16_t handle, const void* buffer, unsigned count) {
+    unsigned done = 0;
+    return dos_write(handle, buffer, count, &done) == DOS_OK && done == count;
+}
+
+// Writes the upgraded user base beside the old one and puts it in place in
+// one step only when every write succeeded; the old file stays intact
+// otherwise.  The new file starts as a copy of the old, so bytes behind
+// the records stay as an overwrite in place would leave them.
+static void upgrade_userbase(const char* path, const uint8_t* old_header,
+                             const UserRecord* records, unsigned count) {
+    uint8_t header[USERBASE_HEADER_NEW];
+    header[0] = USERBASE_MAGIC_NEW & 0xFF;
+    header[1] = USERBASE_MAGIC_NEW >> 8;
+    header[2] = old_header[2];
+    header[3] = old_header[3];
+    header[4] = 0;
+    header[5] = 0;
+    header[6] = old_header[6];
+    header[7] = old_header[7];
+    std::memcpy(header + 8, USERBASE_FIXED_BYTES, sizeof USERBASE_FIXED_BYTES);
+
+    uint16_t handle;
+    uint32_t position;
+    if (dos_create_temp(path, true, &handle) != DOS_OK) {
+        screen_printf("ERROR: cannot write userbase header\a\n");
+        return;
+    }
+    if (dos_seek(handle, 0, DOS_SEEK_SET, &position) != DOS_OK ||
+        !write_all(handle, header, sizeof header)) {
+        screen_printf("ERROR: cannot write userbase header\a\n");
+        dos_discard_temp(handle);
+        return;
+    }
+    if (!write_all(handle, records, count * USER_RECORD_SIZE)) {
+        screen_printf("ERROR: cannot write userbase file\a\n");
+        dos_discard_temp(handle);
+        return;
+    }
+    if (dos_commit_temp(handle) != DOS_OK)
+        screen_printf("ERROR: cannot write userbase file\a\n");
+}
+
+// Reads the user base and walks its users.  Returns after closing the file;
+// the global directory is the caller's.
+static void walk_users(DirectoryAction action) {
+    char path[80];
+    uint16_t handle;
+    build_path(path, install_directory, "ZOL.USR");
+    if (dos_open(path, DOS_READWRITE, &handle) != DOS_OK) {
+        screen_printf("No userbase file ZOL.USR found\n");
+        return;
+    }
+    screen_printf("\nReading user-base file ZOL.USR\n");
+
+    uint8_t header[USERBASE_HEADER_NEW];
+    UserRecord* records = nullptr;
+    bool old_format = false;
+    unsigned count = 0;
+    if (!read_all(handle, header, 2)) {
+        screen_printf("ERROR: cannot read userbase header\a\n");
+        goto done;
+    }
+    if (get16(header) == USERBASE_MAGIC_OLD) {
+        old_format = true;
+    } else if (get16(header) != USERBASE_MAGIC_NEW) {
+        screen_printf("ERROR: Invalid userbase header\a\n");
+        goto done;
+    }
+    if (!read_all(handle, header + 2,
+                  (old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2)) {
+        screen_printf("ERROR: cannot read userbase header\a\n");
+        goto done;
+    }
+    count = get16(header + 2);
+    if (count <= USERBASE_MAX_USERS)
+        records = static_cast<UserRecord*>(std::malloc(count ? count * USER_RECORD_SIZE : 1));
+    if (records == nullptr) {
+        screen_printf("ERROR: Not enough memory for user file\a\n");
+        goto done;
+    }
+    if (!read_all(handle, records, count * USER_RECORD_SIZE)) {
+        screen_printf("ERROR: cannot read userbase file\a\n");
+        goto done;
+    }
+
+    sort_records(records, count);
+    for (unsigned i = 0; i < count; i++) {
+        char text[64];
+        field_text(text, records[i].name, sizeof records[i].name);
+        screen_printf("\nChecking user %s\n", text);
+        if (old_format)
+            clean_record(&records[i]);
+        field_text(text, records[i].directory, sizeof text - 1);
+        action(text);
+    }
+    if (old_format) {
+        dos_close(handle);
+        upgrade_userbase(path, header, records, count);
+        std::free(records);
+        return;
+    }
+
+done:
+    dos_close(handle);
+    std::free(records);
+}
+
+void walk_userbase(DirectoryAction action) {
+    walk_users(action);
+    screen_printf("\nChecking global directory\n");
+    action(install_directory);
+}
+
+void rename_mailbox(const char* directory) {
+    char from[80], to[80];
+    build_path(from, directory, "EMAIL.ZOL");
+    build_path(to, directory, "EMMAIL.MBX");
+    // Never replaces an existing EMMAIL.MBX; the outcome is not reported.
+    dos_rename(from, to);
+}
+
+void upgrade_directory(const char* directory) {
+    rename_mailbox(directory);
+    convert_user_config(directory);
+}
+
+void remove_old_modules(const char* directory) {
+    char path[80];
+    FindBlock find_block;
+    build_path(path, directory, "*.BIN");
+    for (int found = find_file(&find_block, path); found; found = find_file(&find_block, "")) {
+        char name[13];
+        field_text(name, find_block.name, 12);
+        screen_printf("  Deleting old module %s\n", name);
+        build_path(path, directory, name);
+        if (dos_delete(path) != DOS_OK)
+            screen_printf("  ERROR: cannot delete file\a\n");
+    }
+    build_path(path, directory, "ZOL.CFG");
+    if (find_file(&find_block, path)) {
+        screen_printf("  Deleting old configuration\n");
+        if (dos_delete(path) != DOS_OK)
+            screen_printf("  ERROR: cannot delete ZOL.CFG\a\n");
+    }
+}
+
+void remove_old_version() {
+    show_title_bar();
+    screen_printf("Removing old ZOL files...\n\n");
+    walk_userbase(remove_old_modules);
+    pause_or_abort();
+}
