@@ -1,3 +1,155 @@
+// Conversion of the old month files.
 #include "calmove/convert.h"
+#include <cstring>
+#include "calmove/daynum.h"
+#include "calmove/yearfile.h"
+#include "console/dosserv.h"
+#include "console/format.h"
+#include "platform/dos.h"
 
-void convert_all_month_files() {}
+enum : unsigned {
+    OLD_HEADER_SIZE = 128,
+    OLD_ENTRY_COUNT = 32,
+    BLOCK_BUFFER_SIZE = 2048,
+    BLOCK_USED = 2046,
+    BLOCK_MIN = 128,
+    CTRL_Z = 26,
+    // Old day numbers count from 1 January 1900.
+    OLD_DAY_OFFSET = 8035,
+};
+
+static uint16_t old_handle;
+static uint8_t old_header[OLD_HEADER_SIZE];
+static char block_buffer[BLOCK_BUFFER_SIZE];
+
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '.' || c == ','; }
+
+static char* skip_separators(char* p) {
+    while (is_separator(*p)) p++;
+    return p;
+}
+
+// The value of the digit run at p (at most max_digits of it); *end is set
+// past the run.  Values beyond any valid time are held at 9999.
+static unsigned read_number(const char* p, unsigned max_digits, const char** end) {
+    unsigned value = 0;
+    for (; max_digits > 0 && is_digit(*p); p++, max_digits--) {
+        value = value * 10 + (unsigned)(*p - '0');
+        if (value > 9999) value = 9999;
+    }
+    if (end) *end = p;
+    return value;
+}
+
+static char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+void parse_appointment_line(uint16_t day, char* line) {
+    bool marked = false;
+    char* to = line;
+    for (char* from = line; *from; from++) {
+        if (*from == '@') marked = true;
+        else *to++ = *from;
+    }
+    *to = 0;
+
+    line = skip_separators(line);
+    if (*line == 0) return;
+
+    for (char* s = line; *s; s++) {
+        if (!is_digit(*s)) continue;
+        const char* end;
+        unsigned hour = read_number(s, ~0u, &end);
+        char* t = skip_separators(const_cast<char*>(end));
+        if (*t != ':') continue;
+        t = skip_separators(t + 1);
+        if (!is_digit(*t)) continue;
+        unsigned minute = read_number(t, ~0u, &end);
+        t = const_cast<char*>(end);
+        if (hour > 23 || minute > 59) continue;
+        t = skip_separators(t);
+        char c = upper(*t);
+        if (c == 'A' || c == 'P') {
+            if (c == 'A' && hour == 12) hour = 0;
+            if (c == 'P' && hour < 12) hour += 12;
+            t++;
+            if (upper(*t) == 'M') t++;
+        }
+        t = skip_separators(t);
+        memmove(s, t, strlen(t) + 1);
+
+        char* text = skip_separators(line);
+        if (*text == 0) return;
+        uint16_t month, mday, year;
+        day_number_to_date(day, &month, &mday, &year);
+        screen_printf("  %2d-%02d-%d %2d:%02d '%s'\n", month, mday, year, (int)hour,
+                      (int)minute, text);
+        insert_appointment(day, hour, minute, marked, text);
+        return;
+    }
+}
+
+void parse_day_block(uint16_t day, char* block, unsigned length) {
+    // The block ends at its first Ctrl-Z within the bytes read, and at the
+    // end of those bytes (2046 at most) when they hold none.
+    unsigned end = length < BLOCK_USED ? length : BLOCK_USED;
+    block[end] = CTRL_Z;
+    char* stop = static_cast<char*>(memchr(block, CTRL_Z, end + 1));
+    stop[0] = 0;
+    stop[1] = CTRL_Z;
+    char* line = block;
+    do {
+        char* next = line + strlen(line) + 1;
+        parse_appointment_line(day, line);
+        line = next;
+    } while (*line != CTRL_Z);
+}
+
+void convert_month_file(const char* name, unsigned month, unsigned year) {
+    (void)month;   // the name's month only admits the file
+    screen_printf("Converting file: %s\n", name);
+    if (dos_open(name, DOS_READ, &old_handle) != 0) {
+        screen_printf("  ERROR: cannot open file %s\a\n", name);
+        return;
+    }
+    unsigned done = 0;
+    if (dos_read(old_handle, old_header, sizeof old_header, &done) != 0 ||
+        done < sizeof old_header) {
+        screen_printf("  ERROR: cannot read file %s\a\n", name);
+        dos_close(old_handle);
+        return;
+    }
+    if (open_year_file(year) != 0) {
+        dos_close(old_handle);
+        return;
+    }
+    for (unsigned e = 0; e < OLD_ENTRY_COUNT; e++) {
+        const uint8_t* entry = old_header + 4 * e;
+        uint16_t old_day = (uint16_t)(entry[0] | entry[1] << 8);
+        uint16_t offset = (uint16_t)(entry[2] | entry[3] << 8);
+        if (old_day == 0) break;
+        uint32_t position;
+        done = 0;
+        if (dos_seek(old_handle, offset, DOS_SEEK_SET, &position) != 0 ||
+            dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0 ||
+            done < BLOCK_MIN)
+            continue;
+        parse_day_block((uint16_t)(old_day - OLD_DAY_OFFSET), block_buffer, done);
+    }
+    close_year_file();
+    dos_close(old_handle);
+}
+
+void convert_all_month_files() {
+    FindBlock find_block;
+    for (int found = find_file(&find_block, "AP??????.ZOL"); found;
+         found = find_file(&find_block, "")) {
+        const char* name = find_block.name;
+        if (strlen(name) != 12) continue;
+        unsigned month = read_number(name + 2, 2, nullptr);
+        unsigned year = read_number(name + 4, ~0u, nullptr);
+        if (month >= 1 && month <= 12 && year >= 1922 && year <= 2079)
+            convert_month_file(name, month, year);
+    }
+}

@@ -1,5 +1,17 @@
-// Conversion of the old monthly appointment files of the current directory
-// into binary year files.
+// Conversion of the old month files of the current directory
+// ("AP" + month + year + ".ZOL", one per month, a day index and text blocks)
+// into the year files of the new appointment scheduler.  Old files are only
+// read.
 #pragma once
+#include <cstdint>
 
+// Scans the current directory and converts every acceptable old month file.
 void convert_all_month_files();
+// Converts one old month file into the year file of its year.
+void convert_month_file(const char* name, unsigned month, unsigned year);
+// Splits a day block of length bytes read (at least 128, at most 2048, in a
+// buffer of 2048 bytes that is changed) into its lines and parses each.
+void parse_day_block(uint16_t day, char* block, unsigned length);
+// Takes the time out of one line (changed in place) and stores the rest of
+// the line as the day's appointment at that time.
+void parse_appointment_line(uint16_t day, char* line);

@@ -1,0 +1,265 @@
+// The year file store.  Every record access is one seek and one 64-byte
+// transfer; only the header stays in memory while a file is open.
+#include "calmove/yearfile.h"
+#include <cstring>
+#include "calmove/daynum.h"
+#include "console/format.h"
+#include "console/screens.h"
+#include "platform/dos.h"
+
+static uint16_t year_handle;
+static YearFileHeader header;
+static DayRecord day_buffer;
+static AppointmentRecord appointment_buffer;
+static AppointmentRecord walk_buffer;
+static uint8_t scratch_buffer[RECORD_SIZE];
+// Free slots taken since the open: a free list that leads back to one of
+// them is damaged, and taking the slot again would overwrite a record.
+static uint8_t free_taken[65536 / 8];
+
+static const char read_error[] = "New appointment file read error\n";
+static const char write_error[] = "New appointment file write error\n";
+
+static uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+static void put16(uint8_t* p, uint16_t value) {
+    p[0] = (uint8_t)value;
+    p[1] = (uint8_t)(value >> 8);
+}
+
+static void decode_header(const uint8_t* b, YearFileHeader* h) {
+    h->magic = get16(b + 0);
+    memcpy(h->reserved_a, b + 2, sizeof h->reserved_a);
+    h->free_head = get16(b + 6);
+    h->record_count = get16(b + 8);
+    h->year = get16(b + 10);
+    h->first_day = get16(b + 12);
+    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++) h->day_index[i] = get16(b + 14 + 2 * i);
+    memcpy(h->reserved_b, b + 746, sizeof h->reserved_b);
+}
+
+static void encode_header(const YearFileHeader* h, uint8_t* b) {
+    put16(b + 0, h->magic);
+    memcpy(b + 2, h->reserved_a, sizeof h->reserved_a);
+    put16(b + 6, h->free_head);
+    put16(b + 8, h->record_count);
+    put16(b + 10, h->year);
+    put16(b + 12, h->first_day);
+    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++) put16(b + 14 + 2 * i, h->day_index[i]);
+    memcpy(b + 746, h->reserved_b, sizeof h->reserved_b);
+}
+
+static void decode_day(const uint8_t* b, DayRecord* r) {
+    r->magic = get16(b + 0);
+    memcpy(r->reserved_a, b + 2, sizeof r->reserved_a);
+    r->first_appointment = get16(b + 4);
+    r->day = get16(b + 6);
+    memcpy(r->busy_map, b + 8, sizeof r->busy_map);
+    memcpy(r->reserved_b, b + 44, sizeof r->reserved_b);
+}
+
+static void encode_day(const DayRecord* r, uint8_t* b) {
+    put16(b + 0, r->magic);
+    memcpy(b + 2, r->reserved_a, sizeof r->reserved_a);
+    put16(b + 4, r->first_appointment);
+    put16(b + 6, r->day);
+    memcpy(b + 8, r->busy_map, sizeof r->busy_map);
+    memcpy(b + 44, r->reserved_b, sizeof r->reserved_b);
+}
+
+static void decode_appointment(const uint8_t* b, AppointmentRecord* r) {
+    r->magic = get16(b + 0);
+    r->flags = b[2];
+    r->reserved_a = b[3];
+    r->next = get16(b + 4);
+    r->day = get16(b + 6);
+    memcpy(r->reserved_b, b + 8, sizeof r->reserved_b);
+    r->start_minute = b[10];
+    r->start_hour = b[11];
+    r->end_minute = b[12];
+    r->end_hour = b[13];
+    memcpy(r->text, b + 14, sizeof r->text);
+}
+
+static void encode_appointment(const AppointmentRecord* r, uint8_t* b) {
+    put16(b + 0, r->magic);
+    b[2] = r->flags;
+    b[3] = r->reserved_a;
+    put16(b + 4, r->next);
+    put16(b + 6, r->day);
+    memcpy(b + 8, r->reserved_b, sizeof r->reserved_b);
+    b[10] = r->start_minute;
+    b[11] = r->start_hour;
+    b[12] = r->end_minute;
+    b[13] = r->end_hour;
+    memcpy(b + 14, r->text, sizeof r->text);
+}
+
+// Moves slot n into buffer.  Record 0 is no record; a number beyond the
+// slots allocated can only come from a damaged file.
+static void read_record(uint8_t* buffer, uint16_t n) {
+    if (n == 0) return;
+    if (n > header.record_count) fatal_exit(read_error);
+    uint32_t position;
+    unsigned done = 0;
+    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE,
+                 DOS_SEEK_SET, &position) != 0 ||
+        dos_read(year_handle, buffer, RECORD_SIZE, &done) != 0 || done != RECORD_SIZE)
+        fatal_exit(read_error);
+}
+
+static void write_record(const uint8_t* buffer, uint16_t n) {
+    if (n == 0) return;
+    uint32_t position;
+    unsigned done = 0;
+    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE,
+                 DOS_SEEK_SET, &position) != 0 ||
+        dos_write(year_handle, buffer, RECORD_SIZE, &done) != 0 || done != RECORD_SIZE)
+        fatal_exit(write_error);
+}
+
+static uint16_t allocate_record() {
+    uint16_t n = header.free_head;
+    if (n != 0) {
+        if (free_taken[n / 8] & (0x80 >> (n % 8))) fatal_exit(read_error);
+        read_record(scratch_buffer, n);
+        free_taken[n / 8] |= (uint8_t)(0x80 >> (n % 8));
+        header.free_head = get16(scratch_buffer + 4);
+        return n;
+    }
+    // Record numbers are 16-bit: there is no slot after 65535.
+    if (header.record_count == 65535) fatal_exit(write_error);
+    return ++header.record_count;
+}
+
+static uint16_t new_day_record(uint16_t day) {
+    memset(&day_buffer, 0, sizeof day_buffer);
+    day_buffer.magic = DAY_RECORD_MAGIC;
+    day_buffer.day = day;
+    return allocate_record();
+}
+
+int open_year_file(unsigned year) {
+    char name[16];
+    buffer_printf(name, "AP%04d.ZOL", (int)year);
+    if (dos_create_temp(name, true, &year_handle) != 0) {
+        screen_printf("  ERROR: cannot open/create file %s\a\n", name);
+        return -1;
+    }
+    uint8_t bytes[YEAR_HEADER_SIZE];
+    unsigned done = 0;
+    if (dos_read(year_handle, bytes, sizeof bytes, &done) != 0) {
+        screen_printf("  ERROR: cannot read file %s\a\n", name);
+        dos_discard_temp(year_handle);
+        return -1;
+    }
+    if (done == 0) {
+        memset(&header, 0, sizeof header);
+        header.magic = YEAR_FILE_MAGIC;
+        header.year = (uint16_t)year;
+        header.first_day = date_to_day_number(1, 1, (uint16_t)year);
+    } else if (done < sizeof bytes || get16(bytes) != YEAR_FILE_MAGIC) {
+        // Some other file under the name: it is not written over.
+        screen_printf("  ERROR: file %s is not a year file\a\n", name);
+        dos_discard_temp(year_handle);
+        return -1;
+    } else {
+        decode_header(bytes, &header);
+    }
+    memset(free_taken, 0, sizeof free_taken);
+    return 0;
+}
+
+void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,
+                        const char* text) {
+    if (text[0] == 0) return;
+    int16_t i = (int16_t)(uint16_t)(day - header.first_day);
+    if (i < 0 || i > 365) return;
+
+    uint8_t bytes[RECORD_SIZE];
+    uint16_t d = header.day_index[i];
+    if (d == 0) {
+        d = new_day_record(day);
+        header.day_index[i] = d;
+    } else {
+        read_record(bytes, d);
+        decode_day(bytes, &day_buffer);
+    }
+
+    memset(&appointment_buffer, 0, sizeof appointment_buffer);
+    appointment_buffer.magic = APPOINTMENT_MAGIC;
+    appointment_buffer.day = day;
+    appointment_buffer.start_minute = appointment_buffer.end_minute = (uint8_t)minute;
+    appointment_buffer.start_hour = appointment_buffer.end_hour = (uint8_t)hour;
+    if (marked) appointment_buffer.flags = APPOINTMENT_MARKED;
+    size_t length = strlen(text);
+    if (length > APPOINTMENT_TEXT_MAX) length = APPOINTMENT_TEXT_MAX;
+    memcpy(appointment_buffer.text, text, length);
+
+    // The new record goes behind every record with an equal or earlier
+    // start time.  A list longer than the file's records has a loop.
+    uint16_t prev = 0, cur = day_buffer.first_appointment;
+    unsigned steps = 0;
+    while (cur != 0) {
+        if (++steps > header.record_count) fatal_exit(read_error);
+        read_record(bytes, cur);
+        decode_appointment(bytes, &walk_buffer);
+        if (walk_buffer.start_hour == hour && walk_buffer.end_hour == hour &&
+            walk_buffer.start_minute == minute && walk_buffer.end_minute == minute &&
+            strncmp(walk_buffer.text, appointment_buffer.text, sizeof walk_buffer.text) == 0)
+            return;
+        if (walk_buffer.start_hour * 64u + walk_buffer.start_minute > hour * 64 + minute) break;
+        prev = cur;
+        cur = walk_buffer.next;
+    }
+
+    uint16_t n = allocate_record();
+    if (prev != 0) {
+        read_record(bytes, prev);
+        decode_appointment(bytes, &walk_buffer);
+        appointment_buffer.next = walk_buffer.next;
+        walk_buffer.next = n;
+        encode_appointment(&walk_buffer, bytes);
+        write_record(bytes, prev);
+    } else {
+        appointment_buffer.next = day_buffer.first_appointment;
+        day_buffer.first_appointment = n;
+    }
+    mark_busy_slots(day_buffer.busy_map, hour, minute, hour, minute);
+    encode_appointment(&appointment_buffer, bytes);
+    write_record(bytes, n);
+    encode_day(&day_buffer, bytes);
+    write_record(bytes, d);
+}
+
+void close_year_file() {
+    uint8_t bytes[YEAR_HEADER_SIZE];
+    encode_header(&header, bytes);
+    uint32_t position;
+    unsigned done = 0;
+    if (dos_seek(year_handle, 0, DOS_SEEK_SET, &position) != 0 ||
+        dos_write(year_handle, bytes, sizeof bytes, &done) != 0 || done != sizeof bytes) {
+        screen_printf("  ERROR: cannot write to year file\a\n");
+        dos_discard_temp(year_handle);
+        return;
+    }
+    // Only a complete header puts the new contents in the file's place.
+    if (dos_commit_temp(year_handle) != 0) screen_printf("  ERROR: cannot write to year file\a\n");
+}
+
+void mark_busy_slots(uint8_t* busy_map, unsigned start_hour, unsigned start_minute,
+                     unsigned end_hour, unsigned end_minute) {
+    if (start_hour * 256 + start_minute > end_hour * 256 + end_minute) return;
+    unsigned first = (start_hour * 60 + start_minute) / 5;
+    unsigned last = (end_hour * 60 + end_minute) / 5;
+    if (first >= 288 || last >= 288) return;
+    uint8_t first_mask = (uint8_t)(0xFF >> (first % 8));
+    uint8_t last_mask = (uint8_t)(0xFF << (7 - last % 8));
+    if (first / 8 == last / 8) {
+        busy_map[first / 8] |= first_mask & last_mask;
+        return;
+    }
+    busy_map[first / 8] |= first_mask;
+    for (unsigned b = first / 8 + 1; b < last / 8; b++) busy_map[b] = 0xFF;
+    busy_map[last / 8] |= last_mask;
+}
