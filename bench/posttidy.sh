@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Benchmark of posttidy: a folder with 8 mailboxes holding 2,048 numbers and
+# 100,000 message files, 90% of them orphans.  posttidy runs in an 80x25
+# tmux terminal from its start to the closing pause; the same orphans are
+# then deleted by find on a fresh copy of the folder.  Prints both wall
+# times, their ratio and the peak memory of each.
+# Usage: bench/posttidy.sh   (builds a release build in build-bench/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target posttidy >/dev/null
+g++ -O2 -Wall -Wextra -o "$build/posttidy_fixture" "$root/bench/posttidy_fixture.cpp"
+g++ -O2 -Wall -Wextra -o "$build/posttidy_rusage" "$root/bench/posttidy_rusage.cpp"
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
+. "$root/tests/e2e/lib.sh"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+count() { find "$1" -maxdepth 1 -name "$2" | wc -l; }
+
+# posttidy
+dir=$E2E_DIR/posttidy
+mkdir -p "$dir"
+"$build/posttidy_fixture" "$dir"
+echo "folder: $(count "$dir" 'EM??????.MBX') mailboxes, $(count "$dir" 'EM*.ZOL') message files"
+export DOSDRIVE_C=$dir
+start=$(now_ms)
+e2e_start "$dir" "$build/posttidy_rusage" "$E2E_DIR/posttidy.rss" "$build/bin/posttidy"
+e2e_wait "Do you wish to do the cleanup?"
+asked=$(now_ms)
+e2e_keys y
+e2e_wait "Hit any key to continue, ESC to abort"
+paused=$(now_ms)
+e2e_keys Enter
+e2e_expect_exit 0
+left=$(count "$dir" 'EM*.ZOL')
+[ "$left" = 10000 ] || e2e_fail "posttidy left $left message files, expected 10000"
+tidy_ms=$((paused - start))
+work_ms=$((paused - asked))
+tidy_rss=$(cat "$E2E_DIR/posttidy.rss")
+
+# find on a fresh copy
+dir=$E2E_DIR/find
+mkdir -p "$dir"
+"$build/posttidy_fixture" "$dir"
+start_find=$(now_ms)
+"$build/posttidy_rusage" "$E2E_DIR/find.rss" find "$dir" -maxdepth 1 -name 'EM9?????.ZOL' -delete
+find_ms=$(($(now_ms) - start_find))
+left=$(count "$dir" 'EM*.ZOL')
+[ "$left" = 10000 ] || e2e_fail "find left $left message files, expected 10000"
+find_rss=$(cat "$E2E_DIR/find.rss")
+
+secs() { echo "$(($1 / 1000)).$(printf %03d $(($1 % 1000)))"; }
+echo "posttidy: $(secs $tidy_ms) s from the start to the closing pause ($(secs $work_ms) s of it from the answer Y), peak memory $tidy_rss KiB"
+echo "find -delete: $(secs $find_ms) s, peak memory $find_rss KiB"
+if [ "$find_ms" -gt 0 ]; then
+    ratio=$((tidy_ms * 100 / find_ms))
+    echo "ratio posttidy / find: $((ratio / 100)).$(printf %02d $((ratio % 100)))"
+fi
