@@ -30,12 +30,16 @@ static void mem_set_video_mode(uint8_t mode) {
     screen.cursor_col = 0;
 }
 
-static void mem_set_cursor(uint8_t, uint8_t row, uint8_t col) {
+static uint8_t last_page;
+
+static void mem_set_cursor(uint8_t page, uint8_t row, uint8_t col) {
+    last_page = page;
     screen.cursor_row = row;
     screen.cursor_col = col;
 }
 
-static void mem_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
+static void mem_write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
+    last_page = page;
     if (screen.cursor_row >= ROWS || screen.cursor_col >= COLS) return;
     int cell = screen.cursor_row * COLS + screen.cursor_col;
     for (int i = 0; i < count && cell < ROWS * COLS; i++, cell++) {
@@ -93,6 +97,7 @@ void memory_device_install() {
     screen.bells = 0;
     key_head = 0;
     key_count = 0;
+    last_page = 0;
     bios_set_device(&memory_device);
 }
 
@@ -135,4 +140,8 @@ std::string memory_text(int row, int col, int count) {
     if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return "";
     if (count > COLS - col) count = COLS - col;
     return std::string((const char*)&screen.ch[row][col], count);
+}
+
+uint8_t memory_last_page() {
+    return last_page;
 }

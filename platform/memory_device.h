@@ -31,3 +31,7 @@ int memory_keys_left();
 std::string memory_row(int row);
 // Characters of row from col, count cells.
 std::string memory_text(int row, int col, int count);
+
+// The display page named by the last cursor placement or cell write, so a
+// test can see that output goes to the page the device reported.
+uint8_t memory_last_page();
