@@ -1,8 +1,462 @@
-// Placeholder until the terminal device lands.
-#include "platform/terminal_device.h"
+// The BIOS device on a real terminal.  The program's 80x25 screen is kept
+// as a grid of cells (code-page-437 byte and attribute) next to what the
+// terminal shows; a flush sends only the cells that differ, in one write,
+// with colours set explicitly.  Input is read raw (no echo, no signals from
+// keys) and decoded into BIOS key codes.
+#include <cerrno>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/terminal_device.h"
+
+enum { ROWS = 25, COLS = 80 };
+enum { NO_CELL = 0xFFFF };            // a shown cell not known to be anything
+enum { FLUSH_INTERVAL_NS = 50000000, CHECK_EVERY = 16, ESC_WAIT_MS = 50 };
+
+static const int in_fd = 0, out_fd = 1;
+
+// Cells as character | attribute << 8.
+static uint16_t cells[ROWS][COLS];
+static uint16_t shown[ROWS][COLS];
+static uint8_t cursor_row, cursor_col;
+static int bells;
+
+static bool installed;
+static bool utf8;
+static bool too_small;                 // the notice is up instead of the grid
+static struct termios saved_modes;
+static long long last_flush_ns;
+static unsigned ops_since_check;
+
+static volatile sig_atomic_t resized;
+static volatile sig_atomic_t busy;     // inside an operation: the grid may be half changed
+
+static uint8_t input[256];
+static size_t input_length;
+
+// Output buffer of one flush.  The worst case (every cell with its own
+// position, colours and a 3-byte glyph) fits.
+static char out[ROWS * COLS * 40 + 1024];
+static size_t out_length;
+
+static long long now_ns() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static void write_all(const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(out_fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;   // the terminal is gone; nothing more to show
+        data += n;
+        length -= (size_t)n;
+    }
+}
+
+static void emit(const char* text, size_t length) {
+    if (out_length + length > sizeof out) {
+        write_all(out, out_length);
+        out_length = 0;
+    }
+    memcpy(out + out_length, text, length);
+    out_length += length;
+}
+
+static void emit_str(const char* text) { emit(text, strlen(text)); }
+
+static void emit_send() {
+    write_all(out, out_length);
+    out_length = 0;
+}
+
+static size_t put_number(char* p, unsigned n) {
+    char digits[12];
+    size_t k = 0;
+    do {
+        digits[k++] = (char)('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (size_t i = 0; i < k; i++) p[i] = digits[k - 1 - i];
+    return k;
+}
+
+static void emit_goto(int row, int col) {
+    char seq[16];
+    size_t n = 0;
+    seq[n++] = '\033';
+    seq[n++] = '[';
+    n += put_number(seq + n, (unsigned)row + 1);
+    seq[n++] = ';';
+    n += put_number(seq + n, (unsigned)col + 1);
+    seq[n++] = 'H';
+    emit(seq, n);
+}
+
+// PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
+static unsigned ansi_colour(unsigned pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+size_t terminal_sgr(uint8_t attr, char* p) {
+    size_t n = 0;
+    unsigned fg = ansi_colour(attr & 7), bg = ansi_colour((attr >> 4) & 7);
+    memcpy(p, "\033[0;", 4);
+    n = 4;
+    p[n++] = (attr & 8) ? '9' : '3';
+    p[n++] = (char)('0' + fg);
+    p[n++] = ';';
+    p[n++] = '4';
+    p[n++] = (char)('0' + bg);
+    if (attr & 0x80) {
+        p[n++] = ';';
+        p[n++] = '5';
+    }
+    p[n++] = 'm';
+    return n;
+}
+
+static int terminal_size(int* rows, int* cols) {
+    struct winsize ws;
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) != 0) return -1;
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
+    return 0;
+}
+
+static bool size_fits(int rows, int cols) { return rows >= ROWS && cols >= COLS; }
+
+static void forget_shown() {
+    for (auto& row : shown)
+        for (auto& cell : row) cell = NO_CELL;
+}
+
+// The terminal's size may have changed: clear it, and redraw everything
+// at the next flush, or show a notice while it is too small.
+static void handle_resize() {
+    resized = 0;
+    int rows = 0, cols = 0;
+    if (terminal_size(&rows, &cols) != 0) return;
+    emit_str("\033(B\033[0m\033[H\033[2J");
+    too_small = !size_fits(rows, cols);
+    forget_shown();
+    if (too_small) {
+        char notice[96];
+        int n = snprintf(notice, sizeof notice,
+                         "Please make the terminal at least 80x25 (it is %dx%d).", cols, rows);
+        emit(notice, (size_t)n);
+    }
+}
+
+// Sends what changed since the last flush and places the cursor.
+static bool cursor_hidden;
+
+static void flush() {
+    sig_atomic_t was_busy = busy;
+    busy = 1;
+    if (resized) handle_resize();
+    if (!too_small) {
+        int term_row = -1, term_col = -1;   // terminal cursor, -1 unknown
+        int sgr = -1;                       // attribute in force, -1 unknown
+        bool dec = false;                   // the G0 set is DEC line drawing
+        for (int r = 0; r < ROWS; r++) {
+            for (int c = 0; c < COLS; c++) {
+                uint16_t cell = cells[r][c];
+                if (shown[r][c] == cell) continue;
+                shown[r][c] = cell;
+                if (term_row != r || term_col != c) emit_goto(r, c);
+                uint8_t attr = (uint8_t)(cell >> 8);
+                if (sgr != attr) {
+                    char seq[16];
+                    emit(seq, terminal_sgr(attr, seq));
+                    sgr = attr;
+                }
+                char glyph[4];
+                bool glyph_dec;
+                size_t n = cp437_glyph((uint8_t)cell, utf8, glyph, &glyph_dec);
+                if (glyph_dec != dec) {
+                    emit_str(glyph_dec ? "\033(0" : "\033(B");
+                    dec = glyph_dec;
+                }
+                emit(glyph, n);
+                term_row = r;
+                term_col = c + 1 < COLS ? c + 1 : -1;
+            }
+        }
+        if (dec) emit_str("\033(B");
+        // A cursor placed outside the screen is not seen, as on the PC.
+        bool visible = cursor_row < ROWS && cursor_col < COLS;
+        if (visible) emit_goto(cursor_row, cursor_col);
+        if (visible == cursor_hidden) emit_str(visible ? "\033[?25h" : "\033[?25l");
+        cursor_hidden = !visible;
+    }
+    for (; bells > 0; bells--) emit("\a", 1);
+    emit_send();
+    last_flush_ns = now_ns();
+    ops_since_check = 0;
+    busy = was_busy;
+}
+
+// Called after each change of the grid: flushes when the last flush is
+// 50 ms old, looking at the clock only every few calls.
+static void changed() {
+    if (++ops_since_check < CHECK_EVERY && !resized) return;
+    ops_since_check = 0;
+    if (resized || now_ns() - last_flush_ns >= FLUSH_INTERVAL_NS) flush();
+}
+
+static void term_get_video_mode(uint8_t* mode, uint8_t* page) {
+    *mode = 3;
+    *page = 0;
+}
+
+static void term_set_video_mode(uint8_t) {
+    busy = 1;
+    for (auto& row : cells)
+        for (auto& cell : row) cell = ' ' | 7 << 8;
+    cursor_row = cursor_col = 0;
+    changed();
+    busy = 0;
+}
+
+static void term_set_cursor(uint8_t, uint8_t row, uint8_t col) {
+    busy = 1;
+    cursor_row = row;
+    cursor_col = col;
+    changed();
+    busy = 0;
+}
+
+static void term_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
+    if (cursor_row >= ROWS || cursor_col >= COLS) return;
+    busy = 1;
+    unsigned at = cursor_row * COLS + cursor_col;
+    unsigned end = at + count < ROWS * COLS ? at + count : ROWS * COLS;
+    uint16_t cell = (uint16_t)(ch | attr << 8);
+    for (; at < end; at++) cells[at / COLS][at % COLS] = cell;
+    changed();
+    busy = 0;
+}
+
+static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                           uint8_t bottom, uint8_t right) {
+    if (bottom >= ROWS) bottom = ROWS - 1;
+    if (right >= COLS) right = COLS - 1;
+    if (top > bottom || left > right) return;
+    busy = 1;
+    unsigned height = bottom - top + 1u;
+    if (lines == 0 || lines > height) lines = (uint8_t)height;
+    uint16_t blank = (uint16_t)(' ' | attr << 8);
+    for (unsigned r = top; r <= bottom; r++) {
+        for (unsigned c = left; c <= right; c++)
+            cells[r][c] = r + lines <= bottom ? cells[r + lines][c] : blank;
+    }
+    changed();
+    busy = 0;
+}
+
+static void term_bell() {
+    busy = 1;
+    bells++;
+    flush();
+    busy = 0;
+}
+
+static void on_resize(int) { resized = 1; }
+
+// Waits for a byte up to ms milliseconds (-1: no limit); false on timeout.
+// A resize meanwhile is shown at once.
+static bool wait_input(int ms) {
+    struct pollfd p = {in_fd, POLLIN, 0};
+    for (;;) {
+        if (resized) flush();
+        int n = poll(&p, 1, ms);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return true;   // let read report it
+    }
+}
+
+static bool read_more() {
+    ssize_t n;
+    do n = read(in_fd, input + input_length, sizeof input - input_length);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // The terminal is gone: end as on a hangup.
+        raise(SIGHUP);
+        return false;
+    }
+    input_length += (size_t)n;
+    return true;
+}
+
+static uint16_t term_read_key() {
+    busy = 1;
+    flush();
+    busy = 0;
+    for (;;) {
+        bool more_may_come = true;
+        if (input_length == 0) {
+            wait_input(-1);
+            read_more();
+            continue;
+        }
+        size_t used = 0;
+        uint16_t key = 0;
+        TermDecode d = terminal_decode_key(input, input_length, more_may_come, utf8, &used, &key);
+        if (d == TERM_PARTIAL) {
+            // The rest of a sequence comes at once or not at all.
+            if (input_length < sizeof input && wait_input(ESC_WAIT_MS)) {
+                read_more();
+                continue;
+            }
+            d = terminal_decode_key(input, input_length, false, utf8, &used, &key);
+        }
+        memmove(input, input + used, input_length - used);
+        input_length -= used;
+        if (d == TERM_KEY) return key;
+    }
+}
+
+// Hands the terminal back: colours reset, line drawing off, autowrap and
+// cursor on, the cursor at row, col, and the modes as they were.
+static void restore_terminal(int row, int col) {
+    emit_str("\033(B\033[0m\033[?7h\033[?25h");
+    if (row >= ROWS) {
+        emit_goto(ROWS - 1, 0);
+        emit_str("\r\n");
+    } else {
+        emit_goto(row, col);
+    }
+    emit_send();
+    tcsetattr(in_fd, TCSAFLUSH, &saved_modes);
+}
+
+static void term_finish() {
+    if (!installed) return;
+    busy = 1;
+    flush();
+    installed = false;
+    int row = cursor_row < ROWS ? (int)cursor_row : (int)ROWS;
+    int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
+    restore_terminal(row, col);
+    busy = 0;
+}
+
+// The row under the last row that holds a character.
+static int row_after_text() {
+    for (int r = ROWS - 1; r >= 0; r--)
+        for (int c = 0; c < COLS; c++) {
+            uint8_t ch = (uint8_t)cells[r][c];
+            if (ch != ' ' && ch != 0 && ch != 0xFF) return r + 1;
+        }
+    return 0;
+}
+
+// SIGTERM, SIGHUP, SIGINT: remove unfinished files, show the screen as it
+// stands, hand the terminal back below its text and end by the signal.
+static void on_end_signal(int sig) {
+    dos_finish();
+    if (installed) {
+        installed = false;
+        if (busy) {
+            out_length = 0;
+            emit_str("\030");   // CAN: breaks off a sequence half sent
+        } else {
+            flush();
+        }
+        restore_terminal(row_after_text(), 0);
+    }
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+static void at_exit() { term_finish(); }
+
+static const BiosDevice terminal_device = {
+    term_get_video_mode, term_set_video_mode, term_set_cursor, term_write_char_attr,
+    term_scroll_up,      term_bell,           term_read_key,   term_finish,
+};
 
 int terminal_device_install() {
-    std::fputs("terminal device not available\n", stderr);
-    return -1;
+    if (!isatty(in_fd) || !isatty(out_fd)) {
+        fputs("This program runs in a terminal: its standard input and output "
+              "must be a terminal.\n",
+              stderr);
+        return -1;
+    }
+    int rows = 0, cols = 0;
+    if (terminal_size(&rows, &cols) != 0 || !size_fits(rows, cols)) {
+        fprintf(stderr,
+                "The terminal is too small (%dx%d): this program needs at least "
+                "80 columns and 25 rows.\n",
+                cols, rows);
+        return -1;
+    }
+    if (tcgetattr(in_fd, &saved_modes) != 0) {
+        fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
+        return -1;
+    }
+
+    // Only the character set of the locale matters here; everything else
+    // stays in the C locale.
+    const char* ctype = setlocale(LC_CTYPE, "");
+    utf8 = ctype && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, "C");
+
+    struct termios raw = saved_modes;
+    raw.c_iflag &= ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(unsigned)(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) {
+        fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
+        return -1;
+    }
+
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_resize;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_end_signal;
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGWINCH);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    installed = true;
+    atexit(at_exit);
+
+    // What the shell showed scrolls away into the terminal's history; the
+    // screen starts blank, every cell drawn at the first flush.
+    for (int i = 0; i < rows; i++) emit("\n", 1);
+    emit_str("\033[0m\033[?7l\033[H\033[2J");
+    for (auto& row : cells)
+        for (auto& cell : row) cell = ' ' | 7 << 8;
+    forget_shown();
+    cursor_row = cursor_col = 0;
+    flush();
+    bios_set_device(&terminal_device);
+    return 0;
 }

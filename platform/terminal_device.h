@@ -1,7 +1,36 @@
 // The BIOS device of a real terminal.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 // Checks that standard input and output are a terminal of at least 80x25
 // and makes this device current.  On failure writes a clear message to
 // standard error and returns -1.
 int terminal_device_install();
+
+// The pieces of the device, exposed for its tests.
+
+// Code page 437.  The Unicode character of a code (code 0 is a blank).
+uint32_t cp437_unicode(uint8_t ch);
+// The code whose glyph is the Unicode character code, or -1.
+int cp437_from_unicode(uint32_t code);
+// The bytes that show ch in a terminal (at most 3): UTF-8, or without
+// utf8 a DEC line-drawing character (*dec set, to be shown in the G0 set
+// ESC ( 0) or an ASCII look-alike ('?' where there is none).  Never a
+// control code.
+size_t cp437_glyph(uint8_t ch, bool utf8, char* out, bool* dec);
+
+// The SGR sequence that shows a PC attribute byte (foreground bits 0-3,
+// background bits 4-6, blink bit 7); returns its length (at most 16).
+size_t terminal_sgr(uint8_t attr, char* out);
+
+// Decodes the first key of the bytes read from the terminal.  more_may_come
+// false says that no more bytes followed within the wait for the rest of
+// a sequence (a lone ESC is then the ESC key).  utf8: the terminal sends
+// UTF-8.  Sets *used to the bytes taken and returns
+//   TERM_KEY      *key is a BIOS key code
+//   TERM_SKIPPED  the bytes are no key (unknown sequence, unmapped character)
+//   TERM_PARTIAL  a sequence has begun; wait for more bytes (nothing used)
+enum TermDecode { TERM_KEY, TERM_SKIPPED, TERM_PARTIAL };
+TermDecode terminal_decode_key(const uint8_t* bytes, size_t length, bool more_may_come,
+                               bool utf8, size_t* used, uint16_t* key);
