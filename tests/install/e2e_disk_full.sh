@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# An install over an earlier one on a disk that fills up during a module
+# (a file-size limit, with SIGXFSZ ignored so that the write just falls
+# short): the module's line shows the write error, the rest of the list is
+# still copied, and nothing that was there before is lost or damaged.
+# Usage: e2e_disk_full.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+
+dist=$E2E_DIR/dist
+c=$E2E_DIR/c
+"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
+# The new SHEET.MOD is larger than the limit of 100 KB.
+head -c 300000 /dev/urandom >"$dist/SHEET.MOD"
+export DOSDRIVE_A=$dist DOSDRIVE_C=$c
+
+# The earlier installation: every product file in an older version, a
+# large old SHEET.MOD, the user data and a converted configuration.
+mkdir -p "$c/ZOL"
+for f in "$dist"/*; do
+    name=${f##*/}
+    printf 'earlier version of %s\r\n' "$name" >"$c/ZOL/$name"
+done
+rm "$c/ZOL/INSTALL.EXE"
+head -c 200000 /dev/urandom >"$c/ZOL/SHEET.MOD"
+cp "$dist/ZOL.USR" "$c/ZOL/ZOL.USR"
+head -c 7680 /dev/urandom >"$c/ZOL/ZOL.CF5"
+touch -d @600000000 "$c/ZOL"/*
+before=$E2E_DIR/before
+cp -a "$c/ZOL" "$before"
+
+e2e_start "$dist" bash -c 'trap "" XFSZ; ulimit -f 100; exec "$0"' "$bin/install"
+e2e_wait "Enter directory in which to install ZOL:"
+e2e_keys Enter
+e2e_wait "Directory already exists"
+e2e_wait "Hit any key to continue, ESC to abort"
+e2e_keys Enter
+e2e_wait "Your choice:"
+e2e_keys 1
+e2e_wait "Your selection:"
+e2e_keys 2
+e2e_wait "Please insert ZOL PROGRAM disk"
+e2e_keys Enter
+e2e_wait "WORDS.MOD"
+e2e_wait "Hit any key to continue, ESC to abort"
+e2e_screen | grep -q "^ *║ *SHEET\.MOD     ERROR: cannot write to file" ||
+    e2e_fail "no write error on the line of SHEET.MOD"
+[ "$(e2e_screen | grep -c ERROR)" = 1 ] || e2e_fail "more than the one error"
+e2e_keys Enter
+e2e_wait "Checking global directory"
+e2e_wait "Configure file is good"
+e2e_wait "Hit any key to continue, ESC to abort"
+e2e_keys Enter
+e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
+e2e_keys n
+e2e_wait "Do you wish to print README.DOC? (Y/N)"
+e2e_keys n
+e2e_expect_exit 0
+
+# Every earlier file is still there; SHEET.MOD, the data files, the user
+# base and the configuration are as they were; the other product files are
+# the new versions, whole.
+for f in "$before"/*; do
+    name=${f##*/}
+    [ -e "$c/ZOL/$name" ] || e2e_fail "$name was lost"
+done
+for name in SHEET.MOD ZOL.MAC ZOL.USR ZOL.CF5 LETTER.TP MEMO.TP REPORT.TP COUNTRY.ZOL \
+    HOLIDAY.ZOL PRINTER.ZOL; do
+    cmp -s "$before/$name" "$c/ZOL/$name" || e2e_fail "$name changed"
+    [ "$(stat -c %Y "$c/ZOL/$name")" = 600000000 ] || e2e_fail "$name has a new date"
+done
+for name in ZOL.COM ZOLDEF.CF5 README.DOC CALMOVE.EXE TASKS.MOD WORDS.MOD BASE.KER ALARMNB.COM; do
+    target=$name
+    [ "$name" = ALARMNB.COM ] && target=ZOLALARM.COM
+    cmp -s "$dist/$name" "$c/ZOL/$target" || e2e_fail "$target was not replaced by the new $name"
+done
+# No temporary file is left beside the targets.
+extra=$(cd "$c/ZOL" && ls | grep -v -x -F "$(cd "$before" && ls; echo ZOLALARM.COM; \
+    echo ZOLCLIP.COM; echo ZOLMAIL.COM; echo ZOLPHONE.COM)")
+[ -z "$extra" ] || e2e_fail "files left behind: $extra"
+echo "PASS"

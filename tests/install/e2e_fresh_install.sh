@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A fresh install from the sample distribution into C:\ZOL, once for each
+# answer to the network question: every file of the copy list lands under
+# its name with the source's bytes, date and time, and the resident
+# programs are the variants of the network chosen.
+# Usage: e2e_fresh_install.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+
+dist=$E2E_DIR/dist
+"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
+export DOSDRIVE_A=$dist
+
+residents=(ALARM CLIP MAIL PHONE)
+variant=("" "" NB IPX)
+
+# The installed folder must hold every distribution file but the installer
+# and the variants, the four resident programs under their target names,
+# and the configuration made from the template.
+expected=$(cd "$dist" && ls | grep -v -e '^INSTALL\.EXE$' \
+    -e '^\(ALARM\|CLIP\|MAIL\|PHONE\)\(\|NB\|IPX\)\.COM$';
+    for r in "${residents[@]}"; do echo "ZOL$r.COM"; done; echo ZOL.CF5)
+expected=$(echo "$expected" | LC_ALL=C sort | tr '\n' ' ')
+
+same_file() {   # same bytes and the same date and time of last write
+    cmp -s "$1" "$2" || e2e_fail "$2 differs from $1"
+    [ "$(stat -c %y "$1")" = "$(stat -c %y "$2")" ] ||
+        e2e_fail "$2 dated $(stat -c %y "$2"), source $(stat -c %y "$1")"
+}
+
+for answer in 1 2 3; do
+    c=$E2E_DIR/c$answer
+    mkdir -p "$c"
+    export DOSDRIVE_C=$c
+    e2e_start "$dist" "$bin/install"
+    e2e_wait "Enter directory in which to install ZOL:"
+    e2e_wait "C:\\ZOL"
+    e2e_keys Enter
+    e2e_wait "ZOL directory set to:  C:\\ZOL"
+    e2e_wait "Creating directory:  C:\\ZOL"
+    e2e_wait "Hit any key to continue, ESC to abort"
+    e2e_keys Enter
+    e2e_wait "Your choice:"
+    e2e_keys 1
+    e2e_wait "Your selection:"
+    e2e_keys "$answer"
+    e2e_wait "Please insert ZOL PROGRAM disk"
+    e2e_keys Enter
+    e2e_wait "WORDS.MOD"
+    e2e_wait "Hit any key to continue, ESC to abort"
+    e2e_screen | grep -q ERROR && e2e_fail "an error during the copy"
+    e2e_keys Enter
+    e2e_wait "Checking global directory"
+    e2e_wait "Hit any key to continue, ESC to abort"
+    e2e_keys Enter
+    e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
+    e2e_keys n
+    e2e_wait "Do you wish to print README.DOC? (Y/N)"
+    e2e_keys n
+    e2e_expect_exit 0
+
+    got=$(cd "$c/ZOL" && LC_ALL=C ls | tr '\n' ' ')
+    [ "$got" = "$expected" ] || e2e_fail "answer $answer installed '$got', expected '$expected'"
+    for f in "$c/ZOL"/*; do
+        name=${f##*/}
+        case $name in
+            ZOL.CF5) [ "$(stat -c %s "$f")" = 7680 ] || e2e_fail "ZOL.CF5 is not 7680 bytes" ;;
+            ZOL?*.COM)
+                r=${name#ZOL}; r=${r%.COM}
+                same_file "$dist/$r${variant[$answer]}.COM" "$f" ;;
+            *) same_file "$dist/$name" "$f" ;;
+        esac
+    done
+    _e2e_tmux kill-server >/dev/null 2>&1
+done
+echo "PASS"

@@ -1,0 +1,111 @@
+// A fixture for the installer's unit tests: drive A: is the distribution
+// folder and the current directory, C: holds the install directory C:\ZOL\,
+// D: is one more drive; the memory device shows the screen.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "console/console.h"
+#include "install/state.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/fault.h"
+#include "platform/memory_device.h"
+
+using Lines = std::vector<std::string>;
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// The screen rows as they stand, each with its blanks trimmed, for the
+// death tests: written to standard error at every key read, so that what
+// was on the screen at a pause can be matched.
+inline void dump_screen_at_key_reads() {
+    static BiosDevice device = *bios_device();
+    static uint16_t (*read)() = device.read_key;
+    device.read_key = [] {
+        for (int r = 0; r < 25; r++) {
+            std::string row = memory_row(r);
+            row.erase(row.find_last_not_of(' ') + 1);
+            std::fprintf(stderr, "|%s\n", row.c_str());
+        }
+        return read();
+    };
+    bios_set_device(&device);
+}
+
+class InstallTest : public ::testing::Test {
+protected:
+    std::string dir, a, c, d;
+    static inline uint8_t buffer[WORK_BUFFER_SIZE];
+
+    void SetUp() override {
+        char name[] = "/tmp/install-test.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        a = dir + "/a";
+        c = dir + "/c";
+        d = dir + "/d";
+        for (const std::string& p : {a, c, d, c + "/ZOL"}) std::filesystem::create_directory(p);
+        setenv("DOSDRIVE_A", a.c_str(), 1);
+        setenv("DOSDRIVE_C", c.c_str(), 1);
+        setenv("DOSDRIVE_D", d.c_str(), 1);
+        ASSERT_EQ(chdir(a.c_str()), 0);
+        ASSERT_EQ(dos_init(), 0);
+        fault_clear();
+        memory_device_install();
+        video_init();
+        set_window(3, 19, 5, 73);   // the title bar's work window
+        work_buffer = buffer;
+        std::strcpy(install_directory, "C:\\ZOL\\");
+        installed_major = 0;
+        installed_minor = 0;
+    }
+
+    void TearDown() override {
+        fault_clear();
+        (void)!chdir("/");
+        std::filesystem::remove_all(dir);
+    }
+
+    // The names in a host folder, sorted.
+    static Lines files(const std::string& folder) {
+        Lines names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The work window's rows up to the last one written, blanks trimmed.
+    static Lines lines(int top = 3, int left = 5, int width = 73, int bottom = 21) {
+        Lines rows;
+        for (int r = top; r <= bottom; r++) {
+            std::string row = memory_text(r, left, width);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows;
+    }
+};
