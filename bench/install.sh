@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Benchmark of install: a sample distribution whose files add up to 200 MB
+# (the 21 modules made big) is installed into an empty C:\ZOL, in an 80x25
+# tmux terminal, from the start to the end of the program (the keys typed
+# by the script, no network, README not shown).  The same files are then
+# copied with cp -p into an empty folder on the same disk, and with cp -p
+# followed by sync (install puts each file in place flushed to disk).
+# Each is run three times; the best wall times and their ratios are printed.
+# Usage: bench/install.sh   (builds a release build in build-bench-install/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench-install
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" >/dev/null
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-600}
+. "$root/tests/e2e/lib.sh"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+dist=$E2E_DIR/dist
+"$root/tools/make-distribution" "$build/bin" "$dist"
+# Spread what is missing to 200 MB over the 21 modules, keeping their dates.
+total=$((200 * 1024 * 1024))
+have=$(du -cb "$dist"/* | tail -1 | cut -f1)
+per_module=$(( (total - have) / 21 ))
+head -c "$per_module" /dev/urandom >"$E2E_DIR/chunk"
+for m in "$dist"/*.MOD; do
+    stamp=$(stat -c %Y "$m")
+    cat "$m" "$E2E_DIR/chunk" >"$m.new" && mv "$m.new" "$m"
+    touch -d "@$stamp" "$m"
+done
+rm "$E2E_DIR/chunk"
+echo "distribution: $(ls "$dist" | wc -l) files, $(du -cb "$dist"/* | tail -1 | cut -f1) bytes"
+
+# The files that install copies with answer 1 (no network variants, not
+# INSTALL.EXE), for cp.
+mapfile -t copied < <(cd "$dist" && ls | grep -v -e '^INSTALL\.EXE$' -e 'NB\.COM$' -e 'IPX\.COM$')
+cat "$dist"/* >/dev/null   # the sources in the page cache for every run
+
+export DOSDRIVE_A=$dist
+run_install() {
+    local c=$E2E_DIR/c
+    rm -rf "$c"; mkdir -p "$c"; sync
+    export DOSDRIVE_C=$c
+    local start end
+    start=$(now_ms)
+    e2e_start "$dist" "$build/bin/install"
+    e2e_wait "Enter directory in which to install ZOL:"; e2e_keys Enter
+    e2e_wait "Creating directory:  C:\\ZOL"; e2e_wait "Hit any key"; e2e_keys Enter
+    e2e_wait "Your choice:"; e2e_keys 1
+    e2e_wait "Your selection:"; e2e_keys 1
+    e2e_wait "Please insert ZOL PROGRAM disk"; e2e_keys Enter
+    e2e_wait "WORDS.MOD"; e2e_wait "Hit any key"; e2e_keys Enter
+    e2e_wait "Checking global directory"; e2e_wait "Hit any key"; e2e_keys Enter
+    e2e_wait "Do you wish to view README.DOC file now? (Y/N)"; e2e_keys n
+    e2e_wait "Do you wish to print README.DOC? (Y/N)"; e2e_keys n
+    e2e_expect_exit 0
+    end=$(now_ms)
+    _e2e_tmux kill-server >/dev/null 2>&1 || true
+    for f in "${copied[@]}"; do
+        case $f in ALARM.COM|CLIP.COM|MAIL.COM|PHONE.COM) t=ZOL$f ;; *) t=$f ;; esac
+        cmp -s "$dist/$f" "$c/ZOL/$t" || e2e_fail "install: $t differs"
+    done
+    echo $((end - start))
+}
+
+run_cp() {   # $1: "sync" to flush after the copy
+    local c=$E2E_DIR/cp
+    rm -rf "$c"; mkdir -p "$c"; sync
+    local start end
+    start=$(now_ms)
+    (cd "$dist" && cp -p "${copied[@]}" "$c/")
+    [ "${1:-}" = sync ] && sync
+    end=$(now_ms)
+    echo $((end - start))
+}
+
+best() { printf '%s\n' "$@" | sort -n | head -1; }
+i1=$(run_install); c1=$(run_cp); s1=$(run_cp sync)
+i2=$(run_install); c2=$(run_cp); s2=$(run_cp sync)
+i3=$(run_install); c3=$(run_cp); s3=$(run_cp sync)
+inst=$(best "$i1" "$i2" "$i3"); cp_ms=$(best "$c1" "$c2" "$c3"); sync_ms=$(best "$s1" "$s2" "$s3")
+rm -rf "$E2E_DIR/c" "$E2E_DIR/cp"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+echo "install (whole run, keys typed):  $inst ms   (runs: $i1 $i2 $i3)"
+echo "cp -p of the same files:          $cp_ms ms   (runs: $c1 $c2 $c3)"
+echo "cp -p, then sync:                 $sync_ms ms   (runs: $s1 $s2 $s3)"
+echo "ratio install / cp:               $(ratio "$inst" "$cp_ms")"
+echo "ratio install / (cp + sync):      $(ratio "$inst" "$sync_ms")"
