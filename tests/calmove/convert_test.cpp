@@ -1,0 +1,230 @@
+// Conversion of old month files: the parse of a line, day blocks, the scan
+// of the directory, the messages, and converting twice.
+#include "calmove_fixture.h"
+#include "calmove/convert.h"
+#include "calmove/yearfile.h"
+
+class ConvertTest : public CalmoveTest {};
+
+static const uint16_t Y1990 = day_of(1990, 1, 1);
+
+TEST_F(ConvertTest, ParseLineTable) {
+    std::string long_text = "Board meeting about the budget of the next year and more";  // 57
+    struct Case {
+        std::string line;
+        std::string printed;   // text of the progress line; empty: none
+        bool stored;
+        Stored want;
+    };
+    const std::vector<Case> cases = {
+        {"10:30 Meeting", "10:30 'Meeting'", true, {10, 30, 0, "Meeting"}},
+        {"9:00 Pay rent", "21:00 'ay rent'", true, {21, 0, 0, "ay rent"}},
+        {"Dentist 2:15pm", "14:15 'Dentist '", true, {14, 15, 0, "Dentist "}},
+        {"12:00 am Breakfast", " 0:00 'Breakfast'", true, {0, 0, 0, "Breakfast"}},
+        {"12:30 PM Lunch", "12:30 'Lunch'", true, {12, 30, 0, "Lunch"}},
+        {"12:00 pm Noon", "12:00 'Noon'", true, {12, 0, 0, "Noon"}},
+        {"11:15 a x", "11:15 'x'", true, {11, 15, 0, "x"}},
+        {"1:00 pMeet", "13:00 'eet'", true, {13, 0, 0, "eet"}},
+        {"9:00 A.M. Dentist", " 9:00 'M. Dentist'", true, {9, 0, 0, "M. Dentist"}},
+        {"10 : 30, Board", "10:30 'Board'", true, {10, 30, 0, "Board"}},
+        {"\t.,9:5 x", " 9:05 'x'", true, {9, 5, 0, "x"}},
+        {"9 :\t05\tx", " 9:05 'x'", true, {9, 5, 0, "x"}},
+        {"10.30 Meeting", "", false, {}},
+        {"24:00 x", " 4:00 '2x'", true, {4, 0, 0, "2x"}},
+        {"123:45 x", "23:45 '1x'", true, {23, 45, 0, "1x"}},
+        {"11:60 x 1:05 y", " 1:05 '11:60 x y'", true, {1, 5, 0, "11:60 x y"}},
+        {"99999999999999999999:30 x", " 9:30 '9999999999999999999x'", true,
+         {9, 30, 0, "9999999999999999999x"}},
+        {"10:30", "", false, {}},
+        {"10:30 pm ., ", "", false, {}},
+        {"No time here", "", false, {}},
+        {"10: x", "", false, {}},
+        {"", "", false, {}},
+        {"@10:30 Call", "10:30 'Call'", true, {10, 30, 1, "Call"}},
+        {"Call @@ 10:30", "10:30 'Call  '", true, {10, 30, 1, "Call  "}},
+        {"Lunch@Joe's 12:00", "12:00 'LunchJoe's '", true, {12, 0, 1, "LunchJoe's "}},
+        {"@ @", "", false, {}},
+        {"8:00 " + long_text, " 8:00 '" + long_text + "'", true, {8, 0, 0, long_text.substr(0, 49)}},
+    };
+    ASSERT_EQ(open_year_file(1990), 0);
+    for (size_t k = 0; k < cases.size(); k++) {
+        reset_screen();
+        char line[2048];
+        snprintf(line, sizeof line, "%s", cases[k].line.c_str());
+        uint16_t day = (uint16_t)(Y1990 + k);
+        parse_appointment_line(day, line);
+        std::string printed = row(0) + row(1);
+        if (cases[k].printed.empty()) {
+            EXPECT_EQ(printed, "") << cases[k].line;
+        } else {
+            char date[32];
+            snprintf(date, sizeof date, " 1-%02d-1990 ", (int)k + 1);
+            EXPECT_EQ(printed, "  " + std::string(date) + cases[k].printed) << cases[k].line;
+        }
+    }
+    close_year_file();
+    Bytes file = read_file("AP1990.ZOL");
+    for (size_t k = 0; k < cases.size(); k++) {
+        std::vector<Stored> want;
+        if (cases[k].stored) want.push_back(cases[k].want);
+        EXPECT_EQ(stored_day(file, (unsigned)k), want) << cases[k].line;
+    }
+}
+
+TEST_F(ConvertTest, DayBlockLines) {
+    ASSERT_EQ(open_year_file(1990), 0);
+    char block[2048];
+    std::string b = std::string("8:00 a\0\0" "9:00 b\0", 15) + "\x1a" "10:00 after the end";
+    b.resize(200, 'x');
+    memcpy(block, b.data(), b.size());
+    parse_day_block(Y1990, block, (unsigned)b.size());
+    memset(block, 0, sizeof block);
+    block[0] = 26;
+    parse_day_block(Y1990 + 1, block, 200);   // an empty block
+    close_year_file();
+    Bytes file = read_file("AP1990.ZOL");
+    EXPECT_EQ(stored_day(file, 0), (std::vector<Stored>{{8, 0, 0, "a"}, {9, 0, 0, "b"}}));
+    EXPECT_EQ(get16(file, 14 + 2), 0u);
+}
+
+TEST_F(ConvertTest, BlockWithoutCtrlZEndsAtTheBytesRead) {
+    // The first block leaves a line in the buffer past the bytes of the
+    // second, which holds no Ctrl-Z: that line is not the second day's.
+    std::string first = day_block({"9:00 First"});
+    first += std::string(140 - first.size(), ' ') + std::string("\0" "11:00 Stale\0\x1a", 14);
+    first.resize(600, 'f');
+    std::string second = std::string("10:00 Second\0", 13) + std::string(117, 'x');
+    write_file("AP031990.ZOL",
+               month_file({{old_day_of(1990, 3, 1), first}, {old_day_of(1990, 3, 2), second}}));
+    convert_month_file("AP031990.ZOL", 3, 1990);
+    Bytes file = read_file("AP1990.ZOL");
+    EXPECT_EQ(stored_day(file, day_of(1990, 3, 1) - Y1990),
+              (std::vector<Stored>{{9, 0, 0, "First"}}));
+    EXPECT_EQ(stored_day(file, day_of(1990, 3, 2) - Y1990),
+              (std::vector<Stored>{{10, 0, 0, "Second"}}));
+    EXPECT_EQ(screen_text(),
+              "Converting file: AP031990.ZOL\n"
+              "   3-01-1990  9:00 'First'\n"
+              "   3-02-1990 10:00 'Second'\n");
+}
+
+TEST_F(ConvertTest, LongBlockUsesAtMost2046Bytes) {
+    std::string block = std::string("7:00 a\0", 7);
+    block.resize(2046, 'y');
+    block += "8:00 z";   // bytes 2046 on are not read as part of the line
+    block += std::string("\0" "9:00 w\0", 8);
+    write_file("AP011990.ZOL", month_file({{old_day_of(1990, 1, 1), block}}));
+    convert_month_file("AP011990.ZOL", 1, 1990);
+    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0), (std::vector<Stored>{{7, 0, 0, "a"}}));
+}
+
+TEST_F(ConvertTest, ScanSkipsNamesAndConvertsTwiceToTheSameFiles) {
+    std::string block = day_block({"10:00 x"});
+    auto month = [&](int y, unsigned m) { return month_file({{old_day_of(y, m, 1), block}}); };
+    write_file("AP011922.ZOL", month(1922, 1));
+    write_file("AP122079.ZOL", month(2079, 12));
+    // Another month's day goes under its own day; a day of another year is
+    // printed but not stored.
+    write_file("AP021990.ZOL", month_file({{old_day_of(1990, 7, 4), block},
+                                           {old_day_of(1989, 12, 31), block},
+                                           {0, block},
+                                           {old_day_of(1990, 7, 5), block}}));
+    const char* skipped[] = {"AP001990.ZOL", "AP131990.ZOL", "AP011921.ZOL", "AP012080.ZOL",
+                             "AP0119.ZOL",   "APX11990.ZOL", "AP01199X.ZOL", "AP1990.ZOX"};
+    for (const char* name : skipped) write_file(name, month(1990, 1));
+    write_file("AP051991.ZOL", Bytes(50, 0));
+
+    convert_all_month_files();
+    const std::string screen =
+        "Converting file: AP011922.ZOL\n"
+        "   1-01-1922 10:00 'x'\n"
+        "Converting file: AP021990.ZOL\n"
+        "   7-04-1990 10:00 'x'\n"
+        "  12-31-1989 10:00 'x'\n"
+        "Converting file: AP051991.ZOL\n"
+        "  ERROR: cannot read file AP051991.ZOL\n"
+        "Converting file: AP122079.ZOL\n"
+        "  12-01-2079 10:00 'x'\n";
+    EXPECT_EQ(screen_text(), screen);
+    std::set<std::string> want_names = {"AP011922.ZOL", "AP122079.ZOL", "AP021990.ZOL",
+                                        "AP051991.ZOL", "AP1922.ZOL",   "AP1990.ZOL",
+                                        "AP2079.ZOL"};
+    for (const char* name : skipped) want_names.insert(name);
+    EXPECT_EQ(names(), want_names);
+
+    Bytes y1990 = read_file("AP1990.ZOL");
+    Bytes want = year_header(1990);
+    set_record_count(want, 2);
+    unsigned i = day_of(1990, 7, 4) - Y1990;
+    set_day_index(want, i, 1);
+    put_day_record(want, 1, day_of(1990, 7, 4), 2, {120});
+    put_appointment(want, 2, day_of(1990, 7, 4), 10, 0, false, 0, "x");
+    EXPECT_EQ(y1990, want);
+    Bytes y1922 = read_file("AP1922.ZOL"), y2079 = read_file("AP2079.ZOL");
+    EXPECT_EQ(stored_day(y2079, day_of(2079, 12, 1) - day_of(2079, 1, 1)),
+              (std::vector<Stored>{{10, 0, 0, "x"}}));
+
+    reset_screen();
+    convert_all_month_files();
+    EXPECT_EQ(screen_text(), screen);
+    EXPECT_EQ(read_file("AP1990.ZOL"), y1990);
+    EXPECT_EQ(read_file("AP1922.ZOL"), y1922);
+    EXPECT_EQ(read_file("AP2079.ZOL"), y2079);
+    EXPECT_EQ(names(), want_names);
+}
+
+TEST_F(ConvertTest, MonthsOfOneYearMergeInOrder) {
+    write_file("AP031990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March"})}}));
+    write_file("AP041990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"8:00 April"})}}));
+    convert_all_month_files();
+    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), day_of(1990, 3, 1) - Y1990),
+              (std::vector<Stored>{{8, 0, 0, "April"}, {9, 0, 0, "March"}}));
+}
+
+TEST_F(ConvertTest, EmptyDirectoryPrintsNothing) {
+    convert_all_month_files();
+    EXPECT_EQ(screen_text(), "");
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(ConvertTest, OldFileErrorsSkipTheFile) {
+    Bytes good = month_file({{old_day_of(1990, 1, 2), day_block({"10:00 x"})}});
+    // A block of fewer than 128 bytes is skipped.
+    Bytes short_block = month_file({{old_day_of(1990, 1, 3), std::string("11:00 y\0\x1a", 9)}});
+    write_file("AP011990.ZOL", short_block);
+    convert_month_file("AP011990.ZOL", 1, 1990);
+    EXPECT_EQ(read_file("AP1990.ZOL"), year_header(1990));
+
+    reset_screen();
+    Bytes header_only = good;
+    header_only.resize(127);
+    write_file("AP021990.ZOL", header_only);
+    convert_month_file("AP021990.ZOL", 2, 1990);
+    EXPECT_EQ(screen_text(),
+              "Converting file: AP021990.ZOL\n"
+              "  ERROR: cannot read file AP021990.ZOL\n");
+
+    reset_screen();
+    write_file("AP031990.ZOL", good);
+    fault_set(FAULT_OPEN, 0, 13 /* EACCES */);
+    convert_month_file("AP031990.ZOL", 3, 1990);
+    fault_clear();
+    EXPECT_EQ(screen_text(),
+              "Converting file: AP031990.ZOL\n"
+              "  ERROR: cannot open file AP031990.ZOL\n");
+
+    // A year file that cannot be written: the month is skipped, the next
+    // month file is converted.
+    reset_screen();
+    write_file("AP1991.ZOL", Bytes(100, 1));
+    write_file("AP011991.ZOL", month_file({{old_day_of(1991, 1, 2), day_block({"10:00 x"})}}));
+    write_file("AP021992.ZOL", month_file({{old_day_of(1992, 2, 2), day_block({"10:00 z"})}}));
+    convert_all_month_files();
+    EXPECT_NE(screen_text().find("Converting file: AP011991.ZOL\n"
+                                 "  ERROR: file AP1991.ZOL is not a year file\n"
+                                 "Converting file: AP021990.ZOL\n"),
+              std::string::npos)
+        << screen_text();
+    EXPECT_EQ(read_file("AP1991.ZOL"), Bytes(100, 1));
+    EXPECT_EQ(stored_day(read_file("AP1992.ZOL"), 32), (std::vector<Stored>{{10, 0, 0, "z"}}));
+}
