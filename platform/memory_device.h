@@ -22,7 +22,9 @@ MemoryScreen& memory_screen();
 // Queue keys for read_key.  A read with the queue empty reports the fault
 // on standard error and aborts the process, so a test never hangs.
 void memory_push_key(uint16_t key);
-// Each character as its key code (key_for_char; Enter for '\r' or '\n').
+// Each character as its key code (key_for_char; Enter for '\r' or '\n',
+// also Tab, Backspace, ESC and Ctrl-C for their codes; any other character
+// with scan code 0).
 void memory_push_text(const char* text);
 int memory_keys_left();
 

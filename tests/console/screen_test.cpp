@@ -251,3 +251,11 @@ TEST(MemoryDevice, ReadingAnEmptyQueueFailsLoudly) {
     memory_device_install();
     EXPECT_DEATH(bios_device()->read_key(), "no key queued");
 }
+
+TEST(MemoryDevice, PushTextGivesKeyCodes) {
+    memory_device_install();
+    memory_push_text("a\r\n\t\b\x1b\x03\xC8");
+    const uint16_t want[] = {0x1E61, KEY_ENTER, KEY_ENTER, KEY_TAB, KEY_BACKSPACE, KEY_ESC, KEY_CTRL_C, 0x00C8};
+    for (uint16_t key : want) EXPECT_EQ(bios_device()->read_key(), key);
+    EXPECT_EQ(memory_keys_left(), 0);
+}
