@@ -3,7 +3,8 @@
 # Source this file; every function fails the test (exit 1) with the screen
 # shown when what it waits for does not come.
 #
-#   e2e_start DIR CMD...     start CMD with working directory DIR
+#   e2e_start DIR CMD...     start CMD with working directory DIR (ending the
+#                            program of an earlier e2e_start)
 #   e2e_wait TEXT [SECS]     wait until TEXT is on the screen
 #   e2e_wait_gone TEXT [SECS]
 #   e2e_keys KEY...          tmux send-keys (e.g. y Enter Escape C-c)
@@ -13,8 +14,13 @@
 #   e2e_wait_exit [SECS]     wait for the program's end, print its exit code
 #   e2e_expect_exit CODE [SECS]
 #   e2e_fail MESSAGE
+#   e2e_row N                print screen row N (0-24)
+#   e2e_row_colours N        print row N with its escape sequences
+#   e2e_display FORMAT       tmux display -p FORMAT of the pane
+#                            (e.g. #{cursor_x},#{cursor_y} #{cursor_flag})
 # Environment of the program: TERM (default screen), LANG=C.UTF-8, and
-# whatever the caller exports (DOSDRIVE_C ...).
+# whatever the caller exports (DOSDRIVE_C ...).  E2E_COLS and E2E_ROWS give
+# another terminal size than 80x25 for the next e2e_start.
 
 E2E_SOCKET="zol-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zol-e2e.XXXXXX")
@@ -41,17 +47,22 @@ e2e_start() {
     local quoted="" a
     for a in "$@"; do quoted+=" $(printf '%q' "$a")"; done
     rm -f "$E2E_DIR/status"
+    # A program of an earlier e2e_start in the same test ends here.
+    _e2e_tmux kill-server >/dev/null 2>&1
     # The wrapper records the exit code and keeps the pane open, so the
     # screen the program left behind can still be read.
-    _e2e_tmux new-session -d -x 80 -y 25 -s e2e -c "$dir" \
+    _e2e_tmux new-session -d -x "${E2E_COLS:-80}" -y "${E2E_ROWS:-25}" -s e2e -c "$dir" \
         "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=${E2E_TERM:-screen};$quoted; echo \$? > '$E2E_DIR/status'; exec sleep 3600" \
         || e2e_fail "tmux did not start"
     _e2e_tmux set-option -g status off >/dev/null
-    _e2e_tmux resize-window -t e2e -x 80 -y 25 >/dev/null 2>&1 || true
+    _e2e_tmux resize-window -t e2e -x "${E2E_COLS:-80}" -y "${E2E_ROWS:-25}" >/dev/null 2>&1 || true
 }
 
 e2e_screen() { _e2e_tmux capture-pane -p -t e2e; }
 e2e_screen_colours() { _e2e_tmux capture-pane -p -e -t e2e; }
+e2e_row() { _e2e_tmux capture-pane -p -t e2e -S "$1" -E "$1"; }
+e2e_row_colours() { _e2e_tmux capture-pane -p -e -t e2e -S "$1" -E "$1"; }
+e2e_display() { _e2e_tmux display-message -p -t e2e "$1"; }
 
 e2e_wait() {
     local text=$1 secs=${2:-$E2E_TIMEOUT} end=$((SECONDS + ${2:-$E2E_TIMEOUT}))

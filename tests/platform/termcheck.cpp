@@ -4,11 +4,13 @@
 //   termcheck fatal     fatal_exit with a message
 //   termcheck control   text holding ESC and other control bytes
 //   termcheck long N    N lines of output, then a key wait
-//   termcheck wait      a line of text, then waits for a key forever
+//   termcheck wait      a line of text, then waits for keys forever
+//   termcheck temp      begins an all-at-once write of DATA.DAT, then waits
 #include <cstdlib>
 #include <cstring>
 #include "console/console.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "platform/platform.h"
 
 static void glyphs() {
@@ -35,9 +37,9 @@ static void glyphs() {
 
 static void keys() {
     screen_printf("KEYS\n");
-    for (;;) {
+    for (int n = 1;; n++) {
         uint16_t key = read_key();
-        screen_printf("key %04X\n", key);
+        screen_printf("key %d %04X\n", n, key);
         if (key == key_for_char('q')) return;
     }
 }
@@ -78,6 +80,13 @@ int main(int argc, char** argv) {
         control_text();
     } else if (strcmp(mode, "long") == 0) {
         long_output(argc > 2 ? atoi(argv[2]) : 1000);
+    } else if (strcmp(mode, "temp") == 0) {
+        uint16_t handle;
+        unsigned done;
+        if (dos_create_temp("DATA.DAT", true, &handle) != 0) fatal_exit("no temp file");
+        dos_write(handle, "new contents", 12, &done);
+        screen_printf("WRITING");
+        for (;;) read_key();
     } else if (strcmp(mode, "wait") == 0) {
         screen_printf("WAITING");
         for (;;) read_key();

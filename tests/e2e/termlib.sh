@@ -1,0 +1,37 @@
+# Helpers of the terminal device's end-to-end tests (tests/e2e/terminal_*.sh).
+# Each script is called with the termcheck program, the source dir and the
+# directory of the built programs.
+# tmux reads and shows UTF-8 only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
+TERMCHECK=$1
+SOURCE_DIR=$2
+BIN_DIR=$3
+. "$SOURCE_DIR/tests/e2e/lib.sh"
+[ -x "$TERMCHECK" ] || { echo "no termcheck at '$TERMCHECK'" >&2; exit 1; }
+
+# e2e_shell DIR CMD...: runs CMD like e2e_start, then prints what the next
+# shell prompt would see: "PROMPT rc=<exit code> modes=<same|changed>",
+# where modes says whether the terminal's modes are as before CMD.  The
+# process id of CMD is in $E2E_DIR/pid.
+e2e_shell() {
+    local dir=$1; shift
+    cat > "$E2E_DIR/shell.sh" <<'SCRIPT'
+before=$(stty -g)
+(echo $BASHPID > "$E2E_DIR/pid"; exec "$@")
+rc=$?
+after=$(stty -g)
+[ "$before" = "$after" ] && modes=same || modes=changed
+echo "PROMPT rc=$rc modes=$modes"
+SCRIPT
+    E2E_DIR=$E2E_DIR e2e_start "$dir" env E2E_DIR="$E2E_DIR" bash "$E2E_DIR/shell.sh" "$@"
+}
+
+# e2e_expect_row N TEXT: screen row N is TEXT (trailing blanks ignored).
+e2e_expect_row() {
+    local got
+    got=$(e2e_row "$1" | sed 's/ *$//')
+    [ "$got" = "$2" ] || e2e_fail "row $1 is '$got', expected '$2'"
+}
+
+# The time in milliseconds (monotonic enough for the short spans measured).
+e2e_ms() { echo $(( $(date +%s%N) / 1000000 )); }
