@@ -1,0 +1,358 @@
+// Handles and the file operations: open, create, read, write (binary and
+// text), seek, close, delete, rename, make directory.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include "platform/dos_internal.h"
+#include "platform/host_ops.h"
+
+static DosHandle handles[DOS_HANDLE_COUNT];
+
+DosHandle* dos_handle_table() { return handles; }
+
+DosHandle* dos_handle(uint16_t handle) {
+    if (handle < DOS_FIRST_HANDLE || handle >= DOS_HANDLE_COUNT) return nullptr;
+    DosHandle* h = &handles[handle];
+    return h->kind == HANDLE_FREE ? nullptr : h;
+}
+
+DosHandle* dos_handle_alloc(uint16_t* handle) {
+    for (int i = DOS_FIRST_HANDLE; i < DOS_HANDLE_COUNT; i++)
+        if (handles[i].kind == HANDLE_FREE) {
+            DosHandle* h = &handles[i];
+            h->fd = -1;
+            h->mode = 0;
+            h->child = 0;
+            h->time_pending = false;
+            h->ahead = 0;
+            h->has_peek = false;
+            h->text_eof = false;
+            h->temp = false;
+            h->temp_path[0] = h->target_path[0] = h->dir_path[0] = 0;
+            *handle = uint16_t(i);
+            return h;
+        }
+    return nullptr;
+}
+
+void dos_handle_free(DosHandle* h) {
+    h->temp = false;
+    h->kind = HANDLE_FREE;
+    h->fd = -1;
+}
+
+int dos_open_flags(unsigned mode) {
+    switch (mode & DOS_ACCESS_MASK) {
+    case DOS_WRITE: return O_WRONLY;
+    case DOS_READWRITE: return O_RDWR;
+    default: return O_RDONLY;
+    }
+}
+
+static bool writing(unsigned mode) { return (mode & DOS_ACCESS_MASK) != DOS_READ; }
+static bool reading(unsigned mode) { return (mode & DOS_ACCESS_MASK) != DOS_WRITE; }
+static bool read_only(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
+static int open_file(const DosTarget& t, int flags, mode_t perms, unsigned mode, uint16_t* handle) {
+    DosHandle* h = dos_handle_alloc(handle);
+    if (!h) return DOS_TOO_MANY_FILES;
+    int fd = host->open(t.host.c_str(), flags, perms);
+    if (fd < 0) return dos_error_from_errno(errno, t.exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND);
+    h->kind = HANDLE_FILE;
+    h->fd = fd;
+    h->mode = mode;
+    return DOS_OK;
+}
+
+int dos_open(const char* path, unsigned mode, uint16_t* handle) {
+    if ((mode & DOS_ACCESS_MASK) == DOS_ACCESS_MASK) return DOS_ACCESS_DENIED;
+    DosTarget t;
+    int rc = dos_resolve(path, &t, 0);
+    if (rc != DOS_OK) return rc;
+    if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
+    if (t.directory_ref) return DOS_ACCESS_DENIED;
+    int flags = dos_open_flags(mode);
+    if (!t.exists) {
+        if (!(mode & DOS_OPEN_CREATE)) return DOS_FILE_NOT_FOUND;
+        if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
+        return open_file(t, flags | O_CREAT | O_EXCL, 0666, mode, handle);
+    }
+    struct stat st;
+    if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    if (S_ISDIR(st.st_mode)) return DOS_ACCESS_DENIED;
+    if (writing(mode) && read_only(st)) return DOS_ACCESS_DENIED;
+    return open_file(t, flags, 0, mode, handle);
+}
+
+int dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) {
+    if ((mode & DOS_ACCESS_MASK) != DOS_READWRITE) mode = (mode & ~DOS_ACCESS_MASK) | DOS_WRITE;
+    DosTarget t;
+    int rc = dos_resolve(path, &t, 0);
+    if (rc != DOS_OK) return rc;
+    if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
+    if (t.directory_ref) return DOS_ACCESS_DENIED;
+    int flags = dos_open_flags(mode);
+    if (!t.exists) {
+        if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
+        mode_t perms = (attr & DOS_ATTR_READONLY) ? 0444 : 0666;
+        return open_file(t, flags | O_CREAT | O_EXCL, perms, mode, handle);
+    }
+    struct stat st;
+    if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    if (S_ISDIR(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
+    rc = open_file(t, flags | O_TRUNC, 0, mode, handle);
+    if (rc == DOS_OK && (attr & DOS_ATTR_READONLY))
+        host->fchmod(handles[*handle].fd, st.st_mode & 07555);
+    return rc;
+}
+
+size_t dos_write_all(int fd, const void* buffer, size_t count) {
+    const char* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = host->write(fd, p + done, count - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+// Gives back to the host the bytes a text read took ahead, before a write
+// or a seek.
+static int drop_ahead(DosHandle* h) {
+    if (h->ahead == 0) return 0;
+    off_t back = -off_t(h->ahead);
+    h->ahead = 0;
+    h->has_peek = false;
+    h->text_eof = false;
+    return host->lseek(h->fd, back, SEEK_CUR) < 0 ? -1 : 0;
+}
+
+// Text read: CR LF becomes LF, a Ctrl-Z ends the file.  The output is never
+// longer than the bytes taken from the host, so they are read straight
+// into the caller's buffer and translated in place.
+static int read_text(DosHandle* h, unsigned char* out, unsigned count, unsigned* done) {
+    unsigned produced = 0;
+    while (produced < count && !h->text_eof) {
+        unsigned char* raw = out + produced;
+        unsigned want = count - produced, got = 0;
+        if (h->has_peek) {
+            raw[got++] = h->peek;
+            h->has_peek = false;
+            h->ahead = 0;
+        }
+        if (got < want) {
+            ssize_t n = host->read(h->fd, raw + got, want - got);
+            if (n < 0) {
+                if (produced == 0 && got == 0) return DOS_ACCESS_DENIED;
+                if (got == 0) break;
+            } else {
+                got += unsigned(n);
+            }
+        }
+        if (got == 0) break;
+        bool short_read = got < want;
+        unsigned i = 0;
+        for (; i < got; i++) {
+            unsigned char c = raw[i];
+            if (c == 0x1A) {
+                h->text_eof = true;
+                h->ahead = got - i;
+                break;
+            }
+            if (c == '\r') {
+                unsigned char next;
+                bool have_next = false;
+                if (i + 1 < got) {
+                    next = raw[i + 1];
+                    have_next = true;
+                } else if (host->read(h->fd, &next, 1) == 1) {
+                    have_next = true;
+                    if (next != '\n') {
+                        h->has_peek = true;
+                        h->peek = next;
+                        h->ahead = 1;
+                    }
+                }
+                if (have_next && next == '\n') {
+                    out[produced++] = '\n';
+                    if (i + 1 < got) i++;
+                    continue;
+                }
+            }
+            out[produced++] = c;
+        }
+        if (short_read) break;
+    }
+    *done = produced;
+    return DOS_OK;
+}
+
+int dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done) {
+    *done = 0;
+    DosHandle* h = dos_handle(handle);
+    if (!h) return DOS_INVALID_HANDLE;
+    if (!reading(h->mode)) return DOS_ACCESS_DENIED;
+    if (h->kind != HANDLE_FILE || count == 0) return DOS_OK;
+    if (h->mode & DOS_TEXT) return read_text(h, static_cast<unsigned char*>(buffer), count, done);
+    unsigned char* p = static_cast<unsigned char*>(buffer);
+    unsigned total = 0;
+    while (total < count) {
+        ssize_t n = host->read(h->fd, p + total, count - total);
+        if (n < 0) {
+            if (total == 0) return DOS_ACCESS_DENIED;
+            break;
+        }
+        if (n == 0) break;
+        total += unsigned(n);
+    }
+    *done = total;
+    return DOS_OK;
+}
+
+// Text write: LF goes out as CR LF.  done counts the caller's bytes whose
+// whole translation reached the host.
+static unsigned write_text(int fd, const unsigned char* in, unsigned count) {
+    unsigned char out[8192];
+    unsigned consumed = 0;
+    while (consumed < count) {
+        size_t length = 0;
+        unsigned taken = 0;
+        while (consumed + taken < count && length + 2 <= sizeof out) {
+            unsigned char c = in[consumed + taken++];
+            if (c == '\n') out[length++] = '\r';
+            out[length++] = c;
+        }
+        size_t written = dos_write_all(fd, out, length);
+        if (written < length) {
+            size_t reached = 0;
+            for (unsigned i = 0; i < taken; i++) {
+                reached += in[consumed + i] == '\n' ? 2 : 1;
+                if (reached > written) break;
+                consumed++;
+            }
+            return consumed;
+        }
+        consumed += taken;
+    }
+    return consumed;
+}
+
+int dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* done) {
+    *done = 0;
+    DosHandle* h = dos_handle(handle);
+    if (!h) return DOS_INVALID_HANDLE;
+    if (!writing(h->mode)) return DOS_ACCESS_DENIED;
+    if (h->kind == HANDLE_NUL) {
+        *done = count;
+        return DOS_OK;
+    }
+    if (count == 0) return DOS_OK;
+    if (h->kind == HANDLE_FILE) {
+        if (drop_ahead(h) != 0) return DOS_OK;
+        // A write after a set time: the file gets the time of its change.
+        h->time_pending = false;
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(buffer);
+    *done = (h->mode & DOS_TEXT) ? write_text(h->fd, p, count) : unsigned(dos_write_all(h->fd, p, count));
+    return DOS_OK;
+}
+
+int dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position) {
+    DosHandle* h = dos_handle(handle);
+    if (!h) return DOS_INVALID_HANDLE;
+    if (origin != DOS_SEEK_SET && origin != DOS_SEEK_CUR && origin != DOS_SEEK_END)
+        return DOS_ACCESS_DENIED;
+    if (h->kind != HANDLE_FILE) {
+        if (position) *position = 0;
+        return DOS_OK;
+    }
+    off_t off = offset;
+    if (origin == DOS_SEEK_CUR) off -= off_t(h->ahead);
+    int whence = origin == DOS_SEEK_SET ? SEEK_SET : origin == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    off_t r = host->lseek(h->fd, off, whence);
+    if (r < 0) return DOS_ACCESS_DENIED;
+    h->ahead = 0;
+    h->has_peek = false;
+    h->text_eof = false;
+    if (position) *position = uint32_t(r);
+    return DOS_OK;
+}
+
+int dos_close(uint16_t handle) {
+    DosHandle* h = dos_handle(handle);
+    if (!h) return DOS_INVALID_HANDLE;
+    if (h->temp) {
+        dos_discard_temp(handle);
+        return DOS_OK;
+    }
+    if (h->kind != HANDLE_FILE) return dos_device_close(h);
+    dos_apply_time(h);
+    int rc = host->close(h->fd) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
+    dos_handle_free(h);
+    return rc;
+}
+
+int dos_delete(const char* path) {
+    DosTarget t;
+    int rc = dos_resolve(path, &t, 0);
+    if (rc != DOS_OK) return rc;
+    if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
+    if (!t.exists) return DOS_FILE_NOT_FOUND;
+    struct stat st;
+    if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    if (S_ISDIR(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
+    if (host->unlink(t.host.c_str()) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    return DOS_OK;
+}
+
+// Renames without ever replacing an existing target: renameat2 with
+// RENAME_NOREPLACE, or where the file system lacks it a hard link and an
+// unlink.
+static int rename_noreplace(const char* from, const char* to) {
+    if (host->rename(from, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    if (host->link(from, to) == 0) {
+        if (host->unlink(from) == 0) return 0;
+        int err = errno;
+        host->unlink(to);
+        errno = err;
+        return -1;
+    }
+    if (errno == EEXIST) return -1;
+    // No hard links either (a directory, or such a file system): check,
+    // then rename.
+    struct stat st;
+    if (host->lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return host->rename(from, to, 0);
+}
+
+int dos_rename(const char* from, const char* to) {
+    DosTarget a, b;
+    int rc = dos_resolve(from, &a, 0);
+    if (rc != DOS_OK) return rc;
+    if (a.device != DEVICE_NONE || a.directory_ref) return DOS_ACCESS_DENIED;
+    if (!a.exists) return DOS_FILE_NOT_FOUND;
+    rc = dos_resolve(to, &b, 0);
+    if (rc != DOS_OK) return rc;
+    if (b.drive != a.drive) return DOS_NOT_SAME_DEVICE;
+    if (b.device != DEVICE_NONE || b.directory_ref || b.exists) return DOS_ACCESS_DENIED;
+    if (!dos_valid_name(b.name)) return DOS_PATH_NOT_FOUND;
+    if (rename_noreplace(a.host.c_str(), b.host.c_str()) != 0)
+        return errno == EEXIST ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    return DOS_OK;
+}
+
+int dos_mkdir(const char* path) {
+    DosTarget t;
+    int rc = dos_resolve(path, &t, 0);
+    if (rc != DOS_OK) return rc;
+    if (t.device != DEVICE_NONE || t.directory_ref || t.exists) return DOS_ACCESS_DENIED;
+    if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
+    if (host->mkdir(t.host.c_str(), 0777) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    return DOS_OK;
+}

@@ -1,0 +1,153 @@
+// Directory search (find first, find next).  A find first reads the
+// directory once and keeps the matching names, sorted, in a search of its
+// own; the FindBlock's reserved bytes name that search.  Each find next
+// looks at the next name again on the host, so files deleted meanwhile are
+// passed over and attributes are current.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include "platform/dos_internal.h"
+#include "platform/host_ops.h"
+
+struct SearchEntry {
+    std::string name;   // upper case, the order of the search
+    std::string host;   // the host spelling
+};
+
+struct Search {
+    bool used;
+    uint32_t serial;
+    uint64_t last_use;
+    uint8_t attr;
+    std::string dir;
+    std::vector<SearchEntry> entries;
+    size_t next;
+};
+
+// Searches left unfinished by their programs are dropped oldest first when
+// the table is full.
+enum { SEARCH_SLOTS = 32 };
+static Search searches[SEARCH_SLOTS];
+static uint32_t search_serial;
+static uint64_t search_clock;
+
+static const uint8_t MAGIC[3] = {'Z', 'S', 'R'};
+
+void dos_search_reset() {
+    for (Search& s : searches) {
+        s.used = false;
+        s.entries.clear();
+        s.entries.shrink_to_fit();
+    }
+}
+
+static void release(Search* s) {
+    s->used = false;
+    s->entries.clear();
+    s->entries.shrink_to_fit();
+    s->dir.clear();
+}
+
+static int take_slot() {
+    int oldest = 0;
+    for (int i = 0; i < SEARCH_SLOTS; i++) {
+        if (!searches[i].used) return i;
+        if (searches[i].last_use < searches[oldest].last_use) oldest = i;
+    }
+    release(&searches[oldest]);
+    return oldest;
+}
+
+static void fill(FindBlock* block, const SearchEntry& e, const struct stat& st) {
+    bool directory = S_ISDIR(st.st_mode);
+    block->attribute = directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) block->attribute |= DOS_ATTR_READONLY;
+    uint16_t time, date;
+    dos_pack_time(st.st_mtim.tv_sec, &time, &date);
+    block->time = time;
+    block->date = date;
+    uint64_t size = directory ? 0 : uint64_t(st.st_size);
+    block->size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
+    std::memset(block->name, 0, sizeof block->name);
+    std::memcpy(block->name, e.name.c_str(), e.name.size());
+}
+
+// The next entry that is still there and that the attribute lets through.
+static int advance(Search* s, FindBlock* block) {
+    s->last_use = ++search_clock;
+    while (s->next < s->entries.size()) {
+        const SearchEntry& e = s->entries[s->next++];
+        struct stat st;
+        if (host->stat(dos_host_join(s->dir, e.host).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode) ? !(s->attr & DOS_ATTR_DIRECTORY) : !S_ISREG(st.st_mode)) continue;
+        fill(block, e, st);
+        if (s->next == s->entries.size()) release(s);
+        return DOS_OK;
+    }
+    release(s);
+    return DOS_NO_MORE_FILES;
+}
+
+static bool entry_before(const SearchEntry& a, const SearchEntry& b) {
+    int c = std::strcmp(a.name.c_str(), b.name.c_str());
+    if (c != 0) return c < 0;
+    return dos_host_preference(a.host, b.host, a.name) < 0;
+}
+
+int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
+    DosTarget t;
+    int rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
+    if (rc != DOS_OK) return DOS_PATH_NOT_FOUND;
+    if (t.directory_ref) return DOS_FILE_NOT_FOUND;
+    int slot = take_slot();
+    Search* s = &searches[slot];
+    s->used = true;
+    s->serial = ++search_serial;
+    s->attr = attr;
+    s->dir = t.dir;
+    s->next = 0;
+    s->entries.clear();
+    char want[11], have[11];
+    dos_fcb_form(t.name, want);
+    if (!dos_has_wildcards(t.name)) {
+        // One name: looked up, not read from the whole directory.
+        std::string found;
+        std::string name = dos_normalize_name(t.name);
+        if (dos_lookup(t.dir, name, &found) && dos_valid_name(dos_upper(found)))
+            s->entries.push_back({dos_upper(found), found});
+    } else {
+        DIR* d = host->opendir(t.dir.c_str());
+        if (!d) {
+            release(s);
+            return DOS_PATH_NOT_FOUND;
+        }
+        while (struct dirent* e = host->readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::string host_name = e->d_name;
+            std::string upper = dos_upper(host_name);
+            if (!dos_valid_name(upper)) continue;
+            dos_fcb_form(upper, have);
+            if (dos_fcb_match(want, have)) s->entries.push_back({upper, host_name});
+        }
+        host->closedir(d);
+        std::sort(s->entries.begin(), s->entries.end(), entry_before);
+        // Of host names that differ only in case, the preferred one stays.
+        auto same = [](const SearchEntry& a, const SearchEntry& b) { return a.name == b.name; };
+        s->entries.erase(std::unique(s->entries.begin(), s->entries.end(), same), s->entries.end());
+    }
+    std::memcpy(block->search_state, MAGIC, 3);
+    block->search_state[3] = uint8_t(slot);
+    std::memcpy(block->search_state + 4, &s->serial, 4);
+    rc = advance(s, block);
+    return rc == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : rc;
+}
+
+int dos_find_next(FindBlock* block) {
+    uint32_t serial;
+    std::memcpy(&serial, block->search_state + 4, 4);
+    unsigned slot = block->search_state[3];
+    if (std::memcmp(block->search_state, MAGIC, 3) != 0 || slot >= SEARCH_SLOTS) return DOS_NO_MORE_FILES;
+    Search* s = &searches[slot];
+    if (!s->used || s->serial != serial) return DOS_NO_MORE_FILES;
+    return advance(s, block);
+}

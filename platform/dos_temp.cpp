@@ -1,0 +1,132 @@
+// All-at-once writes: a temporary file beside the target, hidden from
+// searches by its leading point, that either replaces the target in one
+// step or vanishes.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include "platform/dos_internal.h"
+#include "platform/host_ops.h"
+
+static unsigned temp_serial;
+
+static bool fits(const std::string& path) { return path.size() < PATH_MAX; }
+
+static int copy_contents(const char* from, int to) {
+    int fd = host->open(from, O_RDONLY, 0);
+    if (fd < 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    char buffer[16384];
+    int rc = DOS_OK;
+    for (;;) {
+        ssize_t n = host->read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 || dos_write_all(to, buffer, size_t(n)) < size_t(n)) {
+            rc = DOS_ACCESS_DENIED;
+            break;
+        }
+    }
+    host->close(fd);
+    if (rc == DOS_OK && host->lseek(to, 0, SEEK_SET) < 0) rc = DOS_ACCESS_DENIED;
+    return rc;
+}
+
+int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
+    DosTarget t;
+    int rc = dos_resolve(target, &t, 0);
+    if (rc != DOS_OK) return rc;
+    if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
+    struct stat st;
+    mode_t perms = 0;
+    if (t.exists) {
+        if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return DOS_ACCESS_DENIED;
+        perms = st.st_mode & 07777;
+    } else if (!dos_valid_name(t.name)) {
+        return DOS_PATH_NOT_FOUND;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, ".%s.%ld.%u.tmp", t.name.c_str(), long(getpid()), ++temp_serial);
+    std::string temp = dos_host_join(t.dir, name);
+    if (!fits(temp) || !fits(t.host) || !fits(t.dir)) return DOS_PATH_NOT_FOUND;
+
+    DosHandle* h = dos_handle_alloc(handle);
+    if (!h) return DOS_TOO_MANY_FILES;
+    int fd = host->open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL, t.exists ? 0600 : 0666);
+    if (fd < 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    h->kind = HANDLE_FILE;
+    h->fd = fd;
+    h->mode = DOS_READWRITE;
+    std::strcpy(h->temp_path, temp.c_str());
+    std::strcpy(h->target_path, t.host.c_str());
+    std::strcpy(h->dir_path, t.dir.c_str());
+    h->temp = true;   // from here on dos_finish removes it
+    if (t.exists) {
+        // The replacement keeps the target's owner and permissions.
+        host->fchown(fd, st.st_uid, st.st_gid);
+        host->fchmod(fd, perms);
+    }
+    if (copy_existing && t.exists) {
+        rc = copy_contents(t.host.c_str(), fd);
+        if (rc != DOS_OK) {
+            dos_discard_temp(*handle);
+            return rc;
+        }
+    }
+    return DOS_OK;
+}
+
+static void remove_temp(DosHandle* h) {
+    if (h->fd >= 0) host->close(h->fd);
+    host->unlink(h->temp_path);
+    dos_handle_free(h);
+}
+
+int dos_commit_temp(uint16_t handle) {
+    DosHandle* h = dos_handle(handle);
+    if (!h || !h->temp) return DOS_INVALID_HANDLE;
+    // The target may have become read-only or a directory meanwhile.
+    struct stat st;
+    if (host->stat(h->target_path, &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+        remove_temp(h);
+        return DOS_ACCESS_DENIED;
+    }
+    dos_apply_time(h);
+    if (host->fsync(h->fd) != 0) {
+        remove_temp(h);
+        return DOS_ACCESS_DENIED;
+    }
+    int fd = h->fd;
+    h->fd = -1;
+    if (host->close(fd) != 0 || host->rename(h->temp_path, h->target_path, 0) != 0) {
+        int rc = errno == EISDIR ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+        remove_temp(h);
+        return rc;
+    }
+    h->temp = false;
+    // The rename is made durable by flushing the folder.  The new contents
+    // are in place whatever this gives, so it is not a failure of the write.
+    int dir = host->open(h->dir_path, O_RDONLY | O_DIRECTORY, 0);
+    if (dir >= 0) {
+        host->fsync(dir);
+        host->close(dir);
+    }
+    dos_handle_free(h);
+    return DOS_OK;
+}
+
+void dos_discard_temp(uint16_t handle) {
+    DosHandle* h = dos_handle(handle);
+    if (h && h->temp) remove_temp(h);
+}
+
+// Runs as the process ends, also from a signal handler: only unlink calls
+// on host paths remembered when the files were made.
+void dos_finish() {
+    DosHandle* table = dos_handle_table();
+    for (int i = DOS_FIRST_HANDLE; i < DOS_HANDLE_COUNT; i++)
+        if (table[i].kind != HANDLE_FREE && table[i].temp) {
+            table[i].temp = false;
+            host->unlink(table[i].temp_path);
+        }
+}

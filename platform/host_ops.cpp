@@ -1,0 +1,49 @@
+// The plain table of host operations: the system calls themselves.
+#include "platform/host_ops.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static int sys_open(const char* path, int flags, mode_t mode) {
+    int fd;
+    do fd = ::open(path, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+static ssize_t sys_read(int fd, void* buffer, size_t count) {
+    ssize_t n;
+    do n = ::read(fd, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+static ssize_t sys_write(int fd, const void* buffer, size_t count) {
+    ssize_t n;
+    do n = ::write(fd, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+static int sys_rename(const char* from, const char* to, unsigned flags) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+static int sys_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
+
+static pid_t sys_waitpid(pid_t pid, int* status, int options) {
+    pid_t r;
+    do r = ::waitpid(pid, status, options);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+const HostOps host_system = {
+    sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync, sys_rename,
+    ::unlink, ::mkdir, ::link, ::stat, ::lstat, ::fstat, ::fchmod, ::fchown, ::futimens,
+    ::opendir, ::readdir, ::closedir, ::getcwd, ::realpath, sys_pipe,
+    ::posix_spawnp, sys_waitpid,
+};
