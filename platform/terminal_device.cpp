@@ -403,8 +403,7 @@ int terminal_device_install() {
     int rows = 0, cols = 0;
     if (terminal_size(&rows, &cols) != 0 || !size_fits(rows, cols)) {
         fprintf(stderr,
-                "The terminal is too small (%dx%d): this program needs at least "
-                "80 columns and 25 rows.\n",
+                "The terminal is too small (%dx%d): 80x25 is needed.\n",
                 cols, rows);
         return -1;
     }

@@ -47,8 +47,10 @@ e2e_start() {
     local quoted="" a
     for a in "$@"; do quoted+=" $(printf '%q' "$a")"; done
     rm -f "$E2E_DIR/status"
-    # A program of an earlier e2e_start in the same test ends here.
+    # A program of an earlier e2e_start in the same test ends here; the new
+    # one gets a server of its own (the old one may take a moment to go).
     _e2e_tmux kill-server >/dev/null 2>&1
+    E2E_SOCKET="zol-e2e-$$-$RANDOM"
     # The wrapper records the exit code and keeps the pane open, so the
     # screen the program left behind can still be read.
     _e2e_tmux new-session -d -x "${E2E_COLS:-80}" -y "${E2E_ROWS:-25}" -s e2e -c "$dir" \

@@ -17,11 +17,13 @@ e2e_shell() {
     local dir=$1; shift
     cat > "$E2E_DIR/shell.sh" <<'SCRIPT'
 before=$(stty -g)
-(echo $BASHPID > "$E2E_DIR/pid"; exec "$@")
+# The shell's own report of a signal ("Terminated") goes to a file.
+exec 3>&2
+{ (echo $BASHPID > "$E2E_DIR/pid"; exec "$@" 2>&3); } 2>"$E2E_DIR/shell.err"
 rc=$?
 after=$(stty -g)
 [ "$before" = "$after" ] && modes=same || modes=changed
-echo "PROMPT rc=$rc modes=$modes"
+printf "PROMPT rc=%s modes=%s" "$rc" "$modes"
 SCRIPT
     E2E_DIR=$E2E_DIR e2e_start "$dir" env E2E_DIR="$E2E_DIR" bash "$E2E_DIR/shell.sh" "$@"
 }

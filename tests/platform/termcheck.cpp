@@ -59,7 +59,7 @@ static void long_output(int lines) {
     set_window(2, 20, 4, 72);
     for (int i = 1; i <= lines; i++) screen_printf("line %d of the long output\n", i);
     set_window(0, 25, 0, 80);
-    goto_rc(23, 0);
+    goto_rc(24, 0);
     screen_printf("DONE %d", lines);
     read_key();
 }
