@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Choice 2 over an installation of version 4.20 with a user base in the old
+# format: the old modules (*.BIN) and ZOL.CFG go from every user directory
+# and the install directory, a read-only module stays with its error line,
+# nothing else is touched, and the user base is upgraded on the way (its
+# bytes built here independently).
+# Usage: e2e_choice2.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+
+dist=$E2E_DIR/dist
+c=$E2E_DIR/c
+"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
+export DOSDRIVE_A=$dist DOSDRIVE_C=$c
+
+le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
+zeros() { head -c "$1" /dev/zero; }
+# A string field: TEXT, its NUL, then FILL (octal escape for tr; empty for
+# zeros) up to WIDTH bytes.
+field() {
+    printf '%s\0' "$1"
+    if [ -z "$3" ]; then zeros $(($2 - ${#1} - 1)); else zeros $(($2 - ${#1} - 1)) | tr '\0' "$3"; fi
+}
+# A 128-byte user record: name, directory, aux text, then 16 bytes of FILL.
+record() {
+    field "$1" 16 "$4"; field "$2" 64 "$4"; field "$3" 32 "$4"
+    if [ -z "$4" ]; then zeros 16; else zeros 16 | tr '\0' "$4"; fi
+}
+files() { (cd "$1" && LC_ALL=C ls | tr '\n' ' '); }
+
+mkdir -p "$c/ZOL" "$c/USERS/ANN" "$c/USERS/ZED"
+printf '\xeb\x0e\x90ZOL4K\0\0\0\0\0\0\0\0old main program\r\n' >"$c/ZOL/ZOL.COM"
+{
+    printf '\xd5\x5d'; le16 2; printf '\x01\x00\x02\x00........'
+    record ZED 'C:\USERS\ZED\' "aux" '\377'
+    record ANN 'C:\USERS\ANN\' "" '\377'
+} >"$c/ZOL/ZOL.USR"
+{
+    printf '\x19\x80'; le16 2; printf '\0\0\x02\x00'; zeros 24
+    record ANN 'C:\USERS\ANN\' "" ''
+    record ZED 'C:\USERS\ZED\' "aux" ''
+} >"$E2E_DIR/ZOL.USR"
+for f in ANN/OLD2.BIN ANN/OLD1.BIN ANN/ZOL.CFG ANN/ZOL.CF5 ANN/DATA.ZOL ANN/EMAIL.ZOL \
+         ZED/LOCKED.BIN ZED/ZOL.CFG; do
+    printf 'file %s' "$f" >"$c/USERS/$f"
+done
+chmod 444 "$c/USERS/ZED/LOCKED.BIN"
+printf 'module' >"$c/ZOL/MAIN.BIN"
+printf 'old configuration' >"$c/ZOL/ZOL.CFG"
+printf 'notes' >"$c/ZOL/NOTES.TXT"
+
+e2e_start "$dist" "$bin/install"
+e2e_wait "Enter directory in which to install ZOL:"
+e2e_keys Enter
+e2e_wait "Directory already exists"
+e2e_wait "ZOL version 4.20 found"
+e2e_wait "Hit any key to continue, ESC to abort"
+e2e_keys Enter
+e2e_wait "Your choice:"
+e2e_keys 2
+e2e_wait "Checking global directory"
+e2e_wait "Hit any key to continue, ESC to abort"
+want="Removing old ZOL files...
+
+
+Reading user-base file ZOL.USR
+
+Checking user ANN
+  Deleting old module OLD1.BIN
+  Deleting old module OLD2.BIN
+  Deleting old configuration
+
+Checking user ZED
+  Deleting old module LOCKED.BIN
+  ERROR: cannot delete file
+  Deleting old configuration
+
+Checking global directory
+  Deleting old module MAIN.BIN
+  Deleting old configuration"
+screen=$(e2e_screen)
+got=$(echo "$screen" | sed -n '4,22p' | sed 's/^║    //; s/ *║$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+[ "$got" = "$want" ] || e2e_fail "choice 2 shows
+$got"
+echo "$screen" | sed -n 1p | grep -q '^ZOL Install 4.90' || e2e_fail "no title bar"
+e2e_keys Enter
+e2e_expect_exit 0
+
+[ "$(files "$c/USERS/ANN")" = "DATA.ZOL EMAIL.ZOL ZOL.CF5 " ] || e2e_fail "ANN holds $(files "$c/USERS/ANN")"
+[ "$(files "$c/USERS/ZED")" = "LOCKED.BIN " ] || e2e_fail "ZED holds $(files "$c/USERS/ZED")"
+[ "$(files "$c/ZOL")" = "NOTES.TXT ZOL.COM ZOL.USR " ] || e2e_fail "ZOL holds $(files "$c/ZOL")"
+for f in ANN/DATA.ZOL ANN/EMAIL.ZOL ANN/ZOL.CF5 ZED/LOCKED.BIN; do
+    [ "$(cat "$c/USERS/$f")" = "file $f" ] || e2e_fail "$f was changed"
+done
+cmp -s "$E2E_DIR/ZOL.USR" "$c/ZOL/ZOL.USR" || e2e_fail "ZOL.USR differs from the expected bytes:
+$(cmp -l "$E2E_DIR/ZOL.USR" "$c/ZOL/ZOL.USR" 2>&1 | head -20)"
+echo "PASS"
