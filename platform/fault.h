@@ -1,5 +1,25 @@
 // Fault injection for tests: every host call of the DOS layer goes through
 // one table of operations, and this variant makes chosen calls fail.
+//
+// What the programs see of a failed host call:
+//   FAULT_OPEN    dos_open, dos_create, dos_create_temp and the opening of a
+//                 DOSDEVICE_LPTn file fail (5 for EACCES and most errors,
+//                 2 or 3 for ENOENT, 4 for EMFILE); directory lookups and
+//                 searches do not open files and are not affected.
+//   FAULT_READ    dos_read returns 5 with done = 0 when the failure comes
+//                 before any byte was moved, else DOS_OK with the bytes
+//                 moved so far (a short count).  dos_create_temp with
+//                 copy_existing fails with 5.
+//   FAULT_WRITE   dos_write returns DOS_OK with a short count (the bytes
+//                 written before the failure); ENOSPC and EFBIG alike.
+//   FAULT_SEEK    dos_seek returns 5.
+//   FAULT_CLOSE   dos_close returns 5; the handle is closed all the same.
+//                 dos_commit_temp fails and the target stays as it was.
+//   FAULT_FSYNC   dos_commit_temp fails (5) and the target stays as it was.
+//   FAULT_RENAME  dos_rename fails (5 for most errors); dos_commit_temp
+//                 fails and the target stays as it was.
+//   FAULT_UNLINK  dos_delete fails (5 for EACCES and most errors).
+//   FAULT_MKDIR   dos_mkdir fails (5, or 3 for ENOENT).
 #pragma once
 
 enum FaultOp {

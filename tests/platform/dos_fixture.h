@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -49,6 +51,16 @@ protected:
     }
 
     void make_dir(const std::string& relative) { ASSERT_EQ(::mkdir(host(relative).c_str(), 0755), 0); }
+
+    // How many host entries the drive's root holds.
+    size_t listing_size() const {
+        size_t n = 0;
+        DIR* d = opendir(root.c_str());
+        while (struct dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) n++;
+        closedir(d);
+        return n;
+    }
 
     bool host_exists(const std::string& relative) const {
         struct stat st;
