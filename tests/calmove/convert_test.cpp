@@ -74,7 +74,7 @@ TEST_F(ConvertTest, ParseLineTable) {
 TEST_F(ConvertTest, DayBlockLines) {
     ASSERT_EQ(open_year_file(1990), 0);
     char block[2048];
-    std::string b = std::string("8:00 a\0\0" "9:00 b\0", 15) + "\x1a" "10:00 after the end";
+    std::string b = std::string("8:00 x\0\0" "9:00 y\0", 15) + "\x1a" "10:00 after the end";
     b.resize(200, 'x');
     memcpy(block, b.data(), b.size());
     parse_day_block(Y1990, block, (unsigned)b.size());
@@ -83,7 +83,7 @@ TEST_F(ConvertTest, DayBlockLines) {
     parse_day_block(Y1990 + 1, block, 200);   // an empty block
     close_year_file();
     Bytes file = read_file("AP1990.ZOL");
-    EXPECT_EQ(stored_day(file, 0), (std::vector<Stored>{{8, 0, 0, "a"}, {9, 0, 0, "b"}}));
+    EXPECT_EQ(stored_day(file, 0), (std::vector<Stored>{{8, 0, 0, "x"}, {9, 0, 0, "y"}}));
     EXPECT_EQ(get16(file, 14 + 2), 0u);
 }
 
@@ -109,13 +109,13 @@ TEST_F(ConvertTest, BlockWithoutCtrlZEndsAtTheBytesRead) {
 }
 
 TEST_F(ConvertTest, LongBlockUsesAtMost2046Bytes) {
-    std::string block = std::string("7:00 a\0", 7);
+    std::string block = std::string("7:00 c\0", 7);
     block.resize(2046, 'y');
     block += "8:00 z";   // bytes 2046 on are not read as part of the line
     block += std::string("\0" "9:00 w\0", 8);
     write_file("AP011990.ZOL", month_file({{old_day_of(1990, 1, 1), block}}));
     convert_month_file("AP011990.ZOL", 1, 1990);
-    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0), (std::vector<Stored>{{7, 0, 0, "a"}}));
+    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0), (std::vector<Stored>{{7, 0, 0, "c"}}));
 }
 
 TEST_F(ConvertTest, ScanSkipsNamesAndConvertsTwiceToTheSameFiles) {
@@ -175,10 +175,10 @@ TEST_F(ConvertTest, ScanSkipsNamesAndConvertsTwiceToTheSameFiles) {
 
 TEST_F(ConvertTest, MonthsOfOneYearMergeInOrder) {
     write_file("AP031990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March"})}}));
-    write_file("AP041990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"8:00 April"})}}));
+    write_file("AP041990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"8:00 Fourth"})}}));
     convert_all_month_files();
     EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), day_of(1990, 3, 1) - Y1990),
-              (std::vector<Stored>{{8, 0, 0, "April"}, {9, 0, 0, "March"}}));
+              (std::vector<Stored>{{8, 0, 0, "Fourth"}, {9, 0, 0, "March"}}));
 }
 
 TEST_F(ConvertTest, EmptyDirectoryPrintsNothing) {

@@ -254,6 +254,8 @@ struct FatalCase {
     const char* message;
 };
 
+static void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.what; }
+
 static void no_damage(Bytes&) {}
 static void self_loop(Bytes& f) { put16(f, slot_offset(2) + 4, 2); }
 static void two_loop(Bytes& f) {
