@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const ScreenTexts install_texts = {
+const ScreenTexts install_texts = {
     "ZOL Install 4.90",
     PRODUCT_MAKER,
     {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},

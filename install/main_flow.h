@@ -1,8 +1,12 @@
 // The installer's main flow, from its start to its return to DOS.
 #pragma once
+#include "console/screens.h"
 
 // Runs the whole installer; returns the exit code of a normal end.
 int install_main();
+
+// The installer's texts on the common screens.
+extern const ScreenTexts install_texts;
 
 // Steps of the flow, each run once by install_main (tests call them alone).
 // Qualifies the typed directory, shows it on the title bar, creates it if

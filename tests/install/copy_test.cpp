@@ -72,12 +72,13 @@ TEST_F(Copy, ReadOnlyTargetIsRefusedAndKept) {
     ASSERT_EQ(chmod((zol() + "/ZOLDEF.CF5").c_str(), 0444), 0);
 
     copy_product_file("ZOLDEF.CF5");
+    copy_product_file("ZOLDEF.CF5");
 
-    EXPECT_EQ(lines(),
-              (Lines{"ZOLDEF.CF5    ERROR: Cannot create file C:\\ZOL\\ZOLDEF.CF5", ""}));
+    EXPECT_EQ(lines(), (Lines{"ZOLDEF.CF5    ERROR: Cannot create file C:\\ZOL\\ZOLDEF.CF5", "",
+                              "ZOLDEF.CF5    ERROR: Cannot create file C:\\ZOL\\ZOLDEF.CF5"}));
     EXPECT_EQ(read_file(zol() + "/ZOLDEF.CF5"), "old template");
     EXPECT_EQ(files(zol()), (Lines{"ZOLDEF.CF5"}));
-    EXPECT_EQ(memory_screen().bells, 1);
+    EXPECT_EQ(memory_screen().bells, 2);
 }
 
 TEST_F(Copy, ShortWriteKeepsTheOldTargetAndTheListGoesOn) {

@@ -46,6 +46,8 @@ inline void dump_screen_at_key_reads() {
     device.read_key = [] {
         for (int r = 0; r < 25; r++) {
             std::string row = memory_row(r);
+            for (char& ch : row)
+                if ((unsigned char)ch >= 128) ch = '#';
             row.erase(row.find_last_not_of(' ') + 1);
             std::fprintf(stderr, "|%s\n", row.c_str());
         }
@@ -84,6 +86,10 @@ protected:
 
     void TearDown() override {
         fault_clear();
+        // Later tests of this binary set up drives of their own.
+        unsetenv("DOSDRIVE_A");
+        unsetenv("DOSDRIVE_C");
+        unsetenv("DOSDRIVE_D");
         (void)!chdir("/");
         std::filesystem::remove_all(dir);
     }

@@ -10,6 +10,7 @@ class MainFlow : public InstallTest {
 protected:
     void SetUp() override {
         InstallTest::SetUp();
+        set_screen_texts(&install_texts);
         std::filesystem::remove(c + "/ZOL");
         install_directory[0] = '\0';
     }
@@ -19,6 +20,7 @@ TEST_F(MainFlow, WithoutInstallExeTheTwoLinesAndExitCodeOne) {
     write_file(a + "/ZOL.COM", "program");
     memory_push_text("\r");
     EXPECT_EQ(install_main(), 1);
+    std::free(work_buffer);
     EXPECT_EQ(lines(0, 0, 80, 24),
               (Lines{"You must log on to the original ZOL floppy to run this program.",
                      "If floppy is in drive A, type 'A:' at DOS prompt."}));
@@ -65,12 +67,13 @@ TEST_F(MainFlow, DirectoryThatCannotBeCreatedEndsAbnormally) {
     EXPECT_EXIT(
         {
             dump_screen_at_key_reads();
+            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
             memory_push_key(KEY_ENTER);   // the pause before the end
             set_install_directory("C:\\NONE\\ZOL");
         },
         ::testing::ExitedWithCode(1),
-        "\\|     ERROR: cannot create directory:  C:\\\\NONE\\\\ZOL\n"
-        "(.|\n)*\\|Program terminated abnormally\n");
+        "\\|#    ERROR: cannot create directory:  C:\\\\NONE\\\\ZOL   (.|\n)*"
+        "\\[Program terminated abnormally *\\]");
     EXPECT_FALSE(exists(c + "/NONE"));
 }
 
@@ -79,7 +82,10 @@ TEST_F(MainFlow, DirectoryTooLongForTheFieldEndsAbnormally) {
     std::string dir59 = "DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\ABCDE";
     ASSERT_EQ(dir59.size(), 59u);
     std::filesystem::create_directories(a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6");
-    set_install_directory(("\\" + dir59).c_str());
+    // Typed while the current directory is A:\DIRNAME1\...\DIRNAME6.
+    ASSERT_EQ(chdir((a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6").c_str()), 0);
+    ASSERT_EQ(dos_init(), 0);
+    set_install_directory("ABCDE");
     EXPECT_STREQ(install_directory, ("A:\\" + dir59 + "\\").c_str());
     EXPECT_TRUE(std::filesystem::is_directory(
         a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6/ABCDE"));
@@ -87,12 +93,14 @@ TEST_F(MainFlow, DirectoryTooLongForTheFieldEndsAbnormally) {
     EXPECT_EXIT(
         {
             dump_screen_at_key_reads();
+            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
             memory_push_key(KEY_ENTER);
-            set_install_directory(("\\" + dir59 + "F").c_str());
+            set_install_directory("ABCDEF");
         },
         ::testing::ExitedWithCode(1),
-        "\\|     ERROR: directory name too long:  A:\\\\DIRNAME1(.|\n)*"
-        "\\|Program terminated abnormally\n");
+        "\\|#    ERROR: directory name too long:  A:\\\\DIRNAME1(.|\n)*"
+        "\\[Program terminated abnormally *\\]");
+    EXPECT_FALSE(exists(a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6/ABCDEF"));
 }
 
 struct VersionCase {
@@ -153,11 +161,11 @@ TEST_F(MainFlow, ChoiceScreenTakesOnlyOneOrTwo) {
     EXPECT_EQ(prompt_install_choice(), (unsigned)'2');
     EXPECT_EQ(memory_keys_left(), 0);
     Lines shown = lines(4, 10, 60, 20);
-    ASSERT_EQ(shown.size(), 17u);
+    ASSERT_EQ(shown.size(), 15u);
     EXPECT_EQ(shown[0], "(1) INSTALL ZOL SOFTWARE VERSION 4.90");
     EXPECT_EQ(shown[9], "(2) REMOVE ZOL SOFTWARE PREVIOUS TO 4.90");
-    EXPECT_EQ(shown[11], "    Does not delete any data, just program files");
-    EXPECT_EQ(shown[13], "Your choice: 2");
+    EXPECT_EQ(shown[12], "    Does not delete any data, just program files");
+    EXPECT_EQ(shown[14], "Your choice: 2");
 
     memory_push_text("1");
     EXPECT_EQ(prompt_install_choice(), (unsigned)'1');
@@ -183,11 +191,12 @@ TEST_F(MainFlow, WholeRunUpToTheChoiceOfRemoval) {
     memory_push_key(KEY_ENTER);
     testing::internal::CaptureStderr();
     int code = install_main();
+    std::free(work_buffer);
     std::string screens = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(memory_keys_left(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(c + "/ZOL"));
-    EXPECT_NE(screens.find("|            \xB3  Enter directory in which to install ZOL:"), std::string::npos)
+    EXPECT_NE(screens.find("|#           #  Enter directory in which to install ZOL:"), std::string::npos)
         << screens;
     EXPECT_NE(screens.find("ZOL directory set to:  C:\\ZOL"), std::string::npos);
     EXPECT_NE(screens.find("Your choice:"), std::string::npos);

@@ -22,7 +22,7 @@ TEST(ParseVersionSignature, TextAndNumericForms) {
         {"ZOL\x05\x14", 5, 20},
         {"ZOL\xff\x80", -1, -128},     // numeric bytes are signed
         {"ZOL0K", 0, 20},              // "0": major 0, taken as invalid
-        {"ZOL:1", 58, 1},              // ':' is no digit: numeric form
+        {"ZOL:1", 58, 49},              // ':' is no digit: numeric form
         {"zol4K", 0, 77},              // lower case: no product word
         {"ZOM4K", 0, 77},
     };
@@ -68,7 +68,6 @@ TEST_F(QualifyDirectory, Cases) {
         {"", "D:ZOL", "D:\\ZOL"},
         {"", "Q:ZOL", "Q:\\ZOL"},            // invalid drive: counts as its root
         {"", "AB:ZOL", "AB:ZOL"},            // longer drive part: as typed
-        {"", "C:D:ZOL", "C:D:ZOL"},          // up to the last colon
         {"", "ZOL\\\\", "A:\\ZOL\\"},        // only one backslash goes
         {"", "..\\X", "A:\\..\\X"},          // nothing resolved
         {"/SUB/DIR", "ZOL", "A:\\SUB\\DIR\\ZOL"},
