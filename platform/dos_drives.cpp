@@ -14,10 +14,12 @@ static std::string roots[26];                     // empty: the letter maps nowh
 static std::vector<std::string> current_dir[26];  // host names below the root
 static int current_drive;
 
+// Through the plain host table: a fault set for a test's file writes does
+// not swallow the messages.
 void dos_write_stderr(const char* text) {
     size_t length = std::strlen(text);
     while (length > 0) {
-        ssize_t n = write(2, text, length);
+        ssize_t n = host_system.write(2, text, length);
         if (n <= 0) return;
         text += n;
         length -= size_t(n);

@@ -1,6 +1,7 @@
 // All-at-once writes: a temporary file beside the target, hidden from
 // searches by its leading point, that either replaces the target in one
 // step or vanishes.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,15 +53,23 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
 
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
-    int fd = host->open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL, t.exists ? 0600 : 0666);
-    if (fd < 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-    h->kind = HANDLE_FILE;
-    h->fd = fd;
-    h->mode = DOS_READWRITE;
     std::strcpy(h->temp_path, temp.c_str());
     std::strcpy(h->target_path, t.host.c_str());
     std::strcpy(h->dir_path, t.dir.c_str());
-    h->temp = true;   // from here on dos_finish removes it
+    h->kind = HANDLE_FILE;
+    h->mode = DOS_READWRITE;
+    // Remembered before it exists, so that dos_finish, also from a signal
+    // handler, never misses it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    h->temp = true;
+    int fd = host->open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL, t.exists ? 0600 : 0666);
+    if (fd < 0) {
+        int err = errno;
+        h->temp = false;
+        dos_handle_free(h);
+        return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
+    }
+    h->fd = fd;
     if (t.exists) {
         // The replacement keeps the target's owner and permissions.
         host->fchown(fd, st.st_uid, st.st_gid);
