@@ -44,7 +44,7 @@ void load_default_config() {
         !seek_to(handle, CF5_BLOCK_B_OFFSET) ||
         !read_all(handle, default_config.block_b, CF5_BLOCK_B_SIZE))
         fatal_exit(read_error);
-    // Taken once; a second load (tests) reads into the same block.
+    // Taken once; a second load reads into the same block.
     if (default_config.menu == nullptr)
         default_config.menu = static_cast<uint8_t*>(std::malloc(CF5_MENU_SIZE));
     if (default_config.menu == nullptr)

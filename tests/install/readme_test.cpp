@@ -292,6 +292,17 @@ TEST_F(Readme, PrintToAFileCopiesEveryLine) {
     EXPECT_EQ(snapshots.back().prompt, PROMPT);
 }
 
+// Lines of every length from 0 to 170, so that line ends fall at every
+// place of the reads: the copy is the README byte for byte.
+TEST_F(Readme, PrintCopiesLargeFileExactly) {
+    Lines text;
+    for (int i = 0; i < 600; i++) text.push_back(std::string(i * 37 % 171, (char)('A' + i % 26)));
+    readme(dos_text(text));
+    print_to("BIG.TXT");
+    EXPECT_EQ(memory_keys_left(), 0);
+    EXPECT_TRUE(read_file(dir + "/BIG.TXT") == dos_text(text));
+}
+
 // LPT1 is the default (here a host file stands for the printer); PRN is
 // the same device.
 TEST_F(Readme, PrintToTheDefaultDevice) {
