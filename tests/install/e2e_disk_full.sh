@@ -11,8 +11,11 @@ bin=$1 src=$2
 dist=$E2E_DIR/dist
 c=$E2E_DIR/c
 "$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
-# The new SHEET.MOD is larger than the limit of 100 KB.
-head -c 300000 /dev/urandom >"$dist/SHEET.MOD"
+# The file-size limit lies above every distribution file (the programs
+# among them) but the new SHEET.MOD.
+largest=$(stat -c %s "$dist"/* | sort -n | tail -1)
+limit_kb=$((largest / 1024 + 64))
+head -c $(((limit_kb + 100) * 1024)) /dev/urandom >"$dist/SHEET.MOD"
 export DOSDRIVE_A=$dist DOSDRIVE_C=$c
 
 # The earlier installation: every product file in an older version, a
@@ -30,7 +33,7 @@ touch -d @600000000 "$c/ZOL"/*
 before=$E2E_DIR/before
 cp -a "$c/ZOL" "$before"
 
-e2e_start "$dist" bash -c 'trap "" XFSZ; ulimit -f 100; exec "$0"' "$bin/install"
+e2e_start "$dist" bash -c 'trap "" XFSZ; ulimit -f $1; exec "$0"' "$bin/install" "$limit_kb"
 e2e_wait "Enter directory in which to install ZOL:"
 e2e_keys Enter
 e2e_wait "Directory already exists"
