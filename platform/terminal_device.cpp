@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,8 +40,11 @@ static struct termios saved_modes;
 static long long last_flush_ns;
 static unsigned ops_since_check;
 
+static bool dirty;                     // the grid or the cursor changed since the flush
 static volatile sig_atomic_t resized;
 static volatile sig_atomic_t busy;     // inside an operation: the grid may be half changed
+static volatile sig_atomic_t timer_armed;
+static volatile sig_atomic_t flush_due; // the timer ran out inside an operation
 
 static uint8_t input[256];
 static size_t input_length;
@@ -151,10 +155,13 @@ static void handle_resize() {
     too_small = !size_fits(rows, cols);
     forget_shown();
     if (too_small) {
-        char notice[96];
-        int n = snprintf(notice, sizeof notice,
-                         "Please make the terminal at least 80x25 (it is %dx%d).", cols, rows);
-        emit(notice, (size_t)n);
+        char size[32];
+        size_t n = put_number(size, (unsigned)cols);
+        size[n++] = 'x';
+        n += put_number(size + n, (unsigned)rows);
+        emit_str("Please make the terminal at least 80x25 (it is ");
+        emit(size, n);
+        emit_str(").");
     }
 }
 
@@ -162,8 +169,11 @@ static void handle_resize() {
 static bool cursor_hidden;
 
 static void flush() {
+    if (!dirty && !resized && bells == 0) return;
     sig_atomic_t was_busy = busy;
     busy = 1;
+    dirty = false;
+    flush_due = 0;
     if (resized) handle_resize();
     if (!too_small) {
         int term_row = -1, term_col = -1;   // terminal cursor, -1 unknown
@@ -207,12 +217,50 @@ static void flush() {
     busy = was_busy;
 }
 
-// Called after each change of the grid: flushes when the last flush is
-// 50 ms old, looking at the clock only every few calls.
+// Called after each change of the grid.  During long output it flushes
+// when the last flush is 50 ms old, looking at the clock only every few
+// calls; after the last change a one-shot timer flushes within 50 ms, so
+// that a line written before long silent work is seen.
 static void changed() {
-    if (++ops_since_check < CHECK_EVERY && !resized) return;
+    dirty = true;
+    if (!timer_armed) {
+        timer_armed = 1;
+        struct itimerval t = {{0, 0}, {0, FLUSH_INTERVAL_NS / 1000}};
+        setitimer(ITIMER_REAL, &t, nullptr);
+    }
+    if (flush_due || resized) {
+        flush();
+        return;
+    }
+    if (++ops_since_check < CHECK_EVERY) return;
     ops_since_check = 0;
-    if (resized || now_ns() - last_flush_ns >= FLUSH_INTERVAL_NS) flush();
+    if (now_ns() - last_flush_ns >= FLUSH_INTERVAL_NS) flush();
+}
+
+static void on_timer(int) {
+    timer_armed = 0;
+    if (!installed) return;
+    int saved_errno = errno;
+    if (busy)
+        flush_due = 1;   // the operation flushes as it ends
+    else
+        flush();
+    errno = saved_errno;
+}
+
+static void stop_timer() {
+    struct itimerval t = {{0, 0}, {0, 0}};
+    setitimer(ITIMER_REAL, &t, nullptr);
+    timer_armed = 0;
+}
+
+// Every operation runs with busy set, so that a signal handler never works
+// on a grid half changed; a flush that fell due meanwhile is done at its end.
+static void begin_op() { busy = 1; }
+
+static void end_op() {
+    busy = 0;
+    if (flush_due) flush();
 }
 
 static void term_get_video_mode(uint8_t* mode, uint8_t* page) {
@@ -221,31 +269,31 @@ static void term_get_video_mode(uint8_t* mode, uint8_t* page) {
 }
 
 static void term_set_video_mode(uint8_t) {
-    busy = 1;
+    begin_op();
     for (auto& row : cells)
         for (auto& cell : row) cell = ' ' | 7 << 8;
     cursor_row = cursor_col = 0;
     changed();
-    busy = 0;
+    end_op();
 }
 
 static void term_set_cursor(uint8_t, uint8_t row, uint8_t col) {
-    busy = 1;
+    begin_op();
     cursor_row = row;
     cursor_col = col;
     changed();
-    busy = 0;
+    end_op();
 }
 
 static void term_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
     if (cursor_row >= ROWS || cursor_col >= COLS) return;
-    busy = 1;
+    begin_op();
     unsigned at = cursor_row * COLS + cursor_col;
     unsigned end = at + count < ROWS * COLS ? at + count : ROWS * COLS;
     uint16_t cell = (uint16_t)(ch | attr << 8);
     for (; at < end; at++) cells[at / COLS][at % COLS] = cell;
     changed();
-    busy = 0;
+    end_op();
 }
 
 static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
@@ -253,7 +301,7 @@ static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     if (bottom >= ROWS) bottom = ROWS - 1;
     if (right >= COLS) right = COLS - 1;
     if (top > bottom || left > right) return;
-    busy = 1;
+    begin_op();
     unsigned height = bottom - top + 1u;
     if (lines == 0 || lines > height) lines = (uint8_t)height;
     uint16_t blank = (uint16_t)(' ' | attr << 8);
@@ -262,17 +310,15 @@ static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
             cells[r][c] = r + lines <= bottom ? cells[r + lines][c] : blank;
     }
     changed();
-    busy = 0;
+    end_op();
 }
 
 static void term_bell() {
-    busy = 1;
+    begin_op();
     bells++;
     flush();
-    busy = 0;
+    end_op();
 }
-
-static void on_resize(int) { resized = 1; }
 
 // Waits for a byte up to ms milliseconds (-1: no limit); false on timeout.
 // A resize meanwhile is shown at once.
@@ -287,25 +333,21 @@ static bool wait_input(int ms) {
     }
 }
 
-static bool read_more() {
+static void read_more() {
     ssize_t n;
     do n = read(in_fd, input + input_length, sizeof input - input_length);
-    while (n < 0 && errno == EINTR);
+    while (n < 0 && (errno == EINTR || errno == EAGAIN));
     if (n <= 0) {
         // The terminal is gone: end as on a hangup.
         raise(SIGHUP);
-        return false;
+        _exit(128 + SIGHUP);
     }
     input_length += (size_t)n;
-    return true;
 }
 
 static uint16_t term_read_key() {
-    busy = 1;
     flush();
-    busy = 0;
     for (;;) {
-        bool more_may_come = true;
         if (input_length == 0) {
             wait_input(-1);
             read_more();
@@ -313,7 +355,7 @@ static uint16_t term_read_key() {
         }
         size_t used = 0;
         uint16_t key = 0;
-        TermDecode d = terminal_decode_key(input, input_length, more_may_come, utf8, &used, &key);
+        TermDecode d = terminal_decode_key(input, input_length, true, utf8, &used, &key);
         if (d == TERM_PARTIAL) {
             // The rest of a sequence comes at once or not at all.
             if (input_length < sizeof input && wait_input(ESC_WAIT_MS)) {
@@ -328,11 +370,49 @@ static uint16_t term_read_key() {
     }
 }
 
-// Hands the terminal back: colours reset, line drawing off, autowrap and
-// cursor on, the cursor at row, col, and the modes as they were.
+// The row under the last row that holds a character, and the columns of a
+// row up to its last character.
+static int row_after_text() {
+    for (int r = ROWS - 1; r >= 0; r--)
+        for (int c = 0; c < COLS; c++) {
+            uint8_t ch = (uint8_t)cells[r][c];
+            if (ch != ' ' && ch != 0 && ch != 0xFF) return r + 1;
+        }
+    return 0;
+}
+
+static int text_width(int r) {
+    for (int c = COLS; c > 0; c--) {
+        uint8_t ch = (uint8_t)cells[r][c - 1];
+        if (ch != ' ' && ch != 0 && ch != 0xFF) return c;
+    }
+    return 0;
+}
+
+// Puts the terminal back as it was: line drawing off, colours reset,
+// autowrap and cursor on, the cursor at row, col (below the screen for row
+// 25), the modes as saved.  A terminal too small for the screen gets the
+// screen's text as plain lines instead, the cursor under them.
 static void restore_terminal(int row, int col) {
     emit_str("\033(B\033[0m\033[?7h\033[?25h");
-    if (row >= ROWS) {
+    if (too_small) {
+        emit_str("\033[H\033[2J");
+        int rows = row_after_text();
+        for (int r = 0; r < rows; r++) {
+            int width = text_width(r);
+            bool dec = false;
+            for (int c = 0; c < width; c++) {
+                char glyph[4];
+                bool glyph_dec;
+                size_t n = cp437_glyph((uint8_t)cells[r][c], utf8, glyph, &glyph_dec);
+                if (glyph_dec != dec) emit_str(glyph_dec ? "\033(0" : "\033(B");
+                dec = glyph_dec;
+                emit(glyph, n);
+            }
+            if (dec) emit_str("\033(B");
+            emit_str("\r\n");
+        }
+    } else if (row >= ROWS) {
         emit_goto(ROWS - 1, 0);
         emit_str("\r\n");
     } else {
@@ -344,24 +424,18 @@ static void restore_terminal(int row, int col) {
 
 static void term_finish() {
     if (!installed) return;
-    busy = 1;
+    begin_op();
+    dirty = true;
     flush();
     installed = false;
+    stop_timer();
     int row = cursor_row < ROWS ? (int)cursor_row : (int)ROWS;
     int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
     restore_terminal(row, col);
     busy = 0;
 }
 
-// The row under the last row that holds a character.
-static int row_after_text() {
-    for (int r = ROWS - 1; r >= 0; r--)
-        for (int c = 0; c < COLS; c++) {
-            uint8_t ch = (uint8_t)cells[r][c];
-            if (ch != ' ' && ch != 0 && ch != 0xFF) return r + 1;
-        }
-    return 0;
-}
+static void on_resize(int) { resized = 1; }
 
 // SIGTERM, SIGHUP, SIGINT: remove unfinished files, show the screen as it
 // stands, hand the terminal back below its text and end by the signal.
@@ -386,12 +460,70 @@ static void on_end_signal(int sig) {
     _exit(128 + sig);
 }
 
+static int enter_raw_mode();
+
+// A stop from outside (Ctrl-Z is a key here, so only kill -TSTP) hands the
+// terminal back for the time being; the continue takes it again and draws
+// the screen anew.
+static void on_stop_signal(int sig) {
+    int saved_errno = errno;
+    if (installed && !busy) {
+        flush();
+        restore_terminal(row_after_text(), 0);
+    }
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    // Continued.
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop_signal;
+    sigaction(sig, &sa, nullptr);
+    errno = saved_errno;
+}
+
+static void on_continue(int) {
+    if (!installed) return;
+    int saved_errno = errno;
+    enter_raw_mode();
+    resized = 1;   // redraw everything at the next flush
+    if (!busy) flush();
+    errno = saved_errno;
+}
+
 static void at_exit() { term_finish(); }
 
 static const BiosDevice terminal_device = {
     term_get_video_mode, term_set_video_mode, term_set_cursor, term_write_char_attr,
     term_scroll_up,      term_bell,           term_read_key,   term_finish,
 };
+
+// No echo, no line editing, no signals or flow control from keys, 8 bits.
+static int enter_raw_mode() {
+    struct termios raw = saved_modes;
+    raw.c_iflag &= ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(unsigned)(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return tcsetattr(in_fd, TCSAFLUSH, &raw);
+}
+
+static void catch_signal(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    static const int ours[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
+    for (int s : ours) sigaddset(&sa.sa_mask, s);
+    sigaction(sig, &sa, nullptr);
+}
 
 int terminal_device_install() {
     if (!isatty(in_fd) || !isatty(out_fd)) {
@@ -402,9 +534,7 @@ int terminal_device_install() {
     }
     int rows = 0, cols = 0;
     if (terminal_size(&rows, &cols) != 0 || !size_fits(rows, cols)) {
-        fprintf(stderr,
-                "The terminal is too small (%dx%d): 80x25 is needed.\n",
-                cols, rows);
+        fprintf(stderr, "The terminal is too small (%dx%d): 80x25 is needed.\n", cols, rows);
         return -1;
     }
     if (tcgetattr(in_fd, &saved_modes) != 0) {
@@ -418,32 +548,17 @@ int terminal_device_install() {
     utf8 = ctype && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     setlocale(LC_CTYPE, "C");
 
-    struct termios raw = saved_modes;
-    raw.c_iflag &= ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~(unsigned)(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) {
+    catch_signal(SIGTERM, on_end_signal, 0);
+    catch_signal(SIGHUP, on_end_signal, 0);
+    catch_signal(SIGINT, on_end_signal, 0);
+    catch_signal(SIGWINCH, on_resize, SA_RESTART);
+    catch_signal(SIGALRM, on_timer, SA_RESTART);
+    catch_signal(SIGTSTP, on_stop_signal, SA_RESTART);
+    catch_signal(SIGCONT, on_continue, SA_RESTART);
+    if (enter_raw_mode() != 0) {
         fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
         return -1;
     }
-
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_resize;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, nullptr);
-    sa.sa_handler = on_end_signal;
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaddset(&sa.sa_mask, SIGHUP);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGWINCH);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-
     installed = true;
     atexit(at_exit);
 
@@ -455,6 +570,7 @@ int terminal_device_install() {
         for (auto& cell : row) cell = ' ' | 7 << 8;
     forget_shown();
     cursor_row = cursor_col = 0;
+    dirty = true;
     flush();
     bios_set_device(&terminal_device);
     return 0;

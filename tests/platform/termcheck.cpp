@@ -6,6 +6,8 @@
 //   termcheck long N    N lines of output, then a key wait
 //   termcheck wait      a line of text, then waits for keys forever
 //   termcheck temp      begins an all-at-once write of DATA.DAT, then waits
+//   termcheck silent    a line, 3 s of work without output, another line
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include "console/console.h"
@@ -87,6 +89,13 @@ int main(int argc, char** argv) {
         dos_write(handle, "new contents", 12, &done);
         screen_printf("WRITING");
         for (;;) read_key();
+    } else if (strcmp(mode, "silent") == 0) {
+        screen_printf("BEFORE THE WORK");
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        screen_printf(" AFTER");
+        read_key();
     } else if (strcmp(mode, "wait") == 0) {
         screen_printf("WAITING");
         for (;;) read_key();

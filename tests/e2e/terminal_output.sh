@@ -1,0 +1,87 @@
+# The terminal device's output: long output goes out in few writes, about
+# every 50 ms; a line written before silent work is seen during the work;
+# a resize redraws the screen; a stop and continue from outside hand the
+# terminal back and take it again.
+. "$(dirname "$0")/termlib.sh"
+
+# A line written before 3 s of work without output is on the screen during
+# the work.
+e2e_start "$E2E_DIR" "$TERMCHECK" silent
+e2e_wait "BEFORE THE WORK" 10
+e2e_screen | grep -q AFTER && e2e_fail "the line came only after the work"
+e2e_wait AFTER 20
+e2e_keys x
+e2e_expect_exit 0
+
+# 20000 lines scrolling in a window: a write about every 50 ms, not one per
+# character or line.
+if strace -o /dev/null true 2>/dev/null; then
+    export ASAN_OPTIONS=detect_leaks=0   # the leak check cannot run under strace
+    e2e_start "$E2E_DIR" strace -ttt -e trace=write -o "$E2E_DIR/trace" "$TERMCHECK" long 20000
+    e2e_wait "DONE 20000" 120
+    e2e_expect_row 20 "    line 20000 of the long output"
+    e2e_keys x
+    e2e_expect_exit 0
+    unset ASAN_OPTIONS
+    grep 'write(1,' "$E2E_DIR/trace" > "$E2E_DIR/writes"
+    writes=$(wc -l < "$E2E_DIR/writes")
+    read -r first last < <(awk 'NR == 1 { f = $1 } { l = $1 } END { print f, l }' "$E2E_DIR/writes")
+    bytes=$(awk -F'= ' '{ s += $NF } END { print s }' "$E2E_DIR/writes")
+    span_ms=$(awk -v f="$first" -v l="$last" 'BEGIN { printf "%d", (l - f) * 1000 }')
+    # At most one write per 20 ms of the run, plus the first and the ends.
+    limit=$((span_ms / 20 + 5))
+    [ "$writes" -le "$limit" ] || e2e_fail "$writes writes in $span_ms ms"
+    [ "$bytes" -lt 200000 ] || e2e_fail "$bytes bytes for 20000 lines"
+    # No pause between two writes much beyond the 50 ms.
+    gap=$(awk 'NR > 1 && NR < n { g = ($1 - p) * 1000; if (g > m) m = g } { p = $1 } END { printf "%d", m }' \
+          n="$writes" "$E2E_DIR/writes")
+    [ "$gap" -lt 1000 ] || e2e_fail "$gap ms without a write during the output"
+    echo "20000 lines: $writes writes, $bytes bytes, $span_ms ms, longest gap $gap ms"
+else
+    echo "strace cannot trace here; write counts not checked"
+fi
+
+# A resize: too small shows a notice, big enough again redraws the screen.
+e2e_start "$E2E_DIR" "$TERMCHECK" glyphs
+e2e_wait READY
+_e2e_tmux resize-window -t e2e -x 70 -y 20
+e2e_wait "Please make the terminal at least 80x25 (it is 70x20)."
+_e2e_tmux resize-window -t e2e -x 80 -y 25
+e2e_wait READY
+e2e_expect_row 14 "    └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧"
+e2e_screen | grep -q "Please make" && e2e_fail "the notice stayed"
+_e2e_tmux resize-window -t e2e -x 100 -y 40
+e2e_wait READY
+e2e_expect_row 20 "grey white field blink"
+# Ending while too small: the screen's text comes out as plain lines.
+_e2e_tmux resize-window -t e2e -x 60 -y 20
+e2e_wait "Please make the terminal"
+e2e_keys x
+e2e_expect_exit 0
+e2e_wait "END glyphs"
+e2e_screen | grep -q "Please make" && e2e_fail "the notice stayed after the end"
+
+# kill -STOP / -TSTP and -CONT: the terminal's modes come back during the
+# stop, the program's when it goes on, with its screen redrawn.
+e2e_shell "$E2E_DIR" "$TERMCHECK" keys
+e2e_wait KEYS
+tty=$(e2e_display '#{pane_tty}')
+pid=$(cat "$E2E_DIR/pid")
+stty -F "$tty" -a | grep -q -- -icanon || e2e_fail "not in raw mode"
+kill -TSTP "$pid"
+for _ in $(seq 200); do
+    stty -F "$tty" -a | grep -q -- -icanon || break
+    sleep 0.05
+done
+stty -F "$tty" -a | grep -q -- -icanon && e2e_fail "the modes stayed raw during the stop"
+kill -CONT "$pid"
+for _ in $(seq 200); do
+    stty -F "$tty" -a | grep -q -- -icanon && break
+    sleep 0.05
+done
+e2e_keys a
+e2e_wait "key 1 1E61"
+e2e_expect_row 0 "KEYS"
+e2e_keys q
+e2e_wait "PROMPT rc=0 modes=same"
+exit 0
