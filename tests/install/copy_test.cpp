@@ -171,7 +171,7 @@ TEST_F(Copy, OldVersionWarning) {
         warn_old_version();
         Lines expected;
         if (v.warned)
-            expected = {"Cannot convert configuration for ZOL versions less", "than version 4.11",
+            expected = {"", "Cannot convert configuration for ZOL versions less", "than version 4.11",
                         "You must add users using user maintenance."};
         EXPECT_EQ(lines(), expected) << v.major << "." << v.minor;
     }
