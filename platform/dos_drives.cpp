@@ -140,28 +140,32 @@ int dos_error_from_errno(int err, int not_found) {
     }
 }
 
-static bool exists(const std::string& path) {
-    struct stat st;
-    return host->lstat(path.c_str(), &st) == 0;
+// True when the host entry is there; st receives what it leads to (a
+// symbolic link is followed), and *followed is false for a link that leads
+// nowhere.  One host call for anything but a link.
+static bool probe(const std::string& path, struct stat* st, bool* followed) {
+    if (host->lstat(path.c_str(), st) != 0) return false;
+    *followed = !S_ISLNK(st->st_mode) || host->stat(path.c_str(), st) == 0;
+    return true;
 }
 
 // Tries the exact upper-case and lower-case spellings of each candidate, and
 // only then reads the directory for another spelling (the preferred one of
 // dos_host_preference).  Names beginning with a point are never matched.
 static bool lookup_any(const std::string& dir, const std::string* names, int count,
-                       std::string* host_name) {
+                       std::string* host_name, struct stat* st, bool* followed) {
     bool letters = false;
     for (int i = 0; i < count; i++) {
         const std::string& name = names[i];
         if (name.empty() || name[0] == '.') continue;
-        if (exists(dos_host_join(dir, name))) {
+        if (probe(dos_host_join(dir, name), st, followed)) {
             *host_name = name;
             return true;
         }
         std::string lower = dos_lower(name);
         if (lower != name) {
             letters = true;
-            if (exists(dos_host_join(dir, lower))) {
+            if (probe(dos_host_join(dir, lower), st, followed)) {
                 *host_name = lower;
                 return true;
             }
@@ -184,7 +188,7 @@ static bool lookup_any(const std::string& dir, const std::string* names, int cou
     }
     host->closedir(d);
     for (int i = 0; i < count && i < 2; i++)
-        if (found[i]) {
+        if (found[i] && probe(dos_host_join(dir, best[i]), st, followed)) {
             *host_name = best[i];
             return true;
         }
@@ -192,7 +196,9 @@ static bool lookup_any(const std::string& dir, const std::string* names, int cou
 }
 
 bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name) {
-    return lookup_any(dir, &name, 1, host_name);
+    struct stat st;
+    bool followed;
+    return lookup_any(dir, &name, 1, host_name, &st, &followed);
 }
 
 // The spellings to look for a program's path part under: its DOS form and,
@@ -216,6 +222,7 @@ static std::string join_dir(int drive, const std::vector<std::string>& parts) {
 
 int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     t->exists = false;
+    t->followed = false;
     t->directory_ref = false;
     t->device = DEVICE_NONE;
     t->name.clear();
@@ -255,9 +262,9 @@ int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
         std::string names[2], found;
         int n = candidates(piece, names);
         std::string dir = join_dir(drive, parts);
-        if (!lookup_any(dir, names, n, &found)) return DOS_PATH_NOT_FOUND;
         struct stat st;
-        if (host->stat(dos_host_join(dir, found).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        bool followed;
+        if (!lookup_any(dir, names, n, &found, &st, &followed) || !followed || !S_ISDIR(st.st_mode))
             return DOS_PATH_NOT_FOUND;
         parts.push_back(found);
     }
@@ -283,7 +290,7 @@ int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     std::string names[2], found;
     int n = candidates(last, names);
     t->name = names[0];
-    if (!dos_has_wildcards(last) && lookup_any(t->dir, names, n, &found)) {
+    if (!dos_has_wildcards(last) && lookup_any(t->dir, names, n, &found, &t->st, &t->followed)) {
         t->exists = true;
         t->host = dos_host_join(t->dir, found);
     } else {

@@ -78,8 +78,8 @@ int dos_open(const char* path, unsigned mode, uint16_t* handle) {
         if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
         return open_file(t, flags | O_CREAT | O_EXCL, 0666, mode, handle);
     }
-    struct stat st;
-    if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    if (!t.followed) return DOS_FILE_NOT_FOUND;
+    const struct stat& st = t.st;
     if (S_ISDIR(st.st_mode)) return DOS_ACCESS_DENIED;
     if (writing(mode) && read_only(st)) return DOS_ACCESS_DENIED;
     return open_file(t, flags, 0, mode, handle);
@@ -98,8 +98,8 @@ int dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) 
         mode_t perms = (attr & DOS_ATTR_READONLY) ? 0444 : 0666;
         return open_file(t, flags | O_CREAT | O_EXCL, perms, mode, handle);
     }
-    struct stat st;
-    if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    if (!t.followed) return DOS_PATH_NOT_FOUND;
+    const struct stat& st = t.st;
     if (S_ISDIR(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
     rc = open_file(t, flags | O_TRUNC, 0, mode, handle);
     if (rc == DOS_OK && (attr & DOS_ATTR_READONLY))
@@ -300,9 +300,8 @@ int dos_delete(const char* path) {
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
     if (!t.exists) return DOS_FILE_NOT_FOUND;
-    struct stat st;
-    if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
-    if (S_ISDIR(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
+    if (!t.followed) return DOS_FILE_NOT_FOUND;
+    if (S_ISDIR(t.st.st_mode) || read_only(t.st)) return DOS_ACCESS_DENIED;
     if (host->unlink(t.host.c_str()) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     return DOS_OK;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include "platform/dos.h"
 
@@ -41,6 +42,8 @@ struct DosTarget {
     std::string host;
     std::string name;   // final part: DOS form (a pattern's raw upper case)
     bool exists;
+    struct stat st;     // an existing entry: what it leads to
+    bool followed;      // ... false for a symbolic link that leads nowhere
     bool directory_ref; // the final part was "." or "..": host is that directory
     int device;
 };

@@ -40,7 +40,8 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
     struct stat st;
     mode_t perms = 0;
     if (t.exists) {
-        if (host->stat(t.host.c_str(), &st) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+        if (!t.followed) return DOS_FILE_NOT_FOUND;
+        st = t.st;
         if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return DOS_ACCESS_DENIED;
         perms = st.st_mode & 07777;
     } else if (!dos_valid_name(t.name)) {

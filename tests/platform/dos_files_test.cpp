@@ -86,6 +86,14 @@ TEST_F(DosFiles, SymbolicLinksAreFollowed) {
     make_file("REAL/F.TXT", "via link");
     ASSERT_EQ(symlink("REAL", host("LINK").c_str()), 0);
     EXPECT_EQ(dos_contents("LINK\\F.TXT"), "via link");
+    // A link that leads nowhere is no file, and a link to a directory is a
+    // directory.
+    ASSERT_EQ(symlink("NOWHERE", host("DANGLING.TXT").c_str()), 0);
+    uint16_t h;
+    EXPECT_EQ(dos_open("DANGLING.TXT", DOS_READ, &h), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_delete("DANGLING.TXT"), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_delete("LINK"), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_open("LINK", DOS_READ, &h), DOS_ACCESS_DENIED);
 }
 
 TEST_F(DosFiles, CreateTruncatesAndRefusesReadOnlyAndDirectories) {
