@@ -41,4 +41,17 @@ colours=$(e2e_row_colours 2)
     || e2e_fail "row 2 changed its colours: $(printf '%q' "$colours")"
 e2e_keys x
 e2e_expect_exit 0
+
+# Without a UTF-8 locale the box characters come from the terminal's DEC
+# line-drawing set (tmux marks them with SO and SI), the rest is ASCII.
+e2e_start "$E2E_DIR" env LC_ALL=C LANG=C "$TERMCHECK" glyphs
+e2e_wait READY
+dec() { printf "\016%s\017 " "$@"; }
+acs=$(e2e_row_colours 14 | sed "s/\x1b\[[0-9;]*m//g; s/ *\$//")
+want="    $(dec m v w t q n t t m l v w t q n v)"
+[ "$acs" = "${want% }" ] || e2e_fail "row 14 in the C locale: $(printf "%q" "$acs")"
+e2e_expect_row 10 "    C u e a a a a c e e e i i i A A"
+e2e_expect_row 2 "      ? ? ? \` ? ? ~ ? o o ? ? ? ? ?"
+e2e_keys x
+e2e_expect_exit 0
 exit 0
