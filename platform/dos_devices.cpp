@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,19 @@ static int start_spooler(int* fd, pid_t* pid) {
         host_system.close(fds[1]);
         errno = err;
         return -1;
+    }
+    // A spooler that finds no printer (no default destination, no
+    // scheduler) ends at once, before it reads its input: wait a moment for
+    // that, so that the open fails rather than the output vanishing.
+    for (int i = 0; i < 25; i++) {
+        int status;
+        if (host->waitpid(*pid, &status, WNOHANG) == *pid) {
+            host_system.close(fds[1]);
+            errno = ENXIO;
+            return -1;
+        }
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
     *fd = fds[1];
     return 0;

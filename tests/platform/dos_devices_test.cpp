@@ -87,9 +87,15 @@ TEST_F(DosDevices, NoPrinterToReach) {
     uint16_t h;
     EXPECT_EQ(dos_create("LPT1", 0, DOS_WRITE | DOS_TEXT, &h), DOS_ACCESS_DENIED);
     EXPECT_EQ(dos_open("PRN", DOS_WRITE, &h), DOS_ACCESS_DENIED);
-    // The spooler that fails: the close reports it.
+    // A spooler that fails after reading: the close reports it.
     fake_lp(1);
     EXPECT_EQ(print("LPT2", "lost\n"), DOS_ACCESS_DENIED);
+    // A spooler that finds no printer and ends at once: the open fails (or,
+    // on a machine too slow to see it end in time, the close).
+    make_file("bin/lp", "#!/bin/sh\nexit 1\n", 0755);
+    int rc = dos_create("LPT3", 0, DOS_WRITE, &h);
+    if (rc == DOS_OK) EXPECT_EQ(dos_close(h), DOS_ACCESS_DENIED);
+    else EXPECT_EQ(rc, DOS_ACCESS_DENIED);
 }
 
 TEST_F(DosDevices, DevicesThatDoNotOpen) {
