@@ -5,7 +5,9 @@
 # by the script, no network, README not shown).  The same files are then
 # copied with cp -p into an empty folder on the same disk, and with cp -p
 # followed by sync (install puts each file in place flushed to disk).
-# Each is run three times; the best wall times and their ratios are printed.
+# Each is run three times; the best wall times and their ratios are printed,
+# with the same install run on the small sample distribution as the fixed
+# cost of the dialogue through tmux.
 # Usage: bench/install.sh   (builds a release build in build-bench-install/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +21,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 dist=$E2E_DIR/dist
 "$root/tools/make-distribution" "$build/bin" "$dist"
+cp -a "$dist" "$E2E_DIR/small"
 # Spread what is missing to 200 MB over the 21 modules, keeping their dates.
 total=$((200 * 1024 * 1024))
 have=$(du -cb "$dist"/* | tail -1 | cut -f1)
@@ -37,8 +40,9 @@ echo "distribution: $(ls "$dist" | wc -l) files, $(du -cb "$dist"/* | tail -1 | 
 mapfile -t copied < <(cd "$dist" && ls | grep -v -e '^INSTALL\.EXE$' -e 'NB\.COM$' -e 'IPX\.COM$')
 cat "$dist"/* >/dev/null   # the sources in the page cache for every run
 
-export DOSDRIVE_A=$dist
-run_install() {
+run_install() {   # $1: the distribution folder
+    local dist=$1
+    export DOSDRIVE_A=$dist
     local c=$E2E_DIR/c
     rm -rf "$c"; mkdir -p "$c"; sync
     export DOSDRIVE_C=$c
@@ -76,15 +80,21 @@ run_cp() {   # $1: "sync" to flush after the copy
 }
 
 best() { printf '%s\n' "$@" | sort -n | head -1; }
-i1=$(run_install); c1=$(run_cp); s1=$(run_cp sync)
-i2=$(run_install); c2=$(run_cp); s2=$(run_cp sync)
-i3=$(run_install); c3=$(run_cp); s3=$(run_cp sync)
+# The same run on the small sample distribution: the fixed cost of the
+# dialogue through tmux, without the 200 MB.
+b1=$(run_install "$E2E_DIR/small"); b2=$(run_install "$E2E_DIR/small"); b3=$(run_install "$E2E_DIR/small")
+base=$(best "$b1" "$b2" "$b3")
+i1=$(run_install "$dist"); c1=$(run_cp); s1=$(run_cp sync)
+i2=$(run_install "$dist"); c2=$(run_cp); s2=$(run_cp sync)
+i3=$(run_install "$dist"); c3=$(run_cp); s3=$(run_cp sync)
 inst=$(best "$i1" "$i2" "$i3"); cp_ms=$(best "$c1" "$c2" "$c3"); sync_ms=$(best "$s1" "$s2" "$s3")
 rm -rf "$E2E_DIR/c" "$E2E_DIR/cp"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo "install (whole run, keys typed):  $inst ms   (runs: $i1 $i2 $i3)"
+echo "install of the small sample:      $base ms   (runs: $b1 $b2 $b3)"
 echo "cp -p of the same files:          $cp_ms ms   (runs: $c1 $c2 $c3)"
 echo "cp -p, then sync:                 $sync_ms ms   (runs: $s1 $s2 $s3)"
 echo "ratio install / cp:               $(ratio "$inst" "$cp_ms")"
 echo "ratio install / (cp + sync):      $(ratio "$inst" "$sync_ms")"
+echo "ratio (install - small sample) / (cp + sync): $(ratio $((inst - base)) "$sync_ms")"
