@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# ESC at the disk change: the program ends as the user's abort, the files
+# of the first disk stay installed, nothing of the PROGRAM disk is copied
+# and the configuration and user base steps do not run.
+# Usage: e2e_disk_change_escape.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+
+dist=$E2E_DIR/dist
+c=$E2E_DIR/c
+"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
+mkdir -p "$c"
+export DOSDRIVE_A=$dist DOSDRIVE_C=$c
+
+e2e_start "$dist" "$bin/install"
+e2e_wait "Enter directory in which to install ZOL:"
+e2e_keys Enter
+e2e_wait "Hit any key to continue, ESC to abort"
+e2e_keys Enter
+e2e_wait "Your choice:"
+e2e_keys 1
+e2e_wait "Your selection:"
+e2e_keys 2
+e2e_wait "Please insert ZOL PROGRAM disk"
+e2e_keys Escape
+e2e_expect_exit 1
+[ "$(e2e_screen | head -1 | sed 's/ *$//')" = "Program terminated by user" ] ||
+    e2e_fail "not the user's abort"
+
+got=$(cd "$c/ZOL" && ls | wc -l)
+[ "$got" = 36 ] || e2e_fail "$got files installed, expected the 36 of the first disk"
+for name in ZOL.MAC ZOL.USR ZOLDEF.CF5 README.DOC CALMOVE.EXE POSTTIDY.EXE WORDS.HLP PRINTER.ZOL; do
+    cmp -s "$dist/$name" "$c/ZOL/$name" || e2e_fail "$name not installed"
+done
+for name in ZOL.COM ZOLALARM.COM BASE.KER WORDS.MOD ZOL.CF5; do
+    [ -e "$c/ZOL/$name" ] && e2e_fail "$name is there"
+done
+echo "PASS"
