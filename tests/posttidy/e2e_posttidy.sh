@@ -84,7 +84,7 @@ cleanup|pause)
     expect_row 8 "║   Deleting message 127"
     expect_row 9 "║     ERROR: cannot delete file EM000127.ZOL"
     expect_row 10 "║                    "
-    after="EM0125.ZOL EM000002.MBX EM000123.ZOL EM000127.ZOL EMAIL.ZOL EMMAIL.MBX "
+    after="EM000002.MBX EM000123.ZOL EM000127.ZOL EM0125.ZOL EMAIL.ZOL EMMAIL.MBX "
     expect_folder "$after"
     if [ "$scenario" = cleanup ]; then
         e2e_keys Enter

@@ -152,8 +152,8 @@ TEST_F(Tidy, NumberOfANameIsItsDigitsAfterEM) {
     // Names without a digit after EM are no message files: they stay, silently.
     EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 45",
                               "Deleting message 999999"}));
-    EXPECT_EQ(files(), (Lines{"EM0.ZOL", "EM000123.ZOL", "EM00123X.ZOL", "EM065581.ZOL",
-                              "EM0123.ZOL", "EM123.ZOL", "EM7A1.ZOL", "EMAIL.MBX", "EMAIL.ZOL",
+    EXPECT_EQ(files(), (Lines{"EM0.ZOL", "EM000123.ZOL", "EM00123X.ZOL", "EM0123.ZOL",
+                              "EM065581.ZOL", "EM123.ZOL", "EM7A1.ZOL", "EMAIL.ZOL",
                               "EMMAIL.MBX", "EMX1.ZOL"}));
 }
 
