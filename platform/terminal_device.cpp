@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -33,7 +32,7 @@ static uint16_t shown[ROWS][COLS];
 static uint8_t cursor_row, cursor_col;
 static int bells;
 
-static bool installed;
+static volatile sig_atomic_t installed;
 static bool utf8;
 static bool too_small;                 // the notice is up instead of the grid
 static struct termios saved_modes;
@@ -151,7 +150,7 @@ static void handle_resize() {
     resized = 0;
     int rows = 0, cols = 0;
     if (terminal_size(&rows, &cols) != 0) return;
-    emit_str("\033(B\033[0m\033[H\033[2J");
+    emit_str("\033(B\033[0m\033[?7l\033[H\033[2J");
     too_small = !size_fits(rows, cols);
     forget_shown();
     if (too_small) {
@@ -163,6 +162,16 @@ static void handle_resize() {
         emit(size, n);
         emit_str(").");
     }
+}
+
+// Cells from to end of row r are printable ASCII in attribute attr (and so
+// shown as themselves in the terminal's current state).
+static bool plain_run(int r, int from, int end, int attr) {
+    for (int c = from; c < end; c++) {
+        uint8_t ch = (uint8_t)cells[r][c];
+        if (cells[r][c] >> 8 != attr || ch < 0x20 || ch >= 0x7F) return false;
+    }
+    return true;
 }
 
 // Sends what changed since the last flush and places the cursor.
@@ -184,7 +193,16 @@ static void flush() {
                 uint16_t cell = cells[r][c];
                 if (shown[r][c] == cell) continue;
                 shown[r][c] = cell;
-                if (term_row != r || term_col != c) emit_goto(r, c);
+                if (term_row == r && term_col >= 0 && term_col < c && c - term_col <= 4 && !dec &&
+                    plain_run(r, term_col, c, sgr)) {
+                    // A few unchanged ASCII cells cost less than a move.
+                    for (int k = term_col; k < c; k++) {
+                        char ch = (char)(cells[r][k] & 0xFF);
+                        emit(&ch, 1);
+                    }
+                } else if (term_row != r || term_col != c) {
+                    emit_goto(r, c);
+                }
                 uint8_t attr = (uint8_t)(cell >> 8);
                 if (sgr != attr) {
                     char seq[16];
@@ -395,6 +413,7 @@ static int text_width(int r) {
 // screen's text as plain lines instead, the cursor under them.
 static void restore_terminal(int row, int col) {
     emit_str("\033(B\033[0m\033[?7h\033[?25h");
+    cursor_hidden = false;
     if (too_small) {
         emit_str("\033[H\033[2J");
         int rows = row_after_text();
@@ -427,7 +446,7 @@ static void term_finish() {
     begin_op();
     dirty = true;
     flush();
-    installed = false;
+    installed = 0;
     stop_timer();
     int row = cursor_row < ROWS ? (int)cursor_row : (int)ROWS;
     int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
@@ -442,7 +461,7 @@ static void on_resize(int) { resized = 1; }
 static void on_end_signal(int sig) {
     dos_finish();
     if (installed) {
-        installed = false;
+        installed = 0;
         if (busy) {
             out_length = 0;
             emit_str("\030");   // CAN: breaks off a sequence half sent
@@ -559,7 +578,7 @@ int terminal_device_install() {
         fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
         return -1;
     }
-    installed = true;
+    installed = 1;
     atexit(at_exit);
 
     // What the shell showed scrolls away into the terminal's history; the
