@@ -350,6 +350,16 @@ TEST_F(Config, ShortOldFileKeepsTheTemplateBeyondItsEnd) {
     got = convert(&v430.bytes);
     EXPECT_EQ(got[34], v430.bytes[199]);
     EXPECT_EQ(got[87], t[87]);
+
+    // A read error after the signature: nothing is carried over.
+    OldFile full('4', 'U', 201);
+    fault_clear();
+    fault_set(FAULT_READ, 1, EIO);
+    got = convert(&full.bytes);
+    EXPECT_GE(fault_calls(FAULT_READ), 2);
+    fault_clear();
+    EXPECT_TRUE(got == plain_result());
+    EXPECT_EQ(lines(), Lines{"  Creating new configure file"});
 }
 
 // Each directory starts from the untouched template.
