@@ -141,7 +141,7 @@ TEST_F(Tidy, WithoutMailboxEveryMessageFileGoes) {
 
 TEST_F(Tidy, NumberOfANameIsItsDigitsAfterEM) {
     // 65536 + 45: compared as a whole 32-bit value, it does not protect 45.
-    write_mailbox("EMMAIL.MBX", {{123, 0}, {65581, 0}, {0, 0}, {7, 0}, {-1, 0}});
+    write_mailbox("EMMAIL.MBX", {{123, 0}, {65581, 0}, {7, 0}, {-1, 0}});
     for (const char* n : {"EM000123.ZOL", "EM0123.ZOL", "EM123.ZOL", "EM00123X.ZOL",
                           "EM000045.ZOL", "EM065581.ZOL", "EM0.ZOL", "EM7A1.ZOL",
                           "EM999999.ZOL", "EMAIL.ZOL", "EMX1.ZOL"})
@@ -149,10 +149,12 @@ TEST_F(Tidy, NumberOfANameIsItsDigitsAfterEM) {
 
     tidy_mail_directory();
 
-    // Names without a digit after EM are no message files: they stay, silently.
-    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 45",
+    // Names without a digit after EM are no message files: they stay, silently;
+    // EM0.ZOL is message 0.
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 0",
+                              "Deleting message 45",
                               "Deleting message 999999"}));
-    EXPECT_EQ(files(), (Lines{"EM0.ZOL", "EM000123.ZOL", "EM00123X.ZOL", "EM0123.ZOL",
+    EXPECT_EQ(files(), (Lines{"EM000123.ZOL", "EM00123X.ZOL", "EM0123.ZOL",
                               "EM065581.ZOL", "EM123.ZOL", "EM7A1.ZOL", "EMAIL.ZOL",
                               "EMMAIL.MBX", "EMX1.ZOL"}));
 }
