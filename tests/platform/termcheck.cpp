@@ -51,7 +51,10 @@ static void control_text() {
     // and BS would move or ring; all must show as glyphs.
     static const char text[] = "A\033cB\033[2JC\a\r\n\bD\x9b" "1mE\x0e" "F";
     screen_printf("CONTROL ");
-    for (const char* p = text; *p; p++) put_char_here((uint8_t)*p), goto_rc(0, 8 + (p - text) + 1);
+    for (unsigned i = 0; text[i]; i++) {
+        goto_rc(0, 8 + i);
+        put_char_here((uint8_t)text[i]);
+    }
     goto_rc(2, 0);
     screen_printf("AFTER");
     read_key();
