@@ -6,11 +6,12 @@
 # the floor of one transfer per record access that the store's algorithm
 # needs, and the peak memory.
 # Usage: bench/calmove.sh   (release build in build-bench-calmove/)
-set -euo pipefail
+# Not -e: the e2e helpers run commands that may fail harmlessly.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench-calmove
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target calmove >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null || exit 1
+cmake --build "$build" --target calmove >/dev/null || exit 1
 prog=$build/bin/calmove
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
@@ -20,12 +21,13 @@ YEARS=50 FIRST_YEAR=1950 DAYS=28 PER_DAY=20
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # One day block, the same for every day: PER_DAY lines in time order from
-# 8:00 every 25 minutes, each ended by NUL, the block by Ctrl-Z.
+# 8:00 every 25 minutes, each ended by NUL, the block by Ctrl-Z (no text
+# begins with A or P, which would read as am or pm).
 block=$E2E_DIR/block
 : > "$block"
 for ((k = 0; k < PER_DAY; k++)); do
     m=$((8 * 60 + 25 * k))
-    printf '%d:%02d Appointment number %d of the day\0' $((m / 60)) $((m % 60)) $((k + 1)) >> "$block"
+    printf '%d:%02d Meeting number %d of the day\0' $((m / 60)) $((m % 60)) $((k + 1)) >> "$block"
 done
 printf '\x1a' >> "$block"
 block_size=$(stat -c %s "$block")
