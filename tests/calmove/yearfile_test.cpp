@@ -1,6 +1,7 @@
 // The year file store: layout, order, duplicates, free list, busy map, and
 // the all-at-once change of a year file with its failure ends.
 #include "calmove_fixture.h"
+#include <gmock/gmock.h>
 #include "calmove/yearfile.h"
 
 using ::testing::ExitedWithCode;
@@ -228,6 +229,33 @@ TEST_F(YearFileTest, HeaderThatCannotBeWrittenLeavesTheFileAsItWas) {
         EXPECT_EQ(read_file("AP1990.ZOL"), before) << op;
         EXPECT_EQ(names(), std::set<std::string>{"AP1990.ZOL"}) << op;
     }
+}
+
+TEST_F(YearFileTest, EveryFailedHostCallOfTheOpenLeavesTheFile) {
+    Bytes before = one_day_file();
+    write_file("AP1990.ZOL", before);
+    std::set<std::string> seen;
+    for (FaultOp op : {FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_SEEK}) {
+        for (int skip = 0;; skip++) {
+            ASSERT_LT(skip, 50);
+            reset_screen();
+            fault_set(op, skip, 5 /* EIO */, -1);
+            int rc = open_year_file(1990);
+            fault_clear();
+            if (rc == 0) {
+                close_year_file();
+                break;
+            }
+            seen.insert(row(0));
+            EXPECT_THAT(row(0), ::testing::AnyOf("  ERROR: cannot open/create file AP1990.ZOL",
+                                                 "  ERROR: cannot read file AP1990.ZOL"))
+                << op << " " << skip;
+            EXPECT_EQ(read_file("AP1990.ZOL"), before) << op << " " << skip;
+            EXPECT_EQ(names(), std::set<std::string>{"AP1990.ZOL"}) << op << " " << skip;
+        }
+    }
+    EXPECT_EQ(read_file("AP1990.ZOL"), before);
+    EXPECT_EQ(seen.size(), 2u);   // both messages came up
 }
 
 TEST_F(YearFileTest, NothingChangesBeforeTheClose) {
