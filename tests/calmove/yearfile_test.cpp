@@ -143,7 +143,11 @@ TEST_F(YearFileTest, ReservedFieldsOfExistingRecordsArePreserved) {
 }
 
 TEST(BusyMap, SlotsAndRanges) {
-    struct Case { unsigned sh, sm, eh, em; std::vector<std::pair<int, uint8_t>> bytes; };
+    struct Case {
+        unsigned sh, sm, eh, em;
+        std::vector<std::pair<int, uint8_t>> bytes;   // bits set in those bytes
+        bool whole_day = false;
+    };
     const Case cases[] = {
         {23, 59, 23, 59, {{35, 0x01}}},
         {0, 0, 0, 9, {{0, 0xC0}}},
@@ -152,7 +156,7 @@ TEST(BusyMap, SlotsAndRanges) {
         {1, 0, 0, 59, {}},     // end before start
         {24, 0, 24, 0, {}},    // slot 288
         {23, 0, 24, 0, {}},
-        {0, 0, 23, 59, {{0, 0xFF}, {35, 0xFF}}},
+        {0, 0, 23, 59, {}, true},
     };
     for (const Case& c : cases) {
         uint8_t map[36] = {};
@@ -160,7 +164,7 @@ TEST(BusyMap, SlotsAndRanges) {
         mark_busy_slots(map, c.sh, c.sm, c.eh, c.em);
         uint8_t want[36] = {};
         want[20] = 0x10;
-        if (c.sh == 0 && c.eh == 23) memset(want, 0xFF, sizeof want);
+        if (c.whole_day) memset(want, 0xFF, sizeof want);
         for (auto [i, v] : c.bytes) want[i] |= v;
         EXPECT_EQ(memcmp(map, want, 36), 0) << c.sh << ":" << c.sm << "-" << c.eh << ":" << c.em;
     }
