@@ -29,7 +29,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-30}
 _e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 _e2e_cleanup() {
-    _e2e_tmux kill-server >/dev/null 2>&1
+    _e2e_tmux kill-server >/dev/null 2>&1 || true
     rm -rf "$E2E_DIR"
 }
 trap _e2e_cleanup EXIT
@@ -49,7 +49,7 @@ e2e_start() {
     rm -f "$E2E_DIR/status"
     # A program of an earlier e2e_start in the same test ends here; the new
     # one gets a server of its own (the old one may take a moment to go).
-    _e2e_tmux kill-server >/dev/null 2>&1
+    _e2e_tmux kill-server >/dev/null 2>&1 || true
     E2E_SOCKET="zol-e2e-$$-$RANDOM"
     # The wrapper records the exit code and keeps the pane open, so the
     # screen the program left behind can still be read.
