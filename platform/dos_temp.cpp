@@ -37,7 +37,7 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
     int rc = dos_resolve(target, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
-    struct stat st;
+    struct stat st{};
     mode_t perms = 0;
     if (t.exists) {
         if (!t.followed) return DOS_FILE_NOT_FOUND;
