@@ -4,15 +4,11 @@
 // format field by field (independent of the store's own encoding).
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +17,7 @@
 #include "platform/dos.h"
 #include "platform/fault.h"
 #include "platform/memory_device.h"
+#include "tests/support/drive_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -142,51 +139,29 @@ inline std::string day_block(std::initializer_list<const char*> lines) {
     return s;
 }
 
-class CalmoveTest : public ::testing::Test {
+class CalmoveTest : public DriveTest {
 protected:
-    std::string dir;
-    std::string saved_cwd;
-
     void SetUp() override {
-        char buf[4096];
-        saved_cwd = getcwd(buf, sizeof buf) ? buf : "/";
-        char tmpl[] = "/tmp/calmove-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("DOSDRIVE_C", dir.c_str(), 1);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
-        fault_clear();
-        memory_device_install();
-        video_init();
+        ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
+        fresh_screen();
         reset_screen();
     }
 
-    void TearDown() override {
-        fault_clear();
-        if (chdir(saved_cwd.c_str()) != 0) perror("chdir");
-        std::filesystem::remove_all(dir);
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
     void write_file(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(path(name), std::ios::binary);
-        out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        ::write_file(host(name), std::string(bytes.begin(), bytes.end()));
     }
 
     Bytes read_file(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = ::read_file(host(name));
+        return Bytes(bytes.begin(), bytes.end());
     }
 
-    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    bool exists(const std::string& name) const { return ::exists(host(name)); }
 
     // The names in the directory, temporary files included.
     std::set<std::string> names() const {
-        std::set<std::string> s;
-        for (auto& e : std::filesystem::directory_iterator(dir)) s.insert(e.path().filename());
-        return s;
+        Lines sorted = files(dir);
+        return std::set<std::string>(sorted.begin(), sorted.end());
     }
 
     // The screen's rows, trailing blanks removed.
@@ -197,23 +172,7 @@ protected:
     // Every row up to the last that is not blank, one per line.
     static std::string screen_text() {
         std::string all;
-        int last = -1;
-        for (int r = 0; r < 25; r++)
-            if (!row(r).empty()) last = r;
-        for (int r = 0; r <= last; r++) all += row(r) + "\n";
+        for (const std::string& line : screen_lines()) all += line + "\n";
         return all;
     }
 };
-
-// In a death test's child: the process end writes the screen's first row
-// to standard error, so the parent can match the message that fatal_exit
-// left there.
-inline void dump_first_row_at_exit() {
-    static BiosDevice device;
-    device = *bios_device();
-    device.finish = [] {
-        std::string s = memory_row(0);
-        fprintf(stderr, "screen: %s\n", s.c_str());
-    };
-    bios_set_device(&device);
-}

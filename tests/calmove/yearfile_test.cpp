@@ -317,7 +317,7 @@ TEST_P(YearFileFatalTest, EndsTheProgramAndLeavesTheFile) {
     write_file("AP1990.ZOL", before);
     EXPECT_EXIT(
         {
-            dump_first_row_at_exit();
+            print_top_row_at_exit();
             if (open_year_file(1990) != 0) exit(3);
             if (c.op != FAULT_OP_COUNT) fault_set(c.op, c.skip, 5 /* EIO */, -1);
             for (int k = 0; k < c.inserts; k++)
@@ -325,7 +325,7 @@ TEST_P(YearFileFatalTest, EndsTheProgramAndLeavesTheFile) {
             close_year_file();
             exit(4);
         },
-        ExitedWithCode(1), std::string("screen: ") + c.message);
+        ExitedWithCode(1), std::string("\\[") + c.message);
     EXPECT_EQ(read_file("AP1990.ZOL"), before);
     EXPECT_EQ(names(), std::set<std::string>{"AP1990.ZOL"});
 }

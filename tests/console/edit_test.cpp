@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "platform/bios.h"
 #include "platform/memory_device.h"
+#include "tests/support/drive_fixture.h"
 
 static uint16_t K(char c) {
     return key_for_char((uint8_t)c);
@@ -24,8 +25,7 @@ struct EditCase {
 // The field starts at screen row 5, column 10 of a full-screen window on a
 // marked screen, in attribute 31.
 static unsigned run_edit(const EditCase& c, char* buffer) {
-    memory_device_install();
-    video_init();
+    fresh_screen();
     set_window(0, 25, 0, 80);
     memset(memory_screen().ch, '.', sizeof memory_screen().ch);
     memset(memory_screen().attr, 0x70, sizeof memory_screen().attr);

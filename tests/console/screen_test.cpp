@@ -4,27 +4,17 @@
 #include "console/screen.h"
 #include "platform/bios.h"
 #include "platform/memory_device.h"
+#include "tests/console/screen_fixture.h"
 
 // A fresh memory screen and the console in its state after reset: the
 // full screen as the window, attribute 7, cursor home.
-class Screen : public ::testing::Test {
+class Screen : public MemoryScreenTest {
 protected:
     void SetUp() override {
-        memory_device_install();
-        video_init();
+        fresh_screen();
         set_attr(7);
         set_window(0, 25, 0, 80);
         clear_window();
-    }
-    MemoryScreen& ms = memory_screen();
-    // Marks every cell, so a test sees which cells an operation touched.
-    void mark_screen() {
-        memset(ms.ch, '.', sizeof ms.ch);
-        memset(ms.attr, 0x70, sizeof ms.attr);
-    }
-    void expect_cursor(int row, int col) {
-        EXPECT_EQ(ms.cursor_row, row);
-        EXPECT_EQ(ms.cursor_col, col);
     }
 };
 

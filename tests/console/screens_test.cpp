@@ -9,6 +9,7 @@
 #include "console/screens.h"
 #include "platform/bios.h"
 #include "platform/memory_device.h"
+#include "tests/console/screen_fixture.h"
 
 static uint16_t K(char c) {
     return key_for_char((uint8_t)c);
@@ -77,23 +78,13 @@ static void snapshot_at_key_read() {
     bios_set_device(&wrapped);
 }
 
-class Screens : public ::testing::Test {
+class Screens : public MemoryScreenTest {
 protected:
     void SetUp() override {
-        memory_device_install();
-        video_init();
+        fresh_screen();
         set_screen_texts(&test_texts);
         reset_screen();
         snapshot.clear();
-    }
-    MemoryScreen& ms = memory_screen();
-    void mark_screen() {
-        memset(ms.ch, '.', sizeof ms.ch);
-        memset(ms.attr, 0x70, sizeof ms.attr);
-    }
-    void expect_cursor(int row, int col) {
-        EXPECT_EQ(ms.cursor_row, row);
-        EXPECT_EQ(ms.cursor_col, col);
     }
 };
 

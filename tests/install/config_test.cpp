@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "console/console.h"
@@ -19,11 +17,11 @@
 #include "platform/dos.h"
 #include "platform/fault.h"
 #include "platform/memory_device.h"
+#include "tests/support/drive_fixture.h"
 
 namespace {
 
 using Bytes = std::string;
-using Lines = std::vector<std::string>;
 
 uint8_t buffer[WORK_BUFFER_SIZE];
 
@@ -51,18 +49,6 @@ struct OldFile {
         return *this;
     }
 };
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One byte of a fixed field: its offset in ZOL.CF5, its source in each
 // layout (-1 - v: the constant v).
@@ -97,20 +83,11 @@ Bytes plain_result() {
     return t;
 }
 
-class Config : public ::testing::Test {
+class Config : public DriveTest {
 protected:
-    std::string dir;
-
     void SetUp() override {
-        char name[] = "/tmp/install-config-test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        setenv("DOSDRIVE_C", dir.c_str(), 1);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
-        fault_clear();
-        memory_device_install();
-        video_init();
+        ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
+        fresh_screen();
         set_window(0, 25, 0, 80);
         work_buffer = buffer;
         std::filesystem::create_directory(dir + "/ZOL");
@@ -119,55 +96,22 @@ protected:
         write_file(dir + "/ZOL/ZOLDEF.CF5", template_bytes());
     }
 
-    void TearDown() override {
-        fault_clear();
-        (void)!chdir("/");
-        std::filesystem::remove_all(dir);
-    }
-
     std::string user(const char* name) { return dir + "/USER/" + name; }
 
-    Lines files(const std::string& folder) {
-        Lines names;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // The screen's rows up to the last one written, blanks trimmed.
-    Lines lines() {
-        Lines rows;
-        for (int r = 0; r < 25; r++) {
-            std::string row = memory_row(r);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
-    }
+    static Lines lines() { return screen_lines(); }
 
     // Converts the USER directory afresh and returns its new ZOL.CF5.
     Bytes convert(const Bytes* old) {
         std::filesystem::remove(user("ZOL.CF5"));
         std::filesystem::remove(user("ZOL.CFG"));
         if (old) write_file(user("ZOL.CFG"), *old);
-        memory_device_install();
-        video_init();
+        fresh_screen();
         set_window(0, 25, 0, 80);
         convert_user_config("C:\\USER\\");
         return read_file(user("ZOL.CF5"));
     }
 };
-
-// Writes the top screen row to standard error as the process ends, so a
-// death test can match the message that fatal_exit left there.
-void show_top_row_at_exit() {
-    std::atexit([] {
-        std::string row = memory_row(0);
-        std::fprintf(stderr, "[%s]\n", row.c_str());
-    });
-}
 
 TEST_F(Config, TemplateIsReadIntoMemory) {
     load_default_config();
@@ -197,7 +141,7 @@ TEST_F(Config, TemplateFailuresEndTheProgram) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir + "/ZOL/ZOLDEF.CF5");
         if (c.length >= 0) write_file(dir + "/ZOL/ZOLDEF.CF5", template_bytes().substr(0, c.length));
-        EXPECT_EXIT((show_top_row_at_exit(), load_default_config()), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT((print_top_row_at_exit(), load_default_config()), ::testing::ExitedWithCode(1),
                     c.message);
     }
 }

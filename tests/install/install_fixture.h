@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "console/console.h"
@@ -20,22 +17,7 @@
 #include "platform/dos.h"
 #include "platform/fault.h"
 #include "platform/memory_device.h"
-
-using Lines = std::vector<std::string>;
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+#include "tests/support/drive_fixture.h"
 
 // The screen rows as they stand, each with its blanks trimmed, for the
 // death tests: written to standard error at every key read, so that what
@@ -56,15 +38,13 @@ inline void dump_screen_at_key_reads() {
     bios_set_device(&device);
 }
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public DriveTest {
 protected:
-    std::string dir, a, c, d;
+    std::string a, c, d;
     static inline uint8_t buffer[WORK_BUFFER_SIZE];
 
     void SetUp() override {
-        char name[] = "/tmp/install-test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         a = dir + "/a";
         c = dir + "/c";
         d = dir + "/d";
@@ -74,9 +54,7 @@ protected:
         setenv("DOSDRIVE_D", d.c_str(), 1);
         ASSERT_EQ(chdir(a.c_str()), 0);
         ASSERT_EQ(dos_init(), 0);
-        fault_clear();
-        memory_device_install();
-        video_init();
+        fresh_screen();
         set_window(3, 19, 5, 73);   // the title bar's work window
         work_buffer = buffer;
         std::strcpy(install_directory, "C:\\ZOL\\");
@@ -85,33 +63,14 @@ protected:
     }
 
     void TearDown() override {
-        fault_clear();
         // Later tests of this binary set up drives of their own.
         unsetenv("DOSDRIVE_A");
-        unsetenv("DOSDRIVE_C");
         unsetenv("DOSDRIVE_D");
-        (void)!chdir("/");
-        std::filesystem::remove_all(dir);
-    }
-
-    // The names in a host folder, sorted.
-    static Lines files(const std::string& folder) {
-        Lines names;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        DriveTest::TearDown();
     }
 
     // The work window's rows up to the last one written, blanks trimmed.
     static Lines lines(int top = 3, int left = 5, int width = 73, int bottom = 21) {
-        Lines rows;
-        for (int r = top; r <= bottom; r++) {
-            std::string row = memory_text(r, left, width);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
+        return screen_lines(top, bottom, left, width);
     }
 };

@@ -67,7 +67,7 @@ TEST_F(MainFlow, DirectoryThatCannotBeCreatedEndsAbnormally) {
     EXPECT_EXIT(
         {
             dump_screen_at_key_reads();
-            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
+            print_top_row_at_exit();
             memory_push_key(KEY_ENTER);   // the pause before the end
             set_install_directory("C:\\NONE\\ZOL");
         },
@@ -93,7 +93,7 @@ TEST_F(MainFlow, DirectoryTooLongForTheFieldEndsAbnormally) {
     EXPECT_EXIT(
         {
             dump_screen_at_key_reads();
-            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
+            print_top_row_at_exit();
             memory_push_key(KEY_ENTER);
             set_install_directory("ABCDEF");
         },
@@ -174,7 +174,7 @@ TEST_F(MainFlow, ChoiceScreenTakesOnlyOneOrTwo) {
 TEST_F(MainFlow, EscapeAtTheChoiceEndsTheProgram) {
     EXPECT_EXIT(
         {
-            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
+            print_top_row_at_exit();
             memory_push_key(KEY_ESC);
             prompt_install_choice();
         },

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "console/console.h"
@@ -19,10 +17,9 @@
 #include "platform/dos.h"
 #include "platform/fault.h"
 #include "platform/memory_device.h"
+#include "tests/support/drive_fixture.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 const char* const PROMPT = "Hit any key to continue, ESC to abort";
 
@@ -42,21 +39,9 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-Lines window_rows() {
-    Lines rows;
-    for (int r = 2; r <= 21; r++) rows.push_back(trimmed(memory_text(r, 4, 75)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
 uint16_t snapshot_and_read_key() {
-    snapshots.push_back({window_rows(), trimmed(memory_text(22, 40, 39))});
+    snapshots.push_back({screen_lines(2, 21, 4, 75), trimmed(memory_text(22, 40, 39))});
     return memory_read_key();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 // The title bar's work window (rows 3-21, columns 5-77), trimmed.
@@ -72,13 +57,6 @@ std::string after(const std::string& text) {
     auto it = std::find(rows.begin(), rows.end(), text);
     if (it == rows.end() || it + 1 == rows.end()) return "<" + text + " not found>";
     return *(it + 1);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A DOS text file of these lines.
@@ -102,26 +80,18 @@ Lines operator+(Lines a, const Lines& b) {
 const ScreenTexts texts = {"ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "",
                            3, 19, 5, 73};
 
-class Readme : public ::testing::Test {
+class Readme : public DriveTest {
 protected:
-    std::string dir;
-
     void SetUp() override {
-        char name[] = "/tmp/install-readme-test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        setenv("DOSDRIVE_C", dir.c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         // The printer is a host file of the fixture.
-        setenv("DOSDEVICE_LPT1", (dir + "/printer").c_str(), 1);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        setenv("DOSDEVICE_LPT1", host("printer").c_str(), 1);
         ASSERT_EQ(dos_init(), 0);
-        fault_clear();
-        memory_device_install();
+        fresh_screen();
         spy = *bios_device();
         memory_read_key = spy.read_key;
         spy.read_key = snapshot_and_read_key;
         bios_set_device(&spy);
-        video_init();
         set_screen_texts(&texts);
         snapshots.clear();
         std::filesystem::create_directory(dir + "/ZOL");
@@ -130,8 +100,7 @@ protected:
 
     void TearDown() override {
         unsetenv("DOSDEVICE_LPT1");
-        (void)!chdir("/");
-        std::filesystem::remove_all(dir);
+        DriveTest::TearDown();
     }
 
     void readme(const std::string& bytes) { write_file(dir + "/ZOL/README.DOC", bytes); }

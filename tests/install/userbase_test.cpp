@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "console/console.h"
@@ -21,11 +19,11 @@
 #include "platform/dos.h"
 #include "platform/fault.h"
 #include "platform/memory_device.h"
+#include "tests/support/drive_fixture.h"
 
 namespace {
 
 using Bytes = std::string;
-using Lines = std::vector<std::string>;
 
 uint8_t buffer[WORK_BUFFER_SIZE];
 Lines visited;
@@ -60,30 +58,10 @@ Bytes userbase(bool old_format, const std::vector<User>& users, char filler = '\
     return b;
 }
 
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Userbase : public ::testing::Test {
+class Userbase : public DriveTest {
 protected:
-    std::string dir;
-
     void SetUp() override {
-        char name[] = "/tmp/install-userbase-test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        setenv("DOSDRIVE_C", dir.c_str(), 1);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
-        fault_clear();
+        ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         fresh_screen();
         work_buffer = buffer;
         std::filesystem::create_directory(dir + "/ZOL");
@@ -91,39 +69,18 @@ protected:
         visited.clear();
     }
 
-    void TearDown() override {
-        fault_clear();
-        (void)!chdir("/");
-        std::filesystem::remove_all(dir);
-    }
-
+    // A fresh memory screen, the whole of it the window.
     void fresh_screen() {
-        memory_device_install();
-        video_init();
+        ::fresh_screen();
         set_window(0, 25, 0, 80);
     }
 
     std::string usr() { return dir + "/ZOL/ZOL.USR"; }
 
-    Lines files(const std::string& folder) {
-        Lines names;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // Rows first to last of the screen, columns col to col + width - 1,
     // blanks trimmed, up to the last row written.
-    Lines lines(int first = 0, int last = 24, int col = 0, int width = 80) {
-        Lines rows;
-        for (int r = first; r <= last; r++) {
-            std::string row = memory_text(r, col, width);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
+    static Lines lines(int first = 0, int last = 24, int col = 0, int width = 80) {
+        return screen_lines(first, last, col, width);
     }
 };
 

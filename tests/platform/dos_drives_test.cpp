@@ -32,8 +32,8 @@ TEST_F(DosDrives, BadSettingsAreRefusedNamingTheVariable) {
         std::string value;
     } cases[] = {
         {"DOSDRIVE_D", "relative/dir"},
-        {"DOSDRIVE_E", root + "/missing"},
-        {"DOSDRIVE_F", root + "/plain.txt"},
+        {"DOSDRIVE_E", dir + "/missing"},
+        {"DOSDRIVE_F", dir + "/plain.txt"},
         {"DOSDRIVE_Z", ""},
         {"DOSDRIVE_C", "C:\\ZOL"},
     };
@@ -94,7 +94,7 @@ TEST_F(DosDrives, WithoutDosDriveCTheHostRootIsC) {
     ASSERT_EQ(dos_current_directory(3, buffer), DOS_OK);
     EXPECT_EQ(dos_contents("F.TXT"), "f");
     std::string expected;
-    for (char c : root.substr(1) + "/WORK") expected += c == '/' ? '\\' : char(toupper(c));
+    for (char c : dir.substr(1) + "/WORK") expected += c == '/' ? '\\' : char(toupper(c));
     EXPECT_EQ(std::string(buffer), expected.substr(0, 63));
     std::string absolute = "C:\\" + expected + "\\F.TXT";
     EXPECT_EQ(dos_contents(absolute.c_str()), "f");

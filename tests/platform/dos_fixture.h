@@ -1,66 +1,28 @@
 // A fixture of real host folders for the DOS layer's tests: a fresh
-// temporary folder as drive C:, the working directory at its root.
+// temporary folder as drive C:, the working directory at its root, and
+// helpers that read and write through the layer.
 #pragma once
 #include <gtest/gtest.h>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include "platform/dos.h"
 #include "platform/fault.h"
+#include "tests/support/drive_fixture.h"
 
-class DosFixture : public ::testing::Test {
+class DosFixture : public DriveTest {
 protected:
-    std::string root;
-    char old_cwd[4096];
-
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-        char pattern[] = "/tmp/zol-dos.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        char real[4096];
-        ASSERT_NE(realpath(pattern, real), nullptr);
-        root = real;
-        for (char d = 'A'; d <= 'Z'; d++) unsetenv((std::string("DOSDRIVE_") + d).c_str());
-        for (int i = 1; i <= 3; i++) unsetenv(("DOSDEVICE_LPT" + std::to_string(i)).c_str());
-        setenv("DOSDRIVE_C", root.c_str(), 1);
-        ASSERT_EQ(chdir(root.c_str()), 0);
-        fault_clear();
-        ASSERT_EQ(dos_init(), 0);
-    }
-
-    void TearDown() override {
-        fault_clear();
-        dos_finish();
-        (void)!chdir(old_cwd);
-        std::string command = "chmod -R u+w '" + root + "' && rm -rf '" + root + "'";
-        (void)!system(command.c_str());
-    }
-
-    std::string host(const std::string& relative) const { return root + "/" + relative; }
-
     void make_file(const std::string& relative, const std::string& contents, mode_t mode = 0644) {
-        int fd = ::open(host(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-        ASSERT_GE(fd, 0) << relative;
-        ASSERT_EQ(::write(fd, contents.data(), contents.size()), ssize_t(contents.size()));
-        ::close(fd);
-        ::chmod(host(relative).c_str(), mode);
+        write_file(host(relative), contents, mode);
     }
 
     void make_dir(const std::string& relative) { ASSERT_EQ(::mkdir(host(relative).c_str(), 0755), 0); }
 
     // How many host entries the drive's root holds.
-    size_t listing_size() const {
-        size_t n = 0;
-        DIR* d = opendir(root.c_str());
-        while (struct dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) n++;
-        closedir(d);
-        return n;
-    }
+    size_t listing_size() const { return files(dir).size(); }
 
     bool host_exists(const std::string& relative) const {
         struct stat st;
@@ -68,14 +30,7 @@ protected:
     }
 
     std::string host_contents(const std::string& relative) const {
-        std::string out;
-        int fd = ::open(host(relative).c_str(), O_RDONLY);
-        if (fd < 0) return "<missing>";
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
-        ::close(fd);
-        return out;
+        return ::access(host(relative).c_str(), F_OK) == 0 ? read_file(host(relative)) : "<missing>";
     }
 
     // Reads a whole file through the layer.

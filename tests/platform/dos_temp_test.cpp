@@ -1,6 +1,5 @@
 // File times on handles, and the all-at-once writes through temporary
 // files.
-#include <dirent.h>
 #include <vector>
 #include "tests/platform/dos_fixture.h"
 
@@ -90,16 +89,6 @@ TEST_F(DosTimes, CopyFileTimeFromASetTime) {
     EXPECT_EQ(mtime_of(host("B.DAT")), local_1995());
 }
 
-// The host names in the drive's root.
-static std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (struct dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-    return names;
-}
-
 TEST_F(DosTemp, CommitReplacesTheTargetInOneStep) {
     make_file("ZOL.CF5", "old config", 0640);
     uint16_t h;
@@ -109,14 +98,14 @@ TEST_F(DosTemp, CommitReplacesTheTargetInOneStep) {
     // While it is written, the target is untouched and the temporary file
     // is invisible to searches.
     EXPECT_EQ(host_contents("ZOL.CF5"), "old config");
-    EXPECT_EQ(listing(root).size(), 2u);
+    EXPECT_EQ(files(dir).size(), 2u);
     FindBlock block;
     ASSERT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
     EXPECT_STREQ(block.name, "ZOL.CF5");
     EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
     ASSERT_EQ(dos_commit_temp(h), DOS_OK);
     EXPECT_EQ(host_contents("ZOL.CF5"), "new config");
-    EXPECT_EQ(listing(root), std::vector<std::string>{"ZOL.CF5"});
+    EXPECT_EQ(files(dir), std::vector<std::string>{"ZOL.CF5"});
     struct stat st;
     ASSERT_EQ(stat(host("ZOL.CF5").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -127,7 +116,7 @@ TEST_F(DosTemp, NewTargetAndCaseOfTheHostName) {
     uint16_t h;
     ASSERT_EQ(dos_create_temp("new.dat", false, &h), DOS_OK);
     ASSERT_EQ(dos_commit_temp(h), DOS_OK);
-    EXPECT_EQ(listing(root), std::vector<std::string>{"NEW.DAT"});
+    EXPECT_EQ(files(dir), std::vector<std::string>{"NEW.DAT"});
     make_file("lower.usr", "lower");
     ASSERT_EQ(dos_create_temp("LOWER.USR", true, &h), DOS_OK);
     ASSERT_EQ(dos_commit_temp(h), DOS_OK);
@@ -166,7 +155,7 @@ TEST_F(DosTemp, DiscardAndCloseLeaveTheTargetAsItWas) {
         if (way == 0) dos_discard_temp(h);
         else EXPECT_EQ(dos_close(h), DOS_OK);
         EXPECT_EQ(host_contents("T.DAT"), "as it was");
-        EXPECT_EQ(listing(root), std::vector<std::string>{"T.DAT"});
+        EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
     }
 }
 
@@ -185,7 +174,7 @@ TEST_F(DosTemp, RefusedTargets) {
     EXPECT_EQ(dos_commit_temp(h), DOS_INVALID_HANDLE);
     dos_discard_temp(h);
     EXPECT_EQ(dos_close(h), DOS_OK);
-    EXPECT_EQ(listing(root).size(), 3u);
+    EXPECT_EQ(files(dir).size(), 3u);
 }
 
 TEST_F(DosTemp, ATargetMadeReadOnlyMeanwhileIsNotReplaced) {
@@ -195,7 +184,7 @@ TEST_F(DosTemp, ATargetMadeReadOnlyMeanwhileIsNotReplaced) {
     ASSERT_EQ(chmod(host("T.DAT").c_str(), 0444), 0);
     EXPECT_EQ(dos_commit_temp(h), DOS_ACCESS_DENIED);
     EXPECT_EQ(host_contents("T.DAT"), "keep");
-    EXPECT_EQ(listing(root), std::vector<std::string>{"T.DAT"});
+    EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
 }
 
 TEST_F(DosTemp, CommitCarriesACopiedTime) {
@@ -231,7 +220,7 @@ TEST_F(DosTemp, FailedCommitsChangeNothing) {
         EXPECT_NE(dos_commit_temp(h), DOS_OK) << c.op;
         fault_clear();
         EXPECT_EQ(host_contents("T.DAT"), "old") << c.op;
-        EXPECT_EQ(listing(root), std::vector<std::string>{"T.DAT"}) << c.op;
+        EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"}) << c.op;
         EXPECT_EQ(dos_close(h), DOS_INVALID_HANDLE);
     }
     // The folder's flush failing after the rename: the new contents are in
@@ -254,7 +243,7 @@ TEST_F(DosTemp, FailedCreation) {
     fault_set(FAULT_WRITE, 0, ENOSPC);
     EXPECT_EQ(dos_create_temp("T.DAT", true, &h), DOS_ACCESS_DENIED);
     fault_clear();
-    EXPECT_EQ(listing(root), std::vector<std::string>{"T.DAT"});
+    EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
     EXPECT_EQ(host_contents("T.DAT"), "old");
 }
 
@@ -263,9 +252,9 @@ TEST_F(DosTemp, FinishRemovesTemporaryFilesStillOpen) {
     uint16_t a, b;
     ASSERT_EQ(dos_create_temp("T.DAT", true, &a), DOS_OK);
     ASSERT_EQ(dos_create_temp("U.DAT", false, &b), DOS_OK);
-    EXPECT_EQ(listing(root).size(), 3u);
+    EXPECT_EQ(files(dir).size(), 3u);
     dos_finish();
-    EXPECT_EQ(listing(root), std::vector<std::string>{"T.DAT"});
+    EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
     EXPECT_EQ(host_contents("T.DAT"), "old");
     dos_close(a);
     dos_close(b);

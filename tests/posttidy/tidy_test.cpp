@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 #include "console/console.h"
@@ -16,6 +13,7 @@
 #include "platform/fault.h"
 #include "platform/memory_device.h"
 #include "posttidy/tidy.h"
+#include "tests/support/drive_fixture.h"
 
 namespace {
 
@@ -23,8 +21,6 @@ struct Record {
     int32_t number;
     uint8_t status;
 };
-
-using Lines = std::vector<std::string>;
 
 // A mailbox file's bytes: the header with entry_count, then the records.
 // The bytes the cleanup does not read are filled with 0xFF.
@@ -42,11 +38,6 @@ std::string mailbox_bytes(const std::vector<Record>& records, unsigned entry_cou
     return bytes;
 }
 
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary);
-    out << bytes;
-}
-
 void write_mailbox(const std::string& name, const std::vector<Record>& records) {
     write_file(name, mailbox_bytes(records, (unsigned)records.size()));
 }
@@ -58,51 +49,21 @@ std::vector<Record> numbers(int32_t first, int32_t last) {
     return records;
 }
 
-class Tidy : public ::testing::Test {
+class Tidy : public DriveTest {
 protected:
-    std::string dir;
-
     void SetUp() override {
-        char name[] = "/tmp/posttidy-test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        setenv("DOSDRIVE_C", dir.c_str(), 1);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
-        fault_clear();
-        memory_device_install();
-        video_init();
+        ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
+        fresh_screen();
         set_window(3, 19, 4, 72);   // the title bar's work window
         message_list.count = 0;
         message_list.incomplete = false;
     }
 
-    void TearDown() override {
-        fault_clear();
-        (void)!chdir("/");
-        std::filesystem::remove_all(dir);
-    }
-
     // The host names in the folder, sorted.
-    Lines files() {
-        Lines names;
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    Lines files() const { return ::files(dir); }
 
     // The work window's rows up to the last one written, blanks trimmed.
-    Lines lines() {
-        Lines rows;
-        for (int r = 3; r <= 21; r++) {
-            std::string row = memory_text(r, 4, 72);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
-    }
+    static Lines lines() { return screen_lines(3, 21, 4, 72); }
 };
 
 TEST_F(Tidy, KeepsMessagesInUseAndDeletesTheOthers) {
@@ -279,7 +240,7 @@ TEST_F(Tidy, NumberPastTheLimitEndsTheProgramBeforeAnyDeletion) {
     // The screen's top row goes to standard error as the process ends.
     EXPECT_EXIT(
         {
-            std::atexit([] { std::fprintf(stderr, "[%s]", memory_row(0).c_str()); });
+            print_top_row_at_exit();
             tidy_mail_directory();
         },
         ::testing::ExitedWithCode(1), "\\[Maximum # messages exceeded *\\]");

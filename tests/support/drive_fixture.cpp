@@ -1,0 +1,99 @@
+#include "tests/support/drive_fixture.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include "console/screen.h"
+#include "platform/dos.h"
+#include "platform/fault.h"
+#include "platform/memory_device.h"
+
+void DriveTest::SetUp() {
+    char cwd[PATH_MAX];
+    saved_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    char pattern[] = "/tmp/zol-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(pattern, real), nullptr);
+    dir = real;
+    for (char d = 'A'; d <= 'Z'; d++) unsetenv((std::string("DOSDRIVE_") + d).c_str());
+    for (int i = 1; i <= 3; i++) unsetenv(("DOSDEVICE_LPT" + std::to_string(i)).c_str());
+    setenv("DOSDRIVE_C", dir.c_str(), 1);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fault_clear();
+    ASSERT_EQ(dos_init(), 0);
+}
+
+void DriveTest::TearDown() {
+    fault_clear();
+    dos_finish();
+    unsetenv("DOSDRIVE_C");
+    (void)!chdir(saved_cwd.c_str());
+    if (dir.empty()) return;
+    std::string command = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
+    (void)!system(command.c_str());
+}
+
+void fresh_screen() {
+    memory_device_install();
+    video_init();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot create " << path;
+        return;
+    }
+    if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        ADD_FAILURE() << "cannot write " << path;
+    ::close(fd);
+}
+
+void write_file(const std::string& path, const std::string& bytes, mode_t mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())) << path;
+    ::close(fd);
+    ::chmod(path.c_str(), mode);
+}
+
+std::string read_file(const std::string& path) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+    ::close(fd);
+    return out;
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+Lines files(const std::string& folder) {
+    Lines names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Lines screen_lines(int first, int last, int col, int width) {
+    Lines rows;
+    for (int r = first; r <= last; r++) {
+        std::string row = memory_text(r, col, width);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+void print_top_row_at_exit() {
+    std::atexit([] { std::fprintf(stderr, "[%s]\n", memory_row(0).c_str()); });
+}
