@@ -3,6 +3,7 @@
 #include <cstring>
 #include "calmove/daynum.h"
 #include "calmove/yearfile.h"
+#include "console/binary.h"
 #include "console/dosserv.h"
 #include "console/format.h"
 #include "platform/dos.h"
@@ -113,9 +114,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         screen_printf("  ERROR: cannot open file %s\a\n", name);
         return;
     }
-    unsigned done = 0;
-    if (dos_read(old_handle, old_header, sizeof old_header, &done) != 0 ||
-        done < sizeof old_header) {
+    if (!read_exact(old_handle, old_header, sizeof old_header)) {
         screen_printf("  ERROR: cannot read file %s\a\n", name);
         dos_close(old_handle);
         return;
@@ -126,11 +125,11 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
     }
     for (unsigned e = 0; e < OLD_ENTRY_COUNT; e++) {
         const uint8_t* entry = old_header + 4 * e;
-        uint16_t old_day = (uint16_t)(entry[0] | entry[1] << 8);
-        uint16_t offset = (uint16_t)(entry[2] | entry[3] << 8);
+        uint16_t old_day = get16(entry);
+        uint16_t offset = get16(entry + 2);
         if (old_day == 0) break;
         uint32_t position;
-        done = 0;
+        unsigned done = 0;
         if (dos_seek(old_handle, offset, DOS_SEEK_SET, &position) != 0 ||
             dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0 ||
             done < BLOCK_MIN)

@@ -3,6 +3,7 @@
 #include "calmove/yearfile.h"
 #include <cstring>
 #include "calmove/daynum.h"
+#include "console/binary.h"
 #include "console/format.h"
 #include "console/screens.h"
 #include "platform/dos.h"
@@ -19,13 +20,6 @@ static uint8_t free_taken[65536 / 8];
 
 static const char read_error[] = "New appointment file read error\n";
 static const char write_error[] = "New appointment file write error\n";
-
-static uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-static void put16(uint8_t* p, uint16_t value) {
-    p[0] = (uint8_t)value;
-    p[1] = (uint8_t)(value >> 8);
-}
 
 static void decode_header(const uint8_t* b, YearFileHeader* h) {
     h->magic = get16(b + 0);
@@ -101,20 +95,18 @@ static void read_record(uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     if (n > header.record_count) fatal_exit(read_error);
     uint32_t position;
-    unsigned done = 0;
     if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE,
                  DOS_SEEK_SET, &position) != 0 ||
-        dos_read(year_handle, buffer, RECORD_SIZE, &done) != 0 || done != RECORD_SIZE)
+        !read_exact(year_handle, buffer, RECORD_SIZE))
         fatal_exit(read_error);
 }
 
 static void write_record(const uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     uint32_t position;
-    unsigned done = 0;
     if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE,
                  DOS_SEEK_SET, &position) != 0 ||
-        dos_write(year_handle, buffer, RECORD_SIZE, &done) != 0 || done != RECORD_SIZE)
+        !write_exact(year_handle, buffer, RECORD_SIZE))
         fatal_exit(write_error);
 }
 
@@ -236,9 +228,8 @@ void close_year_file() {
     uint8_t bytes[YEAR_HEADER_SIZE];
     encode_header(&header, bytes);
     uint32_t position;
-    unsigned done = 0;
     if (dos_seek(year_handle, 0, DOS_SEEK_SET, &position) != 0 ||
-        dos_write(year_handle, bytes, sizeof bytes, &done) != 0 || done != sizeof bytes) {
+        !write_exact(year_handle, bytes, sizeof bytes)) {
         screen_printf("  ERROR: cannot write to year file\a\n");
         dos_discard_temp(year_handle);
         return;

@@ -3,6 +3,7 @@
 // an old ZOL.CFG (versions 4.11 to 4.99) carried over field by field.
 #include "install/config.h"
 #include "install/state.h"
+#include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos.h"
 #include <cstdlib>
@@ -22,11 +23,6 @@ static void build_path(char* out, const char* dir, const char* name) {
     out[n] = '\0';
 }
 
-static bool read_all(uint16_t handle, void* buffer, unsigned count) {
-    unsigned done = 0;
-    return dos_read(handle, buffer, count, &done) == DOS_OK && done == count;
-}
-
 static bool seek_to(uint16_t handle, int32_t offset) {
     uint32_t position;
     return dos_seek(handle, offset, DOS_SEEK_SET, &position) == DOS_OK;
@@ -39,10 +35,10 @@ void load_default_config() {
     if (dos_open(path, DOS_READ, &handle) != DOS_OK)
         fatal_exit("No configure file ZOLDEF.CF5 found\n");
     const char* read_error = "ERROR: cannot read configure file ZOLDEF.CF5\a\n";
-    if (!read_all(handle, default_config.signature, CF5_SIGNATURE_SIZE) ||
-        !read_all(handle, default_config.block_a, CF5_BLOCK_A_SIZE) ||
+    if (!read_exact(handle, default_config.signature, CF5_SIGNATURE_SIZE) ||
+        !read_exact(handle, default_config.block_a, CF5_BLOCK_A_SIZE) ||
         !seek_to(handle, CF5_BLOCK_B_OFFSET) ||
-        !read_all(handle, default_config.block_b, CF5_BLOCK_B_SIZE))
+        !read_exact(handle, default_config.block_b, CF5_BLOCK_B_SIZE))
         fatal_exit(read_error);
     // Taken once; a second load reads into the same block.
     if (default_config.menu == nullptr)
@@ -50,7 +46,7 @@ void load_default_config() {
     if (default_config.menu == nullptr)
         fatal_exit("ERROR: not enough memory to read menu file\a\n");
     seek_to(handle, CF5_MENU_OFFSET);
-    if (!read_all(handle, default_config.menu, CF5_MENU_SIZE))
+    if (!read_exact(handle, default_config.menu, CF5_MENU_SIZE))
         fatal_exit(read_error);
     dos_close(handle);
 }
@@ -156,7 +152,7 @@ static void carry_fields(const OldConfig* old, uint8_t* block_a, uint8_t* block_
 // blocks when its version can be converted.
 static void read_old_config(uint16_t handle, uint8_t* block_a, uint8_t* block_b) {
     uint8_t* bytes = work_buffer;
-    if (!read_all(handle, bytes, 16)) {
+    if (!read_exact(handle, bytes, 16)) {
         screen_printf("  Invalid configure file...ignoring it\n");
         return;
     }
@@ -231,8 +227,7 @@ void convert_user_config(const char* directory) {
         {default_config.menu, CF5_MENU_SIZE},
     };
     for (const Piece& p : pieces) {
-        unsigned done = 0;
-        if (dos_write(handle, p.data, p.count, &done) != DOS_OK || done != p.count) {
+        if (!write_exact(handle, p.data, p.count)) {
             screen_printf("ERROR: cannot write configure file ZOL.CF5\a\n");
             dos_discard_temp(handle);
             return;

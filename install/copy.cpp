@@ -1,6 +1,7 @@
 // Product file copying: the network question, the copy list of both disks
 // with the disk change, and the copy primitives.
 #include "install/copy.h"
+#include "console/binary.h"
 #include "console/console.h"
 #include "install/config.h"
 #include "install/packaging.h"
@@ -24,14 +25,14 @@ void copy_file(const char* source_path, const char* target_path) {
     }
     bool whole = true;
     for (;;) {
-        unsigned got = 0, put = 0;
+        unsigned got = 0;
         if (dos_read(source, work_buffer, WORK_BUFFER_SIZE, &got) != 0) {
             screen_printf("ERROR: cannot read from file\a");
             whole = false;
             break;
         }
         if (got == 0) break;
-        if (dos_write(target, work_buffer, got, &put) != 0 || put < got) {
+        if (!write_exact(target, work_buffer, got)) {
             screen_printf("ERROR: cannot write to file\a");
             whole = false;
             break;

@@ -1,6 +1,7 @@
 // The installer's main flow: the distribution check, the install directory,
 // the installed version, the two choices.
 #include "install/main_flow.h"
+#include "console/binary.h"
 #include "console/console.h"
 #include "install/copy.h"
 #include "install/readme.h"
@@ -68,8 +69,7 @@ void probe_installed_version() {
     if (dos_open(path, DOS_READ, &handle) != 0) {
         screen_printf("ERROR: cannot open file ZOL.COM\a\n");
     } else {
-        unsigned got = 0;
-        if (dos_read(handle, work_buffer, 16, &got) != 0 || got < 16) {
+        if (!read_exact(handle, work_buffer, 16)) {
             screen_printf("ERROR: cannot read file ZOL.COM\a\n");
         } else {
             parse_version_signature(work_buffer, &installed_major, &installed_minor);

@@ -5,6 +5,7 @@
 #include "install/userbase.h"
 #include "install/config.h"
 #include "install/state.h"
+#include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos.h"
 #include <cstdlib>
@@ -66,18 +67,6 @@ static void sort_records(UserRecord* records, unsigned count) {
     }
 }
 
-static uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-static bool read_all(uint16_t handle, void* buffer, unsigned count) {
-    unsigned done = 0;
-    return dos_read(handle, buffer, count, &done) == DOS_OK && done == count;
-}
-
-static bool write_all(uint16_t handle, const void* buffer, unsigned count) {
-    unsigned done = 0;
-    return dos_write(handle, buffer, count, &done) == DOS_OK && done == count;
-}
-
 // Writes the upgraded user base beside the old one and puts it in place in
 // one step only when every write succeeded; the old file stays intact
 // otherwise.  The new file starts as a copy of the old, so bytes behind
@@ -85,8 +74,7 @@ static bool write_all(uint16_t handle, const void* buffer, unsigned count) {
 static void upgrade_userbase(const char* path, const uint8_t* old_header,
                              const UserRecord* records, unsigned count) {
     uint8_t header[USERBASE_HEADER_NEW];
-    header[0] = USERBASE_MAGIC_NEW & 0xFF;
-    header[1] = USERBASE_MAGIC_NEW >> 8;
+    put16(header, USERBASE_MAGIC_NEW);
     header[2] = old_header[2];
     header[3] = old_header[3];
     header[4] = 0;
@@ -102,12 +90,12 @@ static void upgrade_userbase(const char* path, const uint8_t* old_header,
         return;
     }
     if (dos_seek(handle, 0, DOS_SEEK_SET, &position) != DOS_OK ||
-        !write_all(handle, header, sizeof header)) {
+        !write_exact(handle, header, sizeof header)) {
         screen_printf("ERROR: cannot write userbase header\a\n");
         dos_discard_temp(handle);
         return;
     }
-    if (!write_all(handle, records, count * USER_RECORD_SIZE)) {
+    if (!write_exact(handle, records, count * USER_RECORD_SIZE)) {
         screen_printf("ERROR: cannot write userbase file\a\n");
         dos_discard_temp(handle);
         return;
@@ -132,7 +120,7 @@ static void walk_users(DirectoryAction action) {
     UserRecord* records = nullptr;
     bool old_format = false;
     unsigned count = 0;
-    if (!read_all(handle, header, 2)) {
+    if (!read_exact(handle, header, 2)) {
         screen_printf("ERROR: cannot read userbase header\a\n");
         goto done;
     }
@@ -142,8 +130,8 @@ static void walk_users(DirectoryAction action) {
         screen_printf("ERROR: Invalid userbase header\a\n");
         goto done;
     }
-    if (!read_all(handle, header + 2,
-                  (old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2)) {
+    if (!read_exact(handle, header + 2,
+                    (old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2)) {
         screen_printf("ERROR: cannot read userbase header\a\n");
         goto done;
     }
@@ -154,7 +142,7 @@ static void walk_users(DirectoryAction action) {
         screen_printf("ERROR: Not enough memory for user file\a\n");
         goto done;
     }
-    if (!read_all(handle, records, count * USER_RECORD_SIZE)) {
+    if (!read_exact(handle, records, count * USER_RECORD_SIZE)) {
         screen_printf("ERROR: cannot read userbase file\a\n");
         goto done;
     }

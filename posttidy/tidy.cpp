@@ -1,4 +1,5 @@
 #include "posttidy/tidy.h"
+#include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos.h"
 
@@ -10,21 +11,6 @@ enum : unsigned {
     STATUS_UNUSED = 0x80,   // bit 7 of status: the record refers to no message
 };
 
-static unsigned get_u16(const uint8_t* p) { return p[0] | p[1] << 8; }
-
-static int32_t get_i32(const uint8_t* p) {
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
-                     (uint32_t)p[3] << 24);
-}
-
-// Reads exactly count bytes; 0 when they all came, -1 on an error or a
-// short count.
-static int read_full(uint16_t handle, uint8_t* buffer, unsigned count) {
-    unsigned done = 0;
-    if (dos_read(handle, buffer, count, &done) != DOS_OK || done != count) return -1;
-    return 0;
-}
-
 void read_mailbox(const char* name) {
     screen_printf("Scanning mailbox %s\n", name);
     uint16_t handle;
@@ -34,16 +20,16 @@ void read_mailbox(const char* name) {
         return;
     }
     uint8_t header[MAILBOX_HEADER_SIZE];
-    if (read_full(handle, header, sizeof header) != 0) {
+    if (!read_exact(handle, header, sizeof header)) {
         screen_printf("  ERROR: cannot read header of file %s\a\n", name);
         message_list.incomplete = true;
         dos_close(handle);
         return;
     }
-    unsigned entry_count = get_u16(header + 2);
+    unsigned entry_count = get16(header + 2);
     for (unsigned i = 0; i < entry_count; i++) {
         uint8_t record[MAILBOX_RECORD_SIZE];
-        if (read_full(handle, record, sizeof record) != 0) {
+        if (!read_exact(handle, record, sizeof record)) {
             screen_printf("  ERROR: cannot read record in file %s\a\n", name);
             message_list.incomplete = true;
             break;
@@ -51,7 +37,7 @@ void read_mailbox(const char* name) {
         if (record[10] & STATUS_UNUSED) continue;
         if (message_list.count == MESSAGE_LIST_MAX)
             fatal_exit("Maximum # messages exceeded\a\n");
-        message_list.number[message_list.count++] = get_i32(record);
+        message_list.number[message_list.count++] = (int32_t)get32(record);
     }
     dos_close(handle);
 }
