@@ -11,18 +11,6 @@
 
 DefaultConfig default_config;
 
-// Copies dir (at most 63 characters) and name into an 80-byte path.
-static void build_path(char* out, const char* dir, const char* name) {
-    unsigned n = 0;
-    while (n < 63 && dir[n] != '\0') {
-        out[n] = dir[n];
-        n++;
-    }
-    for (unsigned i = 0; name[i] != '\0' && n < 79; i++)
-        out[n++] = name[i];
-    out[n] = '\0';
-}
-
 static bool seek_to(uint16_t handle, int32_t offset) {
     uint32_t position;
     return dos_seek(handle, offset, DOS_SEEK_SET, &position) == DOS_OK;
@@ -31,7 +19,7 @@ static bool seek_to(uint16_t handle, int32_t offset) {
 void load_default_config() {
     char path[80];
     uint16_t handle;
-    build_path(path, install_directory, "ZOLDEF.CF5");
+    build_file_path(path, install_directory, "ZOLDEF.CF5");
     if (dos_open(path, DOS_READ, &handle) != DOS_OK)
         fatal_exit("No configure file ZOLDEF.CF5 found\n");
     const char* read_error = "ERROR: cannot read configure file ZOLDEF.CF5\a\n";
@@ -193,14 +181,14 @@ void convert_user_config(const char* directory) {
 
     char path[80];
     FindBlock find_block;
-    build_path(path, directory, "ZOL.CF5");
+    build_file_path(path, directory, "ZOL.CF5");
     if (find_file(&find_block, path)) {
         screen_printf("  Configure file is good\n");
         return;
     }
     char old_path[80];
     uint16_t handle;
-    build_path(old_path, directory, "ZOL.CFG");
+    build_file_path(old_path, directory, "ZOL.CFG");
     if (dos_open(old_path, DOS_READ, &handle) == DOS_OK) {
         read_old_config(handle, block_a, block_b);
         dos_close(handle);

@@ -7,7 +7,6 @@
 #include "install/packaging.h"
 #include "install/state.h"
 #include "install/userbase.h"
-#include <cstdio>
 
 // A copy goes into a temporary file beside the target, which takes the
 // target's place only when the whole source was copied: a failed copy
@@ -47,14 +46,10 @@ void copy_file(const char* source_path, const char* target_path) {
     dos_close(source);
 }
 
-static void target_path(char* path, const char* name) {
-    std::snprintf(path, 80, "%s%s", install_directory, name);
-}
-
 void copy_as(const char* source_name, const char* target_name) {
     screen_printf("%-12s  ", target_name);
     char path[80];
-    target_path(path, target_name);
+    build_file_path(path, install_directory, target_name);
     copy_file(source_name, path);
     new_line();
 }
@@ -63,7 +58,7 @@ void copy_product_file(const char* name) { copy_as(name, name); }
 
 void copy_if_absent(const char* name) {
     char path[80];
-    target_path(path, name);
+    build_file_path(path, install_directory, name);
     FindBlock find_block;
     if (!find_file(&find_block, path)) copy_product_file(name);
 }

@@ -59,8 +59,7 @@ void set_install_directory(const char* entry) {
 
 void probe_installed_version() {
     char path[80];
-    std::strcpy(path, install_directory);
-    std::strcat(path, "ZOL.COM");
+    build_file_path(path, install_directory, "ZOL.COM");
     new_line();
     installed_major = 0;
     FindBlock find_block;

@@ -4,7 +4,6 @@
 #include "install/state.h"
 #include "console/console.h"
 #include "platform/dos.h"
-#include <cstring>
 
 enum : unsigned { LINE_PIECE = 79, PAGE_LINES = 19 };
 
@@ -48,15 +47,6 @@ static unsigned read_line(LineReader* r, char* line) {
     return n;
 }
 
-static void readme_path(char* path) {
-    unsigned n = 0;
-    while (n < 63 && install_directory[n] != '\0') {
-        path[n] = install_directory[n];
-        n++;
-    }
-    std::strcpy(path + n, "README.DOC");
-}
-
 static void new_page(unsigned* page_lines) {
     pause_or_abort();
     clear_window();
@@ -70,7 +60,7 @@ void view_readme() {
         return;
     char path[80];
     uint16_t handle;
-    readme_path(path);
+    build_file_path(path, install_directory, "README.DOC");
     if (dos_open(path, DOS_READ | DOS_TEXT, &handle) != DOS_OK) {
         screen_printf("Cannot open file README.DOC");
         pause_or_abort();
@@ -115,7 +105,7 @@ void print_readme() {
 
     char path[80];
     uint16_t readme, output;
-    readme_path(path);
+    build_file_path(path, install_directory, "README.DOC");
     if (dos_open(path, DOS_READ | DOS_TEXT, &readme) != DOS_OK) {
         screen_printf("Cannot open file README.DOC");
         pause_or_abort();

@@ -1,5 +1,5 @@
-// The installer's shared state, the version signature parse and the
-// qualification of the typed install directory.
+// The installer's shared state, the version signature parse, the
+// qualification of the typed install directory and file paths in it.
 #include "install/state.h"
 #include "console/dosserv.h"
 #include <cstring>
@@ -59,4 +59,15 @@ void qualify_directory(char* out, const char* in) {
     append(out, rest);
     size_t n = std::strlen(out);
     if (n > 0 && out[n - 1] == '\\') out[n - 1] = '\0';
+}
+
+void build_file_path(char* out, const char* dir, const char* name) {
+    unsigned n = 0;
+    while (n < 63 && dir[n] != '\0') {
+        out[n] = dir[n];
+        n++;
+    }
+    for (unsigned i = 0; name[i] != '\0' && n < 79; i++)
+        out[n++] = name[i];
+    out[n] = '\0';
 }

@@ -24,3 +24,7 @@ void qualify_directory(char* out, const char* in);
 // (49 characters) with a drive's current directory (63) put in front.  The
 // caller checks that the result fits the install directory field.
 enum : unsigned { QUALIFY_BUFFER_SIZE = 128 };
+
+// Copies dir (at most 63 characters) and name into out, a path of at most
+// 79 characters (80 bytes): the name is cut where the path would overflow.
+void build_file_path(char* out, const char* dir, const char* name);

@@ -15,18 +15,6 @@
 // user base starts with them all zero.
 const uint8_t USERBASE_FIXED_BYTES[24] = {};
 
-// Copies dir (at most 63 characters) and name into an 80-byte path.
-static void build_path(char* out, const char* dir, const char* name) {
-    unsigned n = 0;
-    while (n < 63 && dir[n] != '\0') {
-        out[n] = dir[n];
-        n++;
-    }
-    for (unsigned i = 0; name[i] != '\0' && n < 79; i++)
-        out[n++] = name[i];
-    out[n] = '\0';
-}
-
 // Copies a string field that may lack its NUL into out (width + 1 bytes).
 static void field_text(char* out, const char* field, unsigned width) {
     unsigned n = 0;
@@ -109,7 +97,7 @@ static void upgrade_userbase(const char* path, const uint8_t* old_header,
 static void walk_users(DirectoryAction action) {
     char path[80];
     uint16_t handle;
-    build_path(path, install_directory, "ZOL.USR");
+    build_file_path(path, install_directory, "ZOL.USR");
     if (dos_open(path, DOS_READWRITE, &handle) != DOS_OK) {
         screen_printf("No userbase file ZOL.USR found\n");
         return;
@@ -177,8 +165,8 @@ void walk_userbase(DirectoryAction action) {
 
 void rename_mailbox(const char* directory) {
     char from[80], to[80];
-    build_path(from, directory, "EMAIL.ZOL");
-    build_path(to, directory, "EMMAIL.MBX");
+    build_file_path(from, directory, "EMAIL.ZOL");
+    build_file_path(to, directory, "EMMAIL.MBX");
     // Never replaces an existing EMMAIL.MBX; the outcome is not reported.
     dos_rename(from, to);
 }
@@ -191,16 +179,16 @@ void upgrade_directory(const char* directory) {
 void remove_old_modules(const char* directory) {
     char path[80];
     FindBlock find_block;
-    build_path(path, directory, "*.BIN");
+    build_file_path(path, directory, "*.BIN");
     for (int found = find_file(&find_block, path); found; found = find_file(&find_block, "")) {
         char name[13];
         field_text(name, find_block.name, 12);
         screen_printf("  Deleting old module %s\n", name);
-        build_path(path, directory, name);
+        build_file_path(path, directory, name);
         if (dos_delete(path) != DOS_OK)
             screen_printf("  ERROR: cannot delete file\a\n");
     }
-    build_path(path, directory, "ZOL.CFG");
+    build_file_path(path, directory, "ZOL.CFG");
     if (find_file(&find_block, path)) {
         screen_printf("  Deleting old configuration\n");
         if (dos_delete(path) != DOS_OK)

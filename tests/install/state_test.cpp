@@ -1,5 +1,5 @@
-// The version signature parse and the qualification of the typed install
-// directory.
+// The version signature parse, the qualification of the typed install
+// directory and the paths of files in a directory.
 #include "install_fixture.h"
 
 namespace {
@@ -104,6 +104,19 @@ TEST_F(QualifyDirectory, LongestResultFitsTheBuffer) {
     char out[QUALIFY_BUFFER_SIZE];
     qualify_directory(out, typed.c_str());
     EXPECT_EQ(std::string(out), "A:\\" + dos + "\\" + typed);
+}
+
+// A directory is cut after 63 characters, the whole path after 79.
+TEST(BuildFilePath, LimitsOfTheDirectoryAndThePath) {
+    char out[80];
+    build_file_path(out, "C:\\ZOL\\", "ZOL.CF5");
+    EXPECT_STREQ(out, "C:\\ZOL\\ZOL.CF5");
+    std::string dir70(70, 'D'), name30(30, 'N');
+    build_file_path(out, dir70.c_str(), "X.DAT");
+    EXPECT_EQ(std::string(out), std::string(63, 'D') + "X.DAT");
+    std::memset(out, '?', sizeof out);
+    build_file_path(out, dir70.c_str(), name30.c_str());
+    EXPECT_EQ(std::string(out), std::string(63, 'D') + std::string(16, 'N'));
 }
 
 }  // namespace
