@@ -53,19 +53,26 @@ static void new_page(unsigned* page_lines) {
     *page_lines = 0;
 }
 
+// Opens README.DOC of the install directory as text; when it will not
+// open, says so and pauses.
+static bool open_readme(uint16_t* handle) {
+    char path[80];
+    build_file_path(path, install_directory, "README.DOC");
+    if (dos_open(path, DOS_READ | DOS_TEXT, handle) == DOS_OK)
+        return true;
+    screen_printf("Cannot open file README.DOC");
+    pause_or_abort();
+    return false;
+}
+
 void view_readme() {
     show_title_bar();
     screen_printf("Do you wish to view README.DOC file now? (Y/N) ");
     if (prompt_choice("NY") == 'N')
         return;
-    char path[80];
     uint16_t handle;
-    build_file_path(path, install_directory, "README.DOC");
-    if (dos_open(path, DOS_READ | DOS_TEXT, &handle) != DOS_OK) {
-        screen_printf("Cannot open file README.DOC");
-        pause_or_abort();
+    if (!open_readme(&handle))
         return;
-    }
     set_window(2, 20, 4, 75);
     clear_window();
     unsigned page_lines = 0, blank_run = 0;
@@ -103,14 +110,9 @@ void print_readme() {
     prompt_field(output_name, 23);
     screen_printf("\n\nPrinting...\n");
 
-    char path[80];
     uint16_t readme, output;
-    build_file_path(path, install_directory, "README.DOC");
-    if (dos_open(path, DOS_READ | DOS_TEXT, &readme) != DOS_OK) {
-        screen_printf("Cannot open file README.DOC");
-        pause_or_abort();
+    if (!open_readme(&readme))
         return;
-    }
     if (dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output) != DOS_OK) {
         dos_close(readme);
         screen_printf("Error writing to device\n");

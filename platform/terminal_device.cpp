@@ -456,6 +456,23 @@ static void term_finish() {
 
 static void on_resize(int) { resized = 1; }
 
+static sigset_t only_signal(int sig) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    return set;
+}
+
+// Takes sig's default action now, from inside its handler: the handler
+// is reset, the signal (blocked while its handler runs) unblocked and
+// raised.
+static void take_default_action(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set = only_signal(sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
 // SIGTERM, SIGHUP, SIGINT: remove unfinished files, show the screen as it
 // stands, hand the terminal back below its text and end by the signal.
 static void on_end_signal(int sig) {
@@ -470,12 +487,7 @@ static void on_end_signal(int sig) {
         }
         restore_terminal(row_after_text(), 0);
     }
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    take_default_action(sig);
     _exit(128 + sig);
 }
 
@@ -490,13 +502,9 @@ static void on_stop_signal(int sig) {
         flush();
         restore_terminal(row_after_text(), 0);
     }
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    take_default_action(sig);
     // Continued.
+    sigset_t set = only_signal(sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
