@@ -8,10 +8,24 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include "platform/dos.h"
 #include "platform/fault.h"
 #include "tests/support/drive_fixture.h"
+
+// A local time, as the host's clock counts it.
+inline time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+    struct tm tm = {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
 
 class DosFixture : public DriveTest {
 protected:

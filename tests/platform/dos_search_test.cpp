@@ -54,15 +54,7 @@ TEST_F(DosSearch, FoundEntryFields) {
     make_file("RO.BIN", "1", 0444);
     make_dir("SUB.BIN");
     struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
-    struct tm tm = {};
-    tm.tm_year = 1995 - 1900;
-    tm.tm_mon = 5;
-    tm.tm_mday = 17;
-    tm.tm_hour = 13;
-    tm.tm_min = 45;
-    tm.tm_sec = 31;
-    tm.tm_isdst = -1;
-    times[1].tv_sec = mktime(&tm);
+    times[1].tv_sec = local_time(1995, 6, 17, 13, 45, 31);
     ASSERT_EQ(utimensat(AT_FDCWD, host("DATA.BIN").c_str(), times, 0), 0);
 
     FindBlock block;

@@ -14,17 +14,7 @@ static time_t mtime_of(const std::string& path) {
 static const uint16_t TIME_1995 = (13 << 11) | (45 << 5) | 15;   // 13:45:30
 static const uint16_t DATE_1995 = ((1995 - 1980) << 9) | (6 << 5) | 17;
 
-static time_t local_1995() {
-    struct tm tm = {};
-    tm.tm_year = 95;
-    tm.tm_mon = 5;
-    tm.tm_mday = 17;
-    tm.tm_hour = 13;
-    tm.tm_min = 45;
-    tm.tm_sec = 30;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
+static time_t local_1995() { return local_time(1995, 6, 17, 13, 45, 30); }
 
 TEST_F(DosTimes, ASetTimeIsWhatTheFileCarriesAfterTheClose) {
     uint16_t h;
