@@ -28,14 +28,29 @@ void DriveTest::SetUp() {
     ASSERT_EQ(dos_init(), 0);
 }
 
+// Gives the owner write access all through the tree (and read and search
+// on folders), so that a read-only part does not stop its removal.
+static void make_removable(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || fs::is_symlink(st)) return;
+    fs::perms wanted = fs::is_directory(st) ? fs::perms::owner_all : fs::perms::owner_write;
+    fs::permissions(path, wanted, fs::perm_options::add, ec);
+    if (!fs::is_directory(st)) return;
+    for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) make_removable(e.path());
+}
+
 void DriveTest::TearDown() {
     fault_clear();
     dos_finish();
     unsetenv("DOSDRIVE_C");
     (void)!chdir(saved_cwd.c_str());
     if (dir.empty()) return;
-    std::string command = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
-    (void)!system(command.c_str());
+    make_removable(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (ec) std::fprintf(stderr, "cannot remove %s: %s\n", dir.c_str(), ec.message().c_str());
 }
 
 void fresh_screen() {
