@@ -146,7 +146,9 @@ static TermDecode decode_utf8(const uint8_t* b, size_t n, bool more_may_come, si
     *used = len;
     bool overlong = (len == 3 && code < 0x800) || (len == 4 && code < 0x10000);
     int ch = overlong ? -1 : cp437_from_unicode(code);
-    if (ch <= 0) return TERM_SKIPPED;
+    // The glyphs of the control codes (☺ 1, ← 27, ⌂ 127 ...) are no keys:
+    // as a key code they would be Ctrl keys, ← the ESC that aborts.
+    if (ch < 0x20 || ch == 0x7F) return TERM_SKIPPED;
     *key = (uint16_t)ch;
     return TERM_KEY;
 }

@@ -55,8 +55,9 @@ hex 4700 1b 5b 31 3b 32 48
 e2e_keys -H 1b 5b 32 34 7e 1b 5b 3f 36 63 1b 78 7a
 expect 2C7A
 
-# UTF-8 text: é and ─ are in code page 437, the euro sign is not.
-e2e_type "é€─"
+# UTF-8 text: é and ─ are in code page 437, the euro sign is not; the
+# glyphs of control codes (← would be ESC, ♪ Enter) are no keys.
+e2e_type "é€←♪♥◘⌂─"
 expect 0082
 expect 00C4
 

@@ -58,7 +58,7 @@ TEST(TerminalKeys, EveryVariantGivesItsBiosCode) {
         {"\x1bOM", KEY_ENTER}, {"\x1b[Z", 0x0F00},
         // UTF-8 characters that code page 437 has: scan code 0.
         {"\xc3\xa9", 0x0082}, {"\xc3\x84", 0x008E}, {"\xc3\x9f", 0x00E1}, {"\xe2\x94\x80", 0x00C4},
-        {"\xe2\x98\xba", 0x0001}, {"\xc2\xa0", 0x00FF},
+        {"\xc2\xa0", 0x00FF},
     };
     for (const KeyCase& c : cases) {
         std::vector<uint16_t> keys = keys_of(c.bytes);
@@ -90,6 +90,20 @@ TEST(TerminalKeys, CharactersWithoutGlyphAndBrokenUtf8AreIgnored) {
     EXPECT_EQ(keys_of("\xc3" "a"), std::vector<uint16_t>{0x1E61});
     EXPECT_EQ(keys_of("\xe0\x81\x81" "a"), std::vector<uint16_t>{0x1E61});
     EXPECT_EQ(keys_of("\xe9" "a", false), std::vector<uint16_t>{0x1E61});
+}
+
+TEST(TerminalKeys, GlyphsOfControlCodesAreNoKeys) {
+    // The glyphs of control codes typed as text (smiley, heart, inverse
+    // bullet, note, the arrows, the house) would read as Ctrl-A, Ctrl-C,
+    // Backspace, Enter, ESC ...: they are dropped, the key after them counts.
+    static const char* const cases[] = {
+        "\xe2\x98\xba", "\xe2\x99\xa5", "\xe2\x97\x98", "\xe2\x99\xaa",
+        "\xe2\x86\x90", "\xe2\x86\x92", "\xe2\x96\xb2", "\xe2\x8c\x82",
+    };
+    for (const char* c : cases) {
+        std::string bytes = std::string(c) + "x";
+        EXPECT_EQ(keys_of(bytes), std::vector<uint16_t>{0x2D78}) << testing::PrintToString(bytes);
+    }
 }
 
 TEST(TerminalKeys, LoneEscWaitsForTheRestOnlyWhileMoreMayCome) {
