@@ -7,8 +7,8 @@
 #include <cstring>
 #include "console/screen.h"
 
-// The state of the specification being read, set up afresh at every '%'.
-struct Spec {
+// The state of the conversion being read, set up afresh at every '%'.
+struct Conversion {
     int16_t width;
     bool width_given;
     int16_t precision;
@@ -20,7 +20,7 @@ struct Spec {
 
 typedef void (*Sink)(unsigned ch);
 
-static Spec spec;
+static Conversion conv;
 static char* buffer_next;
 
 static const char digit_table[] = "0123456789ABCDEF";
@@ -30,13 +30,13 @@ static void to_buffer(unsigned ch) {
 }
 
 static void send_fill(Sink out, int count) {
-    for (; count > 0; count--) out((uint8_t)spec.fill);
+    for (; count > 0; count--) out((uint8_t)conv.fill);
 }
 
 static void send_field(Sink out, const char* text, int n) {
-    if (spec.width_given && !spec.left) send_fill(out, spec.width - n);
+    if (conv.width_given && !conv.left) send_fill(out, conv.width - n);
     for (int i = 0; i < n; i++) out((uint8_t)text[i]);
-    if (spec.width_given && spec.left) send_fill(out, spec.width - n);
+    if (conv.width_given && conv.left) send_fill(out, conv.width - n);
 }
 
 static void send_number(Sink out, int32_t value, unsigned radix) {
@@ -54,7 +54,7 @@ static void send_number(Sink out, int32_t value, unsigned radix) {
 
 static void send_text(Sink out, const char* text) {
     size_t length = strlen(text);
-    int n = spec.precision < 0 ? 0 : spec.precision;
+    int n = conv.precision < 0 ? 0 : conv.precision;
     if (length < (size_t)n) n = (int)length;
     send_field(out, text, n);
 }
@@ -66,7 +66,7 @@ static void format_to(Sink out, const char* format, va_list args) {
             out(*f);
             continue;
         }
-        spec = Spec{0, false, 32767, false, ' ', false, false};
+        conv = Conversion{0, false, 32767, false, ' ', false, false};
         for (;;) {
             unsigned c = *++f;
             if (c == 0) return;
@@ -75,27 +75,27 @@ static void format_to(Sink out, const char* format, va_list args) {
                 int16_t number = 0;
                 for (; *f >= '0' && *f <= '9'; f++) number = (int16_t)(number * 10 + (*f - '0'));
                 f--;
-                if (spec.precision_seen) {
-                    spec.precision = number;
+                if (conv.precision_seen) {
+                    conv.precision = number;
                 } else {
-                    spec.width = number;
-                    spec.width_given = true;
-                    if (zero) spec.fill = '0';
+                    conv.width = number;
+                    conv.width_given = true;
+                    if (zero) conv.fill = '0';
                 }
                 continue;
             }
             switch (c) {
             case '*':
-                if (spec.precision_seen) {
-                    spec.precision = (int16_t)va_arg(args, int);
+                if (conv.precision_seen) {
+                    conv.precision = (int16_t)va_arg(args, int);
                 } else {
-                    spec.width = (int16_t)va_arg(args, int);
-                    spec.width_given = true;
+                    conv.width = (int16_t)va_arg(args, int);
+                    conv.width_given = true;
                 }
                 continue;
-            case '-': spec.left = true; continue;
-            case '.': spec.precision_seen = true; continue;
-            case 'l': case 'L': spec.is_long = true; continue;
+            case '-': conv.left = true; continue;
+            case '.': conv.precision_seen = true; continue;
+            case 'l': case 'L': conv.is_long = true; continue;
             case '%': out('%'); break;
             case 'c': case 'C': out((uint8_t)va_arg(args, int)); break;
             case 's': case 'S': send_text(out, va_arg(args, const char*)); break;
@@ -104,7 +104,7 @@ static void format_to(Sink out, const char* format, va_list args) {
                 unsigned lower = c | 0x20;
                 unsigned radix = lower == 'x' ? 16 : lower == 'o' ? 8 : 10;
                 int32_t value;
-                if (spec.is_long || c != lower) value = va_arg(args, int32_t);
+                if (conv.is_long || c != lower) value = va_arg(args, int32_t);
                 else if (lower == 'u') value = (uint16_t)va_arg(args, int);
                 else value = (int16_t)va_arg(args, int);
                 send_number(out, value, radix);
