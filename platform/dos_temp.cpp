@@ -14,6 +14,14 @@ static unsigned temp_serial;
 
 static bool fits(const std::string& path) { return path.size() < PATH_MAX; }
 
+// DOS refuses a read-only target, even to root; the host refuses a target
+// it would not let this user write (another user's file), which a rename
+// in a writable folder would otherwise replace and take over.
+static bool denied(const char* path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return true;
+    return host->access(path, W_OK) != 0 && errno != ENOENT;
+}
+
 static int copy_contents(const char* from, int to) {
     int fd = host->open(from, O_RDONLY, 0);
     if (fd < 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
@@ -42,7 +50,7 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
     if (t.exists) {
         if (!t.followed) return DOS_FILE_NOT_FOUND;
         st = t.st;
-        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return DOS_ACCESS_DENIED;
+        if (denied(t.host.c_str(), st)) return DOS_ACCESS_DENIED;
         perms = st.st_mode & 07777;
     } else if (!dos_valid_name(t.name)) {
         return DOS_PATH_NOT_FOUND;
@@ -95,9 +103,10 @@ static void remove_temp(DosHandle* h) {
 int dos_commit_temp(uint16_t handle) {
     DosHandle* h = dos_handle(handle);
     if (!h || !h->temp) return DOS_INVALID_HANDLE;
-    // The target may have become read-only or a directory meanwhile.
+    // The target may have become read-only, a directory or denied to this
+    // user meanwhile.
     struct stat st;
-    if (host->stat(h->target_path, &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+    if (host->stat(h->target_path, &st) == 0 && denied(h->target_path, st)) {
         remove_temp(h);
         return DOS_ACCESS_DENIED;
     }

@@ -108,12 +108,13 @@ static int p_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions
 static pid_t p_waitpid(pid_t pid, int* status, int options) {
     return host_system.waitpid(pid, status, options);
 }
+static int p_access(const char* path, int mode) { return host_system.access(path, mode); }
 
 static const HostOps host_fault = {
     f_open, f_read, f_write, f_lseek, f_close, f_fsync, f_rename, f_unlink,
     f_mkdir, p_link, p_stat, p_lstat, p_fstat, p_fchmod, p_fchown, p_futimens,
     p_opendir, p_readdir, p_closedir, p_getcwd, p_realpath, p_pipe, p_spawnp,
-    p_waitpid,
+    p_waitpid, p_access,
 };
 
 const HostOps* host = &host_fault;

@@ -34,6 +34,10 @@ static int sys_rename(const char* from, const char* to, unsigned flags) {
 
 static int sys_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
 
+static int sys_access(const char* path, int mode) {
+    return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+
 static pid_t sys_waitpid(pid_t pid, int* status, int options) {
     pid_t r;
     do r = ::waitpid(pid, status, options);
@@ -45,5 +49,5 @@ const HostOps host_system = {
     sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync, sys_rename,
     ::unlink, ::mkdir, ::link, ::stat, ::lstat, ::fstat, ::fchmod, ::fchown, ::futimens,
     ::opendir, ::readdir, ::closedir, ::getcwd, ::realpath, sys_pipe,
-    ::posix_spawnp, sys_waitpid,
+    ::posix_spawnp, sys_waitpid, sys_access,
 };

@@ -36,6 +36,9 @@ struct HostOps {
     int (*spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                   const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]);
     pid_t (*waitpid)(pid_t pid, int* status, int options);
+    // faccessat on AT_FDCWD with AT_EACCESS: what the host lets this
+    // process do, by its effective user and groups.
+    int (*access)(const char* path, int mode);
 };
 
 extern const HostOps host_system;

@@ -1,5 +1,7 @@
 // File times on handles, and the all-at-once writes through temporary
 // files.
+#include <grp.h>
+#include <sys/wait.h>
 #include <vector>
 #include "tests/platform/dos_fixture.h"
 
@@ -248,4 +250,49 @@ TEST_F(DosTemp, FinishRemovesTemporaryFilesStillOpen) {
     EXPECT_EQ(host_contents("T.DAT"), "old");
     dos_close(a);
     dos_close(b);
+}
+
+// Runs body in a child process as the user nobody (uid and gid 65534, root
+// kept as the saved uid so that the body can act as root for a moment);
+// the child's exit code, the body's result.
+template <class Body> static int as_nobody(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 0) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(DosTemp, FilesTheHostDeniesTheUserAreNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a part as another user";
+    make_file("ROOTS.DAT", "root's", 0644);
+    make_file("SHARED.DAT", "shared", 0666);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::string shared = host("SHARED.DAT");
+    // The number of the first step that went wrong, or 0.
+    int step = as_nobody([&shared] {
+        uint16_t h;
+        if (dos_open("ROOTS.DAT", DOS_WRITE, &h) != DOS_ACCESS_DENIED) return 1;
+        if (dos_create("ROOTS.DAT", 0, DOS_WRITE, &h) != DOS_ACCESS_DENIED) return 2;
+        if (dos_create_temp("ROOTS.DAT", false, &h) != DOS_ACCESS_DENIED) return 3;
+        if (dos_create_temp("ROOTS.DAT", true, &h) != DOS_ACCESS_DENIED) return 4;
+        // Writable when the write begins, denied to the user before the
+        // commit.
+        if (dos_create_temp("SHARED.DAT", false, &h) != DOS_OK) return 5;
+        if (seteuid(0) != 0 || chmod(shared.c_str(), 0644) != 0 || seteuid(65534) != 0) return 6;
+        if (dos_commit_temp(h) != DOS_ACCESS_DENIED) return 7;
+        return 0;
+    });
+    EXPECT_EQ(step, 0);
+    EXPECT_EQ(host_contents("ROOTS.DAT"), "root's");
+    EXPECT_EQ(host_contents("SHARED.DAT"), "shared");
+    struct stat st;
+    ASSERT_EQ(stat(host("ROOTS.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"ROOTS.DAT", "SHARED.DAT"}));
 }
