@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include "install/copy.h"
+#include "install/main_flow.h"
+#include "install/packaging.h"
 #include "install_fixture.h"
 
 namespace {
@@ -175,6 +177,125 @@ TEST_F(Copy, OldVersionWarning) {
                         "You must add users using user maintenance."};
         EXPECT_EQ(lines(), expected) << v.major << "." << v.minor;
     }
+}
+
+// The work window's rows as they leave it: scrolled off its top, or
+// cleared with it or with the whole screen.  Strung together they are
+// every line that the window showed, in order.
+Lines transcript;
+void (*device_scroll_up)(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t);
+
+void record_work_window(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                        uint8_t right) {
+    bool work = top == 3 && left == 5 && bottom == 21 && right == 77;
+    bool whole = top == 0 && left == 0 && bottom == 24 && right == 79;
+    if (work && lines > 0) {
+        for (int r = 3; r < 3 + lines; r++) {
+            std::string row = memory_text(r, 5, 73);
+            row.erase(row.find_last_not_of(' ') + 1);
+            transcript.push_back(row);
+        }
+    } else if (work || whole) {
+        for (const std::string& row : screen_lines(3, 21, 5, 73)) transcript.push_back(row);
+    }
+    device_scroll_up(lines, attr, top, left, bottom, right);
+}
+
+void record_transcript() {
+    static BiosDevice device = *bios_device();
+    device_scroll_up = bios_device()->scroll_up;
+    device.scroll_up = record_work_window;
+    bios_set_device(&device);
+    transcript.clear();
+}
+
+std::vector<std::string> names(const char* const* list, unsigned count) {
+    return std::vector<std::string>(list, list + count);
+}
+
+// Choice 1 over an installation of 4.10 that holds its own ZOL.MAC and
+// COUNTRY.ZOL, Novell answered: every line of the run against the copy
+// list built from the packaging.
+TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
+    set_screen_texts(&install_texts);
+    std::vector<std::string> first = {"ZOL.MAC", "ZOL.USR", "ZOLDEF.CF5"};
+    for (auto list : {names(help_files, HELP_FILE_COUNT), names(utility_programs, UTILITY_COUNT),
+                      {"README.DOC"}, names(data_files, DATA_FILE_COUNT)})
+        first.insert(first.end(), list.begin(), list.end());
+    std::vector<std::string> program = {"ZOL.COM"};
+    std::vector<std::string> resident_sources, resident_targets;
+    for (unsigned i = 0; i < RESIDENT_COUNT; i++) {
+        char name[13];
+        for (unsigned answer : {'1', '2', '3'}) {
+            resident_source_name(name, resident_programs[i], answer);
+            write_file(a + "/" + name, std::string("variant ") + name);
+            if (answer == '3') resident_sources.push_back(name);
+        }
+        resident_target_name(name, resident_programs[i]);
+        resident_targets.push_back(name);
+    }
+    program.insert(program.end(), resident_targets.begin(), resident_targets.end());
+    for (auto list : {names(kernel_files, KERNEL_COUNT), names(module_files, MODULE_COUNT)})
+        program.insert(program.end(), list.begin(), list.end());
+    ASSERT_EQ(first.size() + program.size(), 64u);
+    auto resident = [&](const std::string& n) {
+        return std::count(resident_targets.begin(), resident_targets.end(), n) > 0;
+    };
+    for (const std::string& n : first) write_file(a + "/" + n, "source " + n);
+    for (const std::string& n : program)
+        if (!resident(n)) write_file(a + "/" + n, "source " + n);
+    write_file(a + "/ZOL.USR", std::string("\x19\x80", 2) + std::string(30, '\0'));
+    write_file(a + "/ZOLDEF.CF5", std::string(7680, '\x01'));
+    write_file(zol() + "/ZOL.MAC", "the user's macros");
+    write_file(zol() + "/COUNTRY.ZOL", "the user's country settings");
+    installed_major = 4;
+    installed_minor = 10;
+
+    Lines want = {"", "",
+                  "     Please specify the type of network that you have:", "",
+                  "     (1) No network, or not compatible with those below", "",
+                  "     (2) NetBios compatible network",
+                  "         IBM PC-NET, 3-COM, CBIS, LanTanstic, TOPS", "",
+                  "     (3) Novell network", "",
+                  "     Your selection: 3",
+                  "Copying ZOL files...", ""};
+    for (const std::string& n : first)
+        if (n != "ZOL.MAC" && n != "COUNTRY.ZOL") want.push_back(n);
+    want.push_back("Please insert ZOL PROGRAM disk");
+    want.insert(want.end(), program.begin(), program.end());
+    // The warning stands under the last module, above the pause.
+    want.push_back("");
+    want.push_back("Cannot convert configuration for ZOL versions less");
+    want.push_back("than version 4.11");
+    want.push_back("You must add users using user maintenance.");
+
+    record_transcript();
+    memory_push_text("3");
+    for (int pause = 0; pause < 3; pause++) memory_push_key(KEY_ENTER);
+    install_product_files();
+
+    EXPECT_EQ(memory_keys_left(), 0);
+    EXPECT_EQ(transcript, want);
+    EXPECT_EQ(lines(), (Lines{"", "Reading user-base file ZOL.USR", "", "Checking global directory",
+                              "  Creating new configure file"}));
+    EXPECT_EQ(memory_screen().bells, 0);
+
+    // The user's own files kept, the IPX variants under the ZOL*.COM names,
+    // every other file with its source's bytes.
+    EXPECT_EQ(read_file(zol() + "/ZOL.MAC"), "the user's macros");
+    EXPECT_EQ(read_file(zol() + "/COUNTRY.ZOL"), "the user's country settings");
+    for (unsigned i = 0; i < RESIDENT_COUNT; i++)
+        EXPECT_EQ(read_file(zol() + "/" + resident_targets[i]), "variant " + resident_sources[i]);
+    for (auto list : {first, program}) {
+        for (const std::string& n : list) {
+            if (n != "ZOL.MAC" && n != "COUNTRY.ZOL" && !resident(n)) {
+                EXPECT_EQ(read_file(zol() + "/" + n), read_file(a + "/" + n)) << n;
+            }
+        }
+    }
+    Lines installed = files(zol());
+    EXPECT_EQ(installed.size(), 65u);   // the 64 of the list and ZOL.CF5
+    EXPECT_TRUE(std::count(installed.begin(), installed.end(), "ZOL.CF5"));
 }
 
 }  // namespace
