@@ -195,13 +195,21 @@ static bool lookup_any(const std::string& dir, const std::string* names, int cou
     return false;
 }
 
+// The last part of a path: its DOS form only, and only a valid DOS name,
+// so that the file operations find just what a search shows.
+static bool lookup_last(const std::string& dir, const std::string& part, std::string* host_name,
+                        struct stat* st, bool* followed) {
+    std::string name = dos_normalize_name(part);
+    return dos_valid_name(name) && lookup_any(dir, &name, 1, host_name, st, followed);
+}
+
 bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name) {
     struct stat st;
     bool followed;
-    return lookup_any(dir, &name, 1, host_name, &st, &followed);
+    return lookup_last(dir, name, host_name, &st, &followed);
 }
 
-// The spellings to look for a program's path part under: its DOS form and,
+// The spellings to look for a directory of a path under: its DOS form and,
 // when DOS would have cut it, the whole upper-case part (a host directory
 // with a longer name, such as one of the working directory).
 static int candidates(const std::string& part, std::string out[2]) {
@@ -287,10 +295,9 @@ int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     }
     t->device = dos_device_of(last);
     if (t->device != DEVICE_NONE) return DOS_OK;
-    std::string names[2], found;
-    int n = candidates(last, names);
-    t->name = names[0];
-    if (!dos_has_wildcards(last) && lookup_any(t->dir, names, n, &found, &t->st, &t->followed)) {
+    std::string found;
+    t->name = dos_normalize_name(last);
+    if (!dos_has_wildcards(last) && lookup_last(t->dir, last, &found, &t->st, &t->followed)) {
         t->exists = true;
         t->host = dos_host_join(t->dir, found);
     } else {

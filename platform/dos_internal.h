@@ -53,7 +53,9 @@ enum : unsigned { RESOLVE_PATTERN = 1 };
 // 0, or 3 (a directory of the path missing, a path above a drive's root, an
 // empty final part) or 15.  A missing final entry is not an error here.
 int dos_resolve(const char* path, DosTarget* target, unsigned flags);
-// Finds the host spelling of a DOS name in a host directory.  True when found.
+// Finds the host spelling of the last part of a path in a host directory:
+// by its DOS form (cut to 8.3) only, and only when that is a valid DOS
+// name, as resolution and search both look it up.  True when found.
 bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name);
 std::string dos_host_join(const std::string& dir, const std::string& name);
 // The DOS error for a host errno; not_found is the code for ENOENT.

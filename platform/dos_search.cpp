@@ -112,8 +112,7 @@ int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     if (!dos_has_wildcards(t.name)) {
         // One name: looked up, not read from the whole directory.
         std::string found;
-        std::string name = dos_normalize_name(t.name);
-        if (dos_lookup(t.dir, name, &found) && dos_valid_name(dos_upper(found)))
+        if (dos_lookup(t.dir, t.name, &found))
             s->entries.push_back({dos_upper(found), found});
     } else {
         DIR* d = host->opendir(t.dir.c_str());

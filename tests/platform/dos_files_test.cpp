@@ -53,6 +53,41 @@ TEST_F(DosFiles, DosCutsLongNames) {
     EXPECT_EQ(dos_contents("LONGFILEXYZ.TEXXX"), "x");
 }
 
+// Search and the file operations agree on the last part of a path: it is
+// its DOS name, cut to 8.3, and never a longer host name.
+TEST_F(DosFiles, TheLastPartIsFoundByItsDosNameOnly) {
+    make_dir("ProgramFiles");
+    make_file("verylongname.txt", "keep");
+    FindBlock block;
+    uint16_t h;
+    EXPECT_EQ(dos_find_first("C:\\PROGRAMFILES", 0x31, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open("C:\\PROGRAMFILES", DOS_READ, &h), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("VERYLONGNAME.TXT", 0x31, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open("VERYLONGNAME.TXT", DOS_READ, &h), DOS_FILE_NOT_FOUND);
+    ASSERT_EQ(dos_put("VERYLONGNAME.TXT", "new"), DOS_OK);
+    EXPECT_EQ(host_contents("verylongname.txt"), "keep");
+    EXPECT_EQ(host_contents("VERYLONG.TXT"), "new");
+    // A directory before the last part may have the longer host name, as a
+    // working directory's path does.
+    ASSERT_EQ(dos_put("C:\\PROGRAMFILES\\X.TXT", "x"), DOS_OK);
+    EXPECT_EQ(host_contents("ProgramFiles/X.TXT"), "x");
+    ASSERT_EQ(dos_mkdir("C:\\PROGRAMFILES"), DOS_OK);
+    EXPECT_TRUE(host_exists("PROGRAMF"));
+    ASSERT_EQ(dos_find_first("C:\\PROGRAMFILES", 0x31, &block), DOS_OK);
+    EXPECT_STREQ(block.name, "PROGRAMF");
+
+    make_dir("my dir");
+    ASSERT_EQ(chdir(host("my dir").c_str()), 0);
+    ASSERT_EQ(dos_init(), 0);
+    char cwd[64];
+    ASSERT_EQ(dos_current_directory(0, cwd), DOS_OK);
+    ASSERT_STREQ(cwd, "MY DIR");
+    ASSERT_EQ(dos_put("C:\\MY DIR\\F.TXT", "f"), DOS_OK);
+    EXPECT_EQ(host_contents("my dir/F.TXT"), "f");
+    EXPECT_EQ(dos_find_first("C:\\MY DIR", 0x31, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open("C:\\MY DIR", DOS_READ, &h), DOS_FILE_NOT_FOUND);
+}
+
 TEST_F(DosFiles, OpenErrors) {
     make_dir("SUB");
     make_file("RO.TXT", "r", 0444);
