@@ -66,7 +66,6 @@ void copy_if_absent(const char* name) {
 void warn_old_version() {
     if (installed_major == 0) return;
     if (installed_major > 4 || (installed_major == 4 && installed_minor >= 11)) return;
-    new_line();
     screen_printf("Cannot convert configuration for ZOL versions less\n");
     screen_printf("than version 4.11\n");
     screen_printf("You must add users using user maintenance.\n");

@@ -173,7 +173,7 @@ TEST_F(Copy, OldVersionWarning) {
         warn_old_version();
         Lines expected;
         if (v.warned)
-            expected = {"", "Cannot convert configuration for ZOL versions less", "than version 4.11",
+            expected = {"Cannot convert configuration for ZOL versions less", "than version 4.11",
                         "You must add users using user maintenance."};
         EXPECT_EQ(lines(), expected) << v.major << "." << v.minor;
     }
@@ -181,9 +181,10 @@ TEST_F(Copy, OldVersionWarning) {
 
 // The work window's rows as they leave it: scrolled off its top, or
 // cleared with it or with the whole screen.  Strung together they are
-// every line that the window showed, in order.
-Lines transcript;
-void (*device_scroll_up)(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t);
+// every line that the window showed, in order.  At each key read, the
+// window's last line written.
+Lines transcript, at_keys;
+BiosDevice memory;
 
 void record_work_window(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                         uint8_t right) {
@@ -198,15 +199,24 @@ void record_work_window(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, 
     } else if (work || whole) {
         for (const std::string& row : screen_lines(3, 21, 5, 73)) transcript.push_back(row);
     }
-    device_scroll_up(lines, attr, top, left, bottom, right);
+    memory.scroll_up(lines, attr, top, left, bottom, right);
+}
+
+uint16_t record_key_read() {
+    Lines shown = screen_lines(3, 21, 5, 73);
+    at_keys.push_back(shown.empty() ? "" : shown.back());
+    return memory.read_key();
 }
 
 void record_transcript() {
-    static BiosDevice device = *bios_device();
-    device_scroll_up = bios_device()->scroll_up;
+    static BiosDevice device;
+    memory = *bios_device();
+    device = memory;
     device.scroll_up = record_work_window;
+    device.read_key = record_key_read;
     bios_set_device(&device);
     transcript.clear();
+    at_keys.clear();
 }
 
 std::vector<std::string> names(const char* const* list, unsigned count) {
@@ -264,7 +274,6 @@ TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
     want.push_back("Please insert ZOL PROGRAM disk");
     want.insert(want.end(), program.begin(), program.end());
     // The warning stands under the last module, above the pause.
-    want.push_back("");
     want.push_back("Cannot convert configuration for ZOL versions less");
     want.push_back("than version 4.11");
     want.push_back("You must add users using user maintenance.");
@@ -276,6 +285,9 @@ TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
 
     EXPECT_EQ(memory_keys_left(), 0);
     EXPECT_EQ(transcript, want);
+    EXPECT_EQ(at_keys, (Lines{"     Your selection:", "Please insert ZOL PROGRAM disk",
+                              "You must add users using user maintenance.",
+                              "  Creating new configure file"}));
     EXPECT_EQ(lines(), (Lines{"", "Reading user-base file ZOL.USR", "", "Checking global directory",
                               "  Creating new configure file"}));
     EXPECT_EQ(memory_screen().bells, 0);
