@@ -1,6 +1,6 @@
-// All-at-once writes: a temporary file beside the target, hidden from
-// searches by its leading point, that either replaces the target in one
-// step or vanishes.
+// All-at-once writes: a temporary file beside the target (beside the file
+// that a symbolic link leads to), hidden from searches by its leading
+// point, that either replaces the target in one step or vanishes.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +50,17 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
     if (t.exists) {
         if (!t.followed) return DOS_FILE_NOT_FOUND;
         st = t.st;
+        // A symbolic link is followed as the host follows it: the file it
+        // leads to is replaced, beside it, and the link stays.
+        struct stat link;
+        if (host->lstat(t.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char real[PATH_MAX];
+            if (!host->realpath(t.host.c_str(), real))
+                return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+            t.host = real;
+            size_t slash = t.host.rfind('/');
+            t.dir = slash == 0 ? "/" : t.host.substr(0, slash);
+        }
         if (denied(t.host.c_str(), st)) return DOS_ACCESS_DENIED;
         perms = st.st_mode & 07777;
     } else if (!dos_valid_name(t.name)) {
