@@ -295,9 +295,26 @@ static void two_loop(Bytes& f) {
     put_appointment(f, 3, Y1990 + 5, 8, 30, false, 2, "loop");
     put16(f, slot_offset(2) + 4, 3);
 }
-static void link_past_count(Bytes& f) { put16(f, slot_offset(2) + 4, 3); }
-static void index_past_count(Bytes& f) { set_day_index(f, 7, 9); }
-static void free_past_count(Bytes& f) { set_free_head(f, 3); }
+// A record number past record_count names a slot that a real file may
+// still hold (bytes beyond the last slot written stay): it is readable here,
+// so only the check of the number ends the run.
+static void leftover_slots(Bytes& f) {
+    grow_to_slot(f, 9);
+    put_appointment(f, 3, Y1990 + 5, 7, 0, false, 0, "old");
+    put_day_record(f, 9, Y1990 + 7, 0, {});
+}
+static void link_past_count(Bytes& f) {
+    leftover_slots(f);
+    put16(f, slot_offset(2) + 4, 3);
+}
+static void index_past_count(Bytes& f) {
+    leftover_slots(f);
+    set_day_index(f, 7, 9);
+}
+static void free_past_count(Bytes& f) {
+    leftover_slots(f);
+    set_free_head(f, 3);
+}
 static void free_loop(Bytes& f) {
     set_record_count(f, 3);
     set_free_head(f, 3);
