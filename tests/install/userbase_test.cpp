@@ -169,6 +169,30 @@ TEST_F(Userbase, OldFormatWithoutUsers) {
     EXPECT_TRUE(read_file(usr()) == le16(0x8019) + le16(0) + le16(0) + le16(0xBEEF) + Bytes(24, '\0'));
 }
 
+// Bytes behind the records of an old user base: the upgrade is 16 bytes
+// longer than the old header and records, so it covers the first 16 of
+// them; the rest stay, as an overwrite in place leaves them.
+TEST_F(Userbase, OldFormatWithBytesBehindTheRecords) {
+    const std::vector<User> two = {{"ZED", "C:\\USERS\\ZED\\", "z"}, {"ANN", "C:\\USERS\\ANN\\", "a"}};
+    Bytes upgraded = le16(0x8019) + le16(2) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
+                     record(two[1], '\0') + record(two[0], '\0');
+    ASSERT_EQ(upgraded.size(), 32u + 2 * 128);
+    for (size_t trailing : {5, 16, 17, 40}) {
+        Bytes behind;
+        for (size_t i = 0; i < trailing; i++) behind += (char)('a' + i % 26);
+        Bytes old = userbase(true, two) + behind;
+        write_file(usr(), old);
+        fresh_screen();
+        walk_userbase(record_visit);
+
+        Bytes want = upgraded;
+        if (trailing > 16) want += behind.substr(16);
+        EXPECT_EQ(want.size(), std::max(old.size(), upgraded.size())) << trailing;
+        EXPECT_TRUE(read_file(usr()) == want) << trailing;
+        EXPECT_EQ(files(dir + "/ZOL"), Lines{"ZOL.USR"});
+    }
+}
+
 // Every failure of the user base is reported, the file stays as it was and
 // the global directory is still visited.
 TEST_F(Userbase, UnreadableUserBases) {
