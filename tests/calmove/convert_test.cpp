@@ -109,13 +109,21 @@ TEST_F(ConvertTest, BlockWithoutCtrlZEndsAtTheBytesRead) {
 }
 
 TEST_F(ConvertTest, LongBlockUsesAtMost2046Bytes) {
-    std::string block = std::string("7:00 c\0", 7);
-    block.resize(2046, 'y');
-    block += "8:00 z";   // bytes 2046 on are not read as part of the line
-    block += std::string("\0" "9:00 w\0", 8);
-    write_file("AP011990.ZOL", month_file({{old_day_of(1990, 1, 1), block}}));
+    // Bytes 2046 on are not read as part of the block.
+    std::string over = std::string("7:00 c\0", 7);
+    over.resize(2046, 'y');
+    over += "8:00 z";
+    over += std::string("\0" "9:00 w\0", 8);
+    // A last line that ends at byte 2045 is read whole, and nothing after.
+    std::string up_to = std::string(2039, 'y') + std::string("\0" "8:05 z", 7);
+    up_to += std::string("more\0" "9:00 w\0", 12);
+    ASSERT_EQ(up_to.substr(2040, 6), "8:05 z");
+    write_file("AP011990.ZOL",
+               month_file({{old_day_of(1990, 1, 1), over}, {old_day_of(1990, 1, 2), up_to}}));
     convert_month_file("AP011990.ZOL", 1, 1990);
-    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0), (std::vector<Stored>{{7, 0, 0, "c"}}));
+    Bytes file = read_file("AP1990.ZOL");
+    EXPECT_EQ(stored_day(file, 0), (std::vector<Stored>{{7, 0, 0, "c"}}));
+    EXPECT_EQ(stored_day(file, 1), (std::vector<Stored>{{8, 5, 0, "z"}}));
 }
 
 TEST_F(ConvertTest, ScanSkipsNamesAndConvertsTwiceToTheSameFiles) {
