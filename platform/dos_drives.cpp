@@ -151,13 +151,14 @@ static bool probe(const std::string& path, struct stat* st, bool* followed) {
 
 // Tries the exact upper-case and lower-case spellings of each candidate, and
 // only then reads the directory for another spelling (the preferred one of
-// dos_host_preference).  Names beginning with a point are never matched.
-static bool lookup_any(const std::string& dir, const std::string* names, int count,
+// dos_host_preference).  Names beginning with a point are matched only
+// when dots is set.
+static bool lookup_any(const std::string& dir, const std::string* names, int count, bool dots,
                        std::string* host_name, struct stat* st, bool* followed) {
     bool letters = false;
     for (int i = 0; i < count; i++) {
         const std::string& name = names[i];
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || (name[0] == '.' && !dots)) continue;
         if (probe(dos_host_join(dir, name), st, followed)) {
             *host_name = name;
             return true;
@@ -177,7 +178,7 @@ static bool lookup_any(const std::string& dir, const std::string* names, int cou
     std::string best[2];
     bool found[2] = {false, false};
     while (struct dirent* e = host->readdir(d)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.' && !dots) continue;
         std::string entry = e->d_name;
         std::string upper = dos_upper(entry);
         for (int i = 0; i < count && i < 2; i++)
@@ -200,7 +201,7 @@ static bool lookup_any(const std::string& dir, const std::string* names, int cou
 static bool lookup_last(const std::string& dir, const std::string& part, std::string* host_name,
                         struct stat* st, bool* followed) {
     std::string name = dos_normalize_name(part);
-    return dos_valid_name(name) && lookup_any(dir, &name, 1, host_name, st, followed);
+    return dos_valid_name(name) && lookup_any(dir, &name, 1, false, host_name, st, followed);
 }
 
 bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name) {
@@ -211,8 +212,14 @@ bool dos_lookup(const std::string& dir, const std::string& name, std::string* ho
 
 // The spellings to look for a directory of a path under: its DOS form and,
 // when DOS would have cut it, the whole upper-case part (a host directory
-// with a longer name, such as one of the working directory).
+// with a longer name, such as one of the working directory).  A host name
+// that begins with a point, hidden from searches, is found only by its
+// whole spelling: the working directory may lie under such a folder.
 static int candidates(const std::string& part, std::string out[2]) {
+    if (part[0] == '.') {
+        out[0] = dos_upper(part);
+        return 1;
+    }
     out[0] = dos_normalize_name(part);
     std::string upper = dos_upper(part);
     if (upper == out[0]) return 1;
@@ -272,7 +279,8 @@ int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
         std::string dir = join_dir(drive, parts);
         struct stat st;
         bool followed;
-        if (!lookup_any(dir, names, n, &found, &st, &followed) || !followed || !S_ISDIR(st.st_mode))
+        if (!lookup_any(dir, names, n, true, &found, &st, &followed) || !followed ||
+            !S_ISDIR(st.st_mode))
             return DOS_PATH_NOT_FOUND;
         parts.push_back(found);
     }

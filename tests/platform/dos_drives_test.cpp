@@ -158,3 +158,29 @@ TEST_F(DosDrives, InvalidDrives) {
     EXPECT_EQ(dos_current_directory(-1, buffer), DOS_INVALID_DRIVE);
     EXPECT_STREQ(buffer, "untouched");
 }
+
+// A folder whose host name begins with a point is hidden from searches and
+// is never the last part of a path, but a path through it, spelled whole
+// as the current directory gives it, leads inside.
+TEST_F(DosDrives, AWorkingDirectoryUnderAFolderBeginningWithAPoint) {
+    make_dir(".hid");
+    make_dir(".hid/sub");
+    make_dir(".Mixed");
+    ASSERT_EQ(chdir(host(".hid/sub").c_str()), 0);
+    ASSERT_EQ(dos_init(), 0);
+    char buffer[64];
+    ASSERT_EQ(dos_current_directory(0, buffer), DOS_OK);
+    EXPECT_STREQ(buffer, ".HID\\SUB");
+    std::string path = std::string("C:\\") + buffer + "\\F.TXT";
+    EXPECT_EQ(dos_put(path.c_str(), "f"), DOS_OK);
+    EXPECT_EQ(host_contents(".hid/sub/F.TXT"), "f");
+    EXPECT_EQ(dos_put("C:\\.mixed\\G.TXT", "g"), DOS_OK);
+    EXPECT_EQ(host_contents(".Mixed/G.TXT"), "g");
+    FindBlock block;
+    uint16_t h;
+    EXPECT_EQ(dos_find_first("C:\\.HID\\SUB\\*.*", 0x31, &block), DOS_OK);
+    EXPECT_EQ(dos_find_first("C:\\*.*", 0x31, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("C:\\.HID", 0x31, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open("C:\\.HID", DOS_READ, &h), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open("C:\\.HI\\SUB\\F.TXT", DOS_READ, &h), DOS_PATH_NOT_FOUND);
+}
