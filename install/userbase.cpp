@@ -124,6 +124,9 @@ static void walk_users(DirectoryAction action) {
         goto done;
     }
     count = get16(header + 2);
+    // The walk runs once per run, so the block would last to the end of
+    // the process anyway; it is given back here so that a caller that walks
+    // more than once (the tests) does not pile up blocks.
     if (count <= USERBASE_MAX_USERS)
         records = static_cast<UserRecord*>(std::malloc(count ? count * USER_RECORD_SIZE : 1));
     if (records == nullptr) {
