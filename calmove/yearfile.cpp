@@ -131,32 +131,71 @@ static uint16_t new_day_record(uint16_t day) {
     return allocate_record();
 }
 
+// What the first bytes of a year file's name hold.
+enum HeaderKind { HEADER_NONE, HEADER_FOREIGN, HEADER_YEAR_FILE };
+
+static HeaderKind header_kind(const uint8_t* bytes, unsigned done) {
+    if (done == 0) return HEADER_NONE;
+    if (done < YEAR_HEADER_SIZE || get16(bytes) != YEAR_FILE_MAGIC) return HEADER_FOREIGN;
+    return HEADER_YEAR_FILE;
+}
+
+static void not_a_year_file(const char* name) {
+    screen_printf("  ERROR: file %s is not a year file\a\n", name);
+}
+
 int open_year_file(unsigned year) {
     char name[16];
     buffer_printf(name, "AP%04d.ZOL", (int)year);
+    uint8_t bytes[YEAR_HEADER_SIZE];
+    unsigned done = 0;
+
+    // Some other file under the name is not written over: it is looked at
+    // in place, before a copy of it would be made.
+    uint16_t handle;
+    int rc = dos_open(name, DOS_READ, &handle);
+    if (rc == DOS_OK) {
+        rc = dos_read(handle, bytes, sizeof bytes, &done);
+        dos_close(handle);
+        if (rc != DOS_OK) {
+            screen_printf("  ERROR: cannot read file %s\a\n", name);
+            return -1;
+        }
+        if (header_kind(bytes, done) == HEADER_FOREIGN) {
+            not_a_year_file(name);
+            return -1;
+        }
+    } else if (rc != DOS_FILE_NOT_FOUND) {
+        screen_printf("  ERROR: cannot open/create file %s\a\n", name);
+        return -1;
+    }
+
     if (dos_create_temp(name, true, &year_handle) != 0) {
         screen_printf("  ERROR: cannot open/create file %s\a\n", name);
         return -1;
     }
-    uint8_t bytes[YEAR_HEADER_SIZE];
-    unsigned done = 0;
+    // The header is taken from the copy itself: the file may have changed
+    // since it was looked at.
+    done = 0;
     if (dos_read(year_handle, bytes, sizeof bytes, &done) != 0) {
         screen_printf("  ERROR: cannot read file %s\a\n", name);
         dos_discard_temp(year_handle);
         return -1;
     }
-    if (done == 0) {
+    switch (header_kind(bytes, done)) {
+    case HEADER_NONE:
         memset(&header, 0, sizeof header);
         header.magic = YEAR_FILE_MAGIC;
         header.year = (uint16_t)year;
         header.first_day = date_to_day_number(1, 1, (uint16_t)year);
-    } else if (done < sizeof bytes || get16(bytes) != YEAR_FILE_MAGIC) {
-        // Some other file under the name: it is not written over.
-        screen_printf("  ERROR: file %s is not a year file\a\n", name);
+        break;
+    case HEADER_FOREIGN:
+        not_a_year_file(name);
         dos_discard_temp(year_handle);
         return -1;
-    } else {
+    case HEADER_YEAR_FILE:
         decode_header(bytes, &header);
+        break;
     }
     memset(free_taken, 0, sizeof free_taken);
     return 0;

@@ -173,22 +173,30 @@ TEST(BusyMap, SlotsAndRanges) {
 // ---- A year file that the store must not write over or leave half done.
 
 TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
+    // It is read in place and reported without a copy being made: on a
+    // full disk too, and however large it is.
     Bytes foreign(2000, 0x41);
+    Bytes large(1 << 20, 0x42);
     Bytes short_one = year_header(1990);
     short_one.resize(1023);
     struct Case { const char* name; int year; Bytes bytes; };
     const Case cases[] = {{"AP1990.ZOL", 1990, foreign}, {"AP1991.ZOL", 1991, short_one},
-                          {"AP1992.ZOL", 1992, Bytes{0x19, 0x91}}};
+                          {"AP1992.ZOL", 1992, Bytes{0x19, 0x91}}, {"AP1993.ZOL", 1993, large}};
     for (const Case& c : cases) {
         write_file(c.name, c.bytes);
         reset_screen();
         int bells = memory_screen().bells;
+        fault_clear();
+        fault_set(FAULT_WRITE, 0, 28 /* ENOSPC */, -1);
         EXPECT_EQ(open_year_file((unsigned)c.year), -1);
+        EXPECT_EQ(fault_calls(FAULT_WRITE), 0) << c.name;
+        EXPECT_EQ(fault_calls(FAULT_OPEN), 1) << c.name;
+        fault_clear();
         EXPECT_EQ(row(0), std::string("  ERROR: file ") + c.name + " is not a year file");
         EXPECT_EQ(memory_screen().bells, bells + 1);
         EXPECT_EQ(read_file(c.name), c.bytes);
     }
-    EXPECT_EQ(names().size(), 3u);
+    EXPECT_EQ(names().size(), 4u);
 }
 
 TEST_F(YearFileTest, EmptyFileGetsANewHeader) {
