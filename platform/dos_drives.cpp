@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -27,6 +28,22 @@ void dos_write_stderr(const char* text) {
 }
 
 static void complain(const std::string& text) { dos_write_stderr(text.c_str()); }
+
+// Outside text in a message (a setting, a host path) with its control
+// bytes written as \xNN, so that it cannot drive the terminal.
+static std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c != 127) {
+            out += char(c);
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02x", c);
+        out += code;
+    }
+    return out;
+}
 
 std::string dos_host_join(const std::string& dir, const std::string& name) {
     if (!dir.empty() && dir.back() == '/') return dir + name;
@@ -66,7 +83,7 @@ int dos_init() {
         char resolved[PATH_MAX];
         if (value[0] != '/' || host->stat(value, &st) != 0 || !S_ISDIR(st.st_mode) ||
             !host->realpath(value, resolved)) {
-            complain(std::string(variable) + "=" + value +
+            complain(std::string(variable) + "=" + shown(value) +
                      ": not the absolute path of an existing directory\n");
             return -1;
         }
@@ -86,7 +103,7 @@ int dos_init() {
             best = d;
     if (best < 0) {
         if (!roots[0].empty()) {
-            complain(std::string("The working directory ") + cwd +
+            complain("The working directory " + shown(cwd) +
                      " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
             return -1;
         }
@@ -99,7 +116,7 @@ int dos_init() {
     size_t length = 0;
     for (const std::string& part : current_dir[best]) length += part.size() + 1;
     if (length > 64) {
-        complain(std::string("The working directory ") + cwd +
+        complain("The working directory " + shown(cwd) +
                  " is too deep for DOS: its path on the drive exceeds 63 characters\n");
         return -1;
     }

@@ -184,3 +184,23 @@ TEST_F(DosDrives, AWorkingDirectoryUnderAFolderBeginningWithAPoint) {
     EXPECT_EQ(dos_open("C:\\.HID", DOS_READ, &h), DOS_FILE_NOT_FOUND);
     EXPECT_EQ(dos_open("C:\\.HI\\SUB\\F.TXT", DOS_READ, &h), DOS_PATH_NOT_FOUND);
 }
+
+// A setting or a folder name cannot drive the terminal: control bytes in
+// a message at start are written as \xNN.
+TEST_F(DosDrives, ControlBytesInMessagesAreShownAsCodes) {
+    std::string message;
+    setenv("DOSDRIVE_D", "\x1b[2J\r\x7f/", 1);
+    EXPECT_EQ(init_capturing(&message), -1);
+    EXPECT_EQ(message, "DOSDRIVE_D=\\x1b[2J\\x0d\\x7f/: not the absolute path of an existing directory\n");
+    unsetenv("DOSDRIVE_D");
+    make_dir("c");
+    make_dir("esc\x1b]0;title\x07");
+    setenv("DOSDRIVE_C", host("c").c_str(), 1);
+    setenv("DOSDRIVE_A", host("c").c_str(), 1);
+    ASSERT_EQ(chdir(host("esc\x1b]0;title\x07").c_str()), 0);
+    EXPECT_EQ(init_capturing(&message), -1);
+    EXPECT_NE(message.find("/esc\\x1b]0;title\\x07 is on no drive"), std::string::npos) << message;
+    for (char c : message.substr(0, message.size() - 1))
+        EXPECT_TRUE((unsigned char)c >= 32 && c != 127) << int(c);
+    unsetenv("DOSDRIVE_A");
+}
