@@ -7,6 +7,7 @@
 #   ctrlc     Ctrl-C at the question: user abort, exit 1
 #   pause     ESC at the closing pause: the cleanup is done, exit 1
 #   limit     2049 numbers in use: fatal end, nothing deleted, exit 1
+#   partial   a mailbox short of its records: reported, nothing deleted, exit 0
 set -uo pipefail
 prog=$1 src=$2 scenario=$3
 . "$src/tests/e2e/lib.sh"
@@ -128,6 +129,26 @@ limit)
     e2e_keys Y
     e2e_expect_exit 1
     expect_row 0 "Maximum # messages exceeded"
+    expect_folder "$all"
+    ;;
+partial)
+    # The header promises two records; the file holds one.
+    mailbox EM000001.MBX 5:0
+    printf '\x02' | dd of="$fixture/EM000001.MBX" bs=1 seek=2 conv=notrunc status=none
+    echo message > "$fixture/EM000005.ZOL"
+    echo message > "$fixture/EM000006.ZOL"
+    all=$(folder)
+    start
+    e2e_keys y
+    e2e_wait "Hit any key to continue, ESC to abort"
+    expect_row 3 "║   Scanning mailbox EM000001.MBX"
+    expect_row 4 "║     ERROR: cannot read record in file EM000001.MBX"
+    expect_row 5 "║                    "
+    expect_row 6 "║     ERROR: mailbox not read in full, no message deleted"
+    expect_row 7 "║                    "
+    e2e_screen | grep -qF "Deleting" && e2e_fail "a message was deleted"
+    e2e_keys Enter
+    e2e_expect_exit 0
     expect_folder "$all"
     ;;
 *)
