@@ -254,7 +254,8 @@ TEST_F(DosTemp, FinishRemovesTemporaryFilesStillOpen) {
 
 // Runs body in a child process as the user nobody (uid and gid 65534, root
 // kept as the saved uid so that the body can act as root for a moment);
-// the child's exit code, the body's result.
+// the child's exit code, the body's result (100: it could not become
+// nobody).
 template <class Body> static int as_nobody(Body body) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -288,6 +289,7 @@ TEST_F(DosTemp, FilesTheHostDeniesTheUserAreNotReplaced) {
         if (dos_commit_temp(h) != DOS_ACCESS_DENIED) return 7;
         return 0;
     });
+    if (step == 100) GTEST_SKIP() << "cannot act as the user nobody here";
     EXPECT_EQ(step, 0);
     EXPECT_EQ(host_contents("ROOTS.DAT"), "root's");
     EXPECT_EQ(host_contents("SHARED.DAT"), "shared");
