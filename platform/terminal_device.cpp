@@ -491,11 +491,23 @@ static void on_end_signal(int sig) {
     _exit(128 + sig);
 }
 
-static int enter_raw_mode();
+static int enter_raw_mode(int when);
+static void catch_signal(int sig, void (*handler)(int), int flags);
+
+// Takes the terminal back after a stop: raw modes again, and everything
+// redrawn at the next flush (now, unless an operation is under way).
+static void take_terminal_again() {
+    if (!installed) return;
+    enter_raw_mode(TCSADRAIN);   // keys typed meanwhile are kept
+    resized = 1;
+    if (!busy) flush();
+}
 
 // A stop from outside (Ctrl-Z is a key here, so only kill -TSTP) hands the
-// terminal back for the time being; the continue takes it again and draws
-// the screen anew.
+// terminal back for the time being.  When the default action returns, the
+// program was continued, or never stopped (the stop of an orphaned
+// process group, as under a script, tmux or setsid, is ignored): either
+// way it takes the terminal again and draws the screen anew.
 static void on_stop_signal(int sig) {
     int saved_errno = errno;
     if (installed && !busy) {
@@ -503,22 +515,16 @@ static void on_stop_signal(int sig) {
         restore_terminal(row_after_text(), 0);
     }
     take_default_action(sig);
-    // Continued.
     sigset_t set = only_signal(sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_stop_signal;
-    sigaction(sig, &sa, nullptr);
+    catch_signal(sig, on_stop_signal, SA_RESTART);
+    take_terminal_again();
     errno = saved_errno;
 }
 
 static void on_continue(int) {
-    if (!installed) return;
     int saved_errno = errno;
-    enter_raw_mode();
-    resized = 1;   // redraw everything at the next flush
-    if (!busy) flush();
+    take_terminal_again();
     errno = saved_errno;
 }
 
@@ -530,7 +536,8 @@ static const BiosDevice terminal_device = {
 };
 
 // No echo, no line editing, no signals or flow control from keys, 8 bits.
-static int enter_raw_mode() {
+// when: TCSAFLUSH drops the keys typed before, TCSADRAIN keeps them.
+static int enter_raw_mode(int when) {
     struct termios raw = saved_modes;
     raw.c_iflag &= ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -538,7 +545,7 @@ static int enter_raw_mode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    return tcsetattr(in_fd, TCSAFLUSH, &raw);
+    return tcsetattr(in_fd, when, &raw);
 }
 
 static void catch_signal(int sig, void (*handler)(int), int flags) {
@@ -582,7 +589,7 @@ int terminal_device_install() {
     catch_signal(SIGALRM, on_timer, SA_RESTART);
     catch_signal(SIGTSTP, on_stop_signal, SA_RESTART);
     catch_signal(SIGCONT, on_continue, SA_RESTART);
-    if (enter_raw_mode() != 0) {
+    if (enter_raw_mode(TCSAFLUSH) != 0) {
         fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
         return -1;
     }
