@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -127,6 +128,25 @@ size_t terminal_sgr(uint8_t attr, char* p) {
     }
     p[n++] = 'm';
     return n;
+}
+
+// The locale name names UTF-8 ("UTF-8", "utf8" in any case).
+static bool names_utf8(const char* name) {
+    for (const char* p = name; *p; p++) {
+        if ((p[0] | 0x20) != 'u' || (p[1] | 0x20) != 't' || (p[2] | 0x20) != 'f') continue;
+        const char* q = p + 3;
+        if (*q == '-') q++;
+        if (*q == '8') return true;
+    }
+    return false;
+}
+
+bool terminal_locale_utf8(const char* codeset, const char* lc_all, const char* lc_ctype,
+                          const char* lang) {
+    if (codeset) return strcmp(codeset, "UTF-8") == 0;
+    for (const char* name : {lc_all, lc_ctype, lang})
+        if (name && *name) return names_utf8(name);
+    return false;
 }
 
 static int terminal_size(int* rows, int* cols) {
@@ -577,9 +597,11 @@ int terminal_device_install() {
     }
 
     // Only the character set of the locale matters here; everything else
-    // stays in the C locale.
+    // stays in the C locale.  A locale named but not installed on this host
+    // still tells what the terminal takes.
     const char* ctype = setlocale(LC_CTYPE, "");
-    utf8 = ctype && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    utf8 = terminal_locale_utf8(ctype ? nl_langinfo(CODESET) : nullptr, getenv("LC_ALL"),
+                                getenv("LC_CTYPE"), getenv("LANG"));
     setlocale(LC_CTYPE, "C");
 
     catch_signal(SIGTERM, on_end_signal, 0);

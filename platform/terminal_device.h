@@ -20,6 +20,13 @@ int cp437_from_unicode(uint32_t code);
 // control code.
 size_t cp437_glyph(uint8_t ch, bool utf8, char* out, bool* dec);
 
+// Whether the terminal takes UTF-8.  codeset is the character set of the
+// locale of the environment, nullptr where that locale is not installed:
+// then the first set (non-empty) of LC_ALL, LC_CTYPE and LANG decides,
+// UTF-8 where it names "UTF-8" or "utf8" in any case.
+bool terminal_locale_utf8(const char* codeset, const char* lc_all, const char* lc_ctype,
+                          const char* lang);
+
 // The SGR sequence that shows a PC attribute byte (foreground bits 0-3,
 // background bits 4-6, blink bit 7); returns its length (at most 16).
 size_t terminal_sgr(uint8_t attr, char* out);

@@ -42,6 +42,20 @@ colours=$(e2e_row_colours 2)
 e2e_keys x
 e2e_expect_exit 0
 
+# A UTF-8 locale that this host does not have: UTF-8 all the same; one
+# in another character set: the ASCII and line-drawing fallback.
+e2e_start "$E2E_DIR" env -u LC_ALL -u LC_CTYPE LANG=xx_YY.UTF-8 "$TERMCHECK" glyphs
+e2e_wait READY
+e2e_expect_row 2 "      ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼"
+e2e_expect_row 10 "    Ç ü é â ä à å ç ê ë è ï î ì Ä Å"
+e2e_keys x
+e2e_expect_exit 0
+e2e_start "$E2E_DIR" env -u LC_ALL -u LC_CTYPE LANG=xx_YY.ISO-8859-1 "$TERMCHECK" glyphs
+e2e_wait READY
+e2e_expect_row 10 "    C u e a a a a c e e e i i i A A"
+e2e_keys x
+e2e_expect_exit 0
+
 # Without a UTF-8 locale the box characters come from the terminal's DEC
 # line-drawing set (tmux marks them with SO and SI), the rest is ASCII.
 e2e_start "$E2E_DIR" env LC_ALL=C LANG=C "$TERMCHECK" glyphs
