@@ -461,8 +461,23 @@ static void restore_terminal(int row, int col) {
     tcsetattr(in_fd, TCSAFLUSH, &saved_modes);
 }
 
+// The signals this device handles.  Each handler runs with all of them
+// blocked.
+static sigset_t our_signals() {
+    static const int ours[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : ours) sigaddset(&set, s);
+    return set;
+}
+
+// The normal end.  The signals wait until the terminal is handed back: one
+// that came between clearing installed and restoring would end the program
+// on a raw terminal.  Then they take their course.
 static void term_finish() {
     if (!installed) return;
+    sigset_t ours = our_signals(), before;
+    sigprocmask(SIG_BLOCK, &ours, &before);
     begin_op();
     dirty = true;
     flush();
@@ -472,6 +487,7 @@ static void term_finish() {
     int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
     restore_terminal(row, col);
     busy = 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 static void on_resize(int) { resized = 1; }
@@ -573,9 +589,7 @@ static void catch_signal(int sig, void (*handler)(int), int flags) {
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
     sa.sa_flags = flags;
-    sigemptyset(&sa.sa_mask);
-    static const int ours[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
-    for (int s : ours) sigaddset(&sa.sa_mask, s);
+    sa.sa_mask = our_signals();
     sigaction(sig, &sa, nullptr);
 }
 
