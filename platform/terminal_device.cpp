@@ -3,6 +3,7 @@
 // terminal shows; a flush sends only the cells that differ, in one write,
 // with colours set explicitly.  Input is read raw (no echo, no signals from
 // keys) and decoded into BIOS key codes.
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -194,13 +195,23 @@ static bool plain_run(int r, int from, int end, int attr) {
     return true;
 }
 
-// Sends what changed since the last flush and places the cursor.
+// The signal handlers work on the grid and the output only while busy is
+// clear.  These compiler fences keep every access to them inside the span
+// in which busy is set, as the code reads.
+static void set_busy() {
+    busy = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+static void clear_busy(sig_atomic_t was_busy) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    busy = was_busy;
+}
+
 static bool cursor_hidden;
 
-static void flush() {
-    if (!dirty && !resized && bells == 0) return;
-    sig_atomic_t was_busy = busy;
-    busy = 1;
+// Sends what changed since the last flush and places the cursor; busy is set.
+static void send_changes() {
     dirty = false;
     flush_due = 0;
     if (resized) handle_resize();
@@ -252,7 +263,14 @@ static void flush() {
     emit_send();
     last_flush_ns = now_ns();
     ops_since_check = 0;
-    busy = was_busy;
+}
+
+// Sends what changed since the last flush, if anything did.
+static void flush() {
+    sig_atomic_t was_busy = busy;
+    set_busy();
+    if (dirty || resized || bells > 0) send_changes();
+    clear_busy(was_busy);
 }
 
 // Called after each change of the grid.  During long output it flushes
@@ -294,10 +312,10 @@ static void stop_timer() {
 
 // Every operation runs with busy set, so that a signal handler never works
 // on a grid half changed; a flush that fell due meanwhile is done at its end.
-static void begin_op() { busy = 1; }
+static void begin_op() { set_busy(); }
 
 static void end_op() {
-    busy = 0;
+    clear_busy(0);
     if (flush_due) flush();
 }
 
@@ -486,7 +504,7 @@ static void term_finish() {
     int row = cursor_row < ROWS ? (int)cursor_row : (int)ROWS;
     int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
     restore_terminal(row, col);
-    busy = 0;
+    clear_busy(0);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -634,6 +652,7 @@ int terminal_device_install() {
 
     // What the shell showed scrolls away into the terminal's history; the
     // screen starts blank, every cell drawn at the first flush.
+    set_busy();
     for (int i = 0; i < rows; i++) emit("\n", 1);
     emit_str("\033[0m\033[?7l\033[H\033[2J");
     for (auto& row : cells)
@@ -642,6 +661,7 @@ int terminal_device_install() {
     cursor_row = cursor_col = 0;
     dirty = true;
     flush();
+    clear_busy(0);
     bios_set_device(&terminal_device);
     return 0;
 }
