@@ -36,7 +36,7 @@ static int bells;
 
 static volatile sig_atomic_t installed;
 static bool utf8;
-static bool too_small;                 // the notice is up instead of the grid
+static volatile sig_atomic_t too_small; // the notice is up instead of the grid
 static struct termios saved_modes;
 static long long last_flush_ns;
 static unsigned ops_since_check;
@@ -422,7 +422,10 @@ static uint16_t term_read_key() {
         }
         memmove(input, input + used, input_length - used);
         input_length -= used;
-        if (d == TERM_KEY) return key;
+        // While the notice hides the screen keys would be typed blind: they
+        // are dropped until the terminal is big enough and redrawn.
+        if (resized) flush();
+        if (d == TERM_KEY && !too_small) return key;
     }
 }
 

@@ -53,13 +53,48 @@ e2e_screen | grep -q "Please make" && e2e_fail "the notice stayed"
 _e2e_tmux resize-window -t e2e -x 100 -y 40
 e2e_wait READY
 e2e_expect_row 20 "grey white field blink"
-# Ending while too small: the screen's text comes out as plain lines.
-_e2e_tmux resize-window -t e2e -x 60 -y 20
-e2e_wait "Please make the terminal"
 e2e_keys x
 e2e_expect_exit 0
-e2e_wait "END glyphs"
+
+# Ending while too small (here by a signal; keys are not taken then): the
+# screen's text comes out as plain lines, the prompt under them.
+e2e_shell "$E2E_DIR" "$TERMCHECK" keys
+e2e_wait KEYS
+e2e_keys a
+e2e_wait "key 1 1E61"
+_e2e_tmux resize-window -t e2e -x 60 -y 20
+e2e_wait "Please make the terminal"
+kill -TERM "$(cat "$E2E_DIR/pid")"
+e2e_wait "PROMPT rc=143 modes=same"
+e2e_expect_row 0 "KEYS"
+e2e_expect_row 1 "key 1 1E61"
+e2e_expect_row 2 "PROMPT rc=143 modes=same"
 e2e_screen | grep -q "Please make" && e2e_fail "the notice stayed after the end"
+
+# Keys typed while the notice is up are dropped, not taken blind: when the
+# screen comes back the program is still at the same key wait.
+e2e_start "$E2E_DIR" "$TERMCHECK" keys
+e2e_wait KEYS
+tty=$(e2e_display '#{pane_tty}')
+_e2e_tmux resize-window -t e2e -x 70 -y 20
+e2e_wait "Please make the terminal at least 80x25 (it is 70x20)."
+e2e_keys a Enter q
+# The keys are in the terminal (the server has written them before it
+# answers again) and the program has read them, still too small.
+e2e_display '#{pane_pid}' > /dev/null
+for _ in $(seq 200); do
+    [ "$("$TERMCHECK" pending "$tty")" = 0 ] && break
+    sleep 0.05
+done
+[ "$("$TERMCHECK" pending "$tty")" = 0 ] || e2e_fail "the keys were not read"
+_e2e_tmux resize-window -t e2e -x 80 -y 25
+e2e_wait KEYS
+e2e_wait_gone "Please make"
+e2e_keys b
+e2e_wait "key 1 3062"
+e2e_expect_row 1 "key 1 3062"
+e2e_keys q
+e2e_expect_exit 0
 
 # raw_mode TTY yes|no: waits until TTY's modes are raw (yes) or not (no).
 raw_mode() {

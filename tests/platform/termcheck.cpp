@@ -7,9 +7,15 @@
 //   termcheck wait      a line of text, then waits for keys forever
 //   termcheck temp      begins an all-at-once write of DATA.DAT, then waits
 //   termcheck silent    a line, 3 s of work without output, another line
+//   termcheck pending TTY  prints the count of bytes waiting to be read
+//                       from TTY (no terminal device)
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include "console/console.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -69,7 +75,21 @@ static void long_output(int lines) {
     read_key();
 }
 
+// The bytes typed at the terminal tty that its program has not read yet.
+static int pending(const char* tty) {
+    int fd = open(tty, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    int count = 0;
+    if (fd < 0 || ioctl(fd, FIONREAD, &count) != 0) {
+        perror(tty);
+        return 1;
+    }
+    close(fd);
+    printf("%d\n", count);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && strcmp(argv[1], "pending") == 0) return pending(argv[2]);
     platform_start();
     video_init();
     reset_screen();
