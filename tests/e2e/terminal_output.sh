@@ -1,7 +1,8 @@
 # The terminal device's output: long output goes out in few writes, about
 # every 50 ms; a line written before silent work is seen during the work;
-# a resize redraws the screen; a stop and continue from outside hand the
-# terminal back and take it again.
+# a resize redraws the screen, and no keys are taken while the terminal is
+# too small; a stop from outside hands the terminal back and takes it
+# again, also where the stop is ignored.
 . "$(dirname "$0")/termlib.sh"
 
 # A line written before 3 s of work without output is on the screen during
