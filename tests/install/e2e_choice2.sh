@@ -8,38 +8,23 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 
-dist=$E2E_DIR/dist
-c=$E2E_DIR/c
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
-export DOSDRIVE_A=$dist DOSDRIVE_C=$c
+install_layout
 
-le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
-zeros() { head -c "$1" /dev/zero; }
-# A string field: TEXT, its NUL, then FILL (octal escape for tr; empty for
-# zeros) up to WIDTH bytes.
-field() {
-    printf '%s\0' "$1"
-    if [ -z "$3" ]; then zeros $(($2 - ${#1} - 1)); else zeros $(($2 - ${#1} - 1)) | tr '\0' "$3"; fi
-}
-# A 128-byte user record: name, directory, aux text, then 16 bytes of FILL.
-record() {
-    field "$1" 16 "$4"; field "$2" 64 "$4"; field "$3" 32 "$4"
-    if [ -z "$4" ]; then zeros 16; else zeros 16 | tr '\0' "$4"; fi
-}
 files() { (cd "$1" && LC_ALL=C ls | tr '\n' ' '); }
 
 mkdir -p "$c/ZOL" "$c/USERS/ANN" "$c/USERS/ZED"
 printf '\xeb\x0e\x90ZOL4K\0\0\0\0\0\0\0\0old main program\r\n' >"$c/ZOL/ZOL.COM"
 {
     printf '\xd5\x5d'; le16 2; printf '\x01\x00\x02\x00........'
-    record ZED 'C:\USERS\ZED\' "aux" '\377'
-    record ANN 'C:\USERS\ANN\' "" '\377'
+    user_record ZED 'C:\USERS\ZED\' "aux" '\377'
+    user_record ANN 'C:\USERS\ANN\' "" '\377'
 } >"$c/ZOL/ZOL.USR"
 {
     printf '\x19\x80'; le16 2; printf '\0\0\x02\x00'; zeros 24
-    record ANN 'C:\USERS\ANN\' "" ''
-    record ZED 'C:\USERS\ZED\' "aux" ''
+    user_record ANN 'C:\USERS\ANN\' "" ''
+    user_record ZED 'C:\USERS\ZED\' "aux" ''
 } >"$E2E_DIR/ZOL.USR"
 for f in ANN/OLD2.BIN ANN/OLD1.BIN ANN/ZOL.CFG ANN/ZOL.CF5 ANN/DATA.ZOL ANN/EMAIL.ZOL \
          ZED/LOCKED.BIN ZED/ZOL.CFG; do
@@ -50,14 +35,9 @@ printf 'module' >"$c/ZOL/MAIN.BIN"
 printf 'old configuration' >"$c/ZOL/ZOL.CFG"
 printf 'notes' >"$c/ZOL/NOTES.TXT"
 
-e2e_start "$dist" "$bin/install"
-e2e_wait "Enter directory in which to install ZOL:"
-e2e_keys Enter
-e2e_wait "Directory already exists"
-e2e_wait "ZOL version 4.20 found"
-e2e_wait "Hit any key to continue, ESC to abort"
-e2e_keys Enter
-e2e_wait "Your choice:"
+install_start
+install_accept_directory "Directory already exists" "ZOL version 4.20 found"
+install_to_menu
 e2e_keys 2
 e2e_wait "Checking global directory"
 e2e_wait "Hit any key to continue, ESC to abort"

@@ -6,23 +6,15 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 
-dist=$E2E_DIR/dist
-c=$E2E_DIR/c
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
+install_layout
 mkdir -p "$c"
-export DOSDRIVE_A=$dist DOSDRIVE_C=$c
 
-e2e_start "$dist" "$bin/install"
-e2e_wait "Enter directory in which to install ZOL:"
-e2e_keys Enter
-e2e_wait "Hit any key to continue, ESC to abort"
-e2e_keys Enter
-e2e_wait "Your choice:"
-e2e_keys 1
-e2e_wait "Your selection:"
-e2e_keys 2
-e2e_wait "Please insert ZOL PROGRAM disk"
+install_start
+install_accept_directory
+install_to_menu
+install_choose_network 2
 e2e_keys Escape
 e2e_expect_exit 1
 [ "$(e2e_screen | head -1 | sed 's/ *$//')" = "Program terminated by user" ] ||

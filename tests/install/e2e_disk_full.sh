@@ -7,16 +7,14 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 
-dist=$E2E_DIR/dist
-c=$E2E_DIR/c
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
+install_layout
 # The file-size limit lies above every distribution file (the programs
 # among them) but the new SHEET.MOD.
 largest=$(stat -c %s "$dist"/* | sort -n | tail -1)
 limit_kb=$((largest / 1024 + 64))
 head -c $(((limit_kb + 100) * 1024)) /dev/urandom >"$dist/SHEET.MOD"
-export DOSDRIVE_A=$dist DOSDRIVE_C=$c
 
 # The earlier installation: every product file in an older version, a
 # large old SHEET.MOD, the user data and a converted configuration.
@@ -33,32 +31,16 @@ touch -d @600000000 "$c/ZOL"/*
 before=$E2E_DIR/before
 cp -a "$c/ZOL" "$before"
 
-e2e_start "$dist" bash -c 'trap "" XFSZ; ulimit -f $1; exec "$0"' "$bin/install" "$limit_kb"
-e2e_wait "Enter directory in which to install ZOL:"
-e2e_keys Enter
-e2e_wait "Directory already exists"
-e2e_wait "Hit any key to continue, ESC to abort"
-e2e_keys Enter
-e2e_wait "Your choice:"
-e2e_keys 1
-e2e_wait "Your selection:"
-e2e_keys 2
-e2e_wait "Please insert ZOL PROGRAM disk"
-e2e_keys Enter
-e2e_wait "WORDS.MOD"
-e2e_wait "Hit any key to continue, ESC to abort"
+install_start bash -c 'trap "" XFSZ; ulimit -f $1; exec "$0"' "$bin/install" "$limit_kb"
+install_accept_directory "Directory already exists"
+install_to_menu
+install_choose_network 2
+install_through_copy
 e2e_screen | grep -q "^ *║ *SHEET\.MOD     ERROR: cannot write to file" ||
     e2e_fail "no write error on the line of SHEET.MOD"
 [ "$(e2e_screen | grep -c ERROR)" = 1 ] || e2e_fail "more than the one error"
-e2e_keys Enter
-e2e_wait "Checking global directory"
-e2e_wait "Configure file is good"
-e2e_wait "Hit any key to continue, ESC to abort"
-e2e_keys Enter
-e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
-e2e_keys n
-e2e_wait "Do you wish to print README.DOC? (Y/N)"
-e2e_keys n
+install_through_users "Configure file is good"
+install_decline_readme
 e2e_expect_exit 0
 
 # Every earlier file is still there; SHEET.MOD, the data files, the user

@@ -7,10 +7,9 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 
-dist=$E2E_DIR/dist
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
-export DOSDRIVE_A=$dist
+install_layout   # drive C: is a folder of its own for each answer
 
 residents=(ALARM CLIP MAIL PHONE)
 variant=("" "" NB IPX)
@@ -33,31 +32,15 @@ for answer in 1 2 3; do
     c=$E2E_DIR/c$answer
     mkdir -p "$c"
     export DOSDRIVE_C=$c
-    e2e_start "$dist" "$bin/install"
-    e2e_wait "Enter directory in which to install ZOL:"
+    install_start
     e2e_wait "C:\\ZOL"
-    e2e_keys Enter
-    e2e_wait "ZOL directory set to:  C:\\ZOL"
-    e2e_wait "Creating directory:  C:\\ZOL"
-    e2e_wait "Hit any key to continue, ESC to abort"
-    e2e_keys Enter
-    e2e_wait "Your choice:"
-    e2e_keys 1
-    e2e_wait "Your selection:"
-    e2e_keys "$answer"
-    e2e_wait "Please insert ZOL PROGRAM disk"
-    e2e_keys Enter
-    e2e_wait "WORDS.MOD"
-    e2e_wait "Hit any key to continue, ESC to abort"
+    install_accept_directory "ZOL directory set to:  C:\\ZOL" "Creating directory:  C:\\ZOL"
+    install_to_menu
+    install_choose_network "$answer"
+    install_through_copy
     e2e_screen | grep -q ERROR && e2e_fail "an error during the copy"
-    e2e_keys Enter
-    e2e_wait "Checking global directory"
-    e2e_wait "Hit any key to continue, ESC to abort"
-    e2e_keys Enter
-    e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
-    e2e_keys n
-    e2e_wait "Do you wish to print README.DOC? (Y/N)"
-    e2e_keys n
+    install_through_users
+    install_decline_readme
     e2e_expect_exit 0
 
     got=$(cd "$c/ZOL" && LC_ALL=C ls | tr '\n' ' ')

@@ -7,42 +7,27 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 
-dist=$E2E_DIR/dist
+install_layout
 orig=$E2E_DIR/orig
-c=$E2E_DIR/c
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
 cp -a "$dist" "$orig" || e2e_fail "cannot keep a copy of the distribution"
 mkdir -p "$c"
-export DOSDRIVE_A=$dist DOSDRIVE_C=$c
 
-e2e_start "$dist" "$bin/install"
-e2e_wait "Enter directory in which to install ZOL:"
+install_start
 e2e_keys End BSpace BSpace BSpace BSpace BSpace BSpace Enter
 e2e_wait "ZOL directory set to:  A:\\"
 e2e_wait "ZOL version 4.90 found"
 e2e_wait "Hit any key to continue, ESC to abort"
 e2e_screen | grep -q -e "Directory already exists" -e "Creating directory" &&
     e2e_fail "the root was searched or created"
-e2e_keys Enter
-e2e_wait "Your choice:"
-e2e_keys 1
-e2e_wait "Your selection:"
-e2e_keys 1
-e2e_wait "Please insert ZOL PROGRAM disk"
-e2e_keys Enter
-e2e_wait "WORDS.MOD"
-e2e_wait "Hit any key to continue, ESC to abort"
+install_to_menu
+install_choose_network 1
+install_through_copy
 e2e_screen | grep -q ERROR && e2e_fail "an error during the copy"
-e2e_keys Enter
-e2e_wait "Checking global directory"
-e2e_wait "Hit any key to continue, ESC to abort"
+install_through_users
 e2e_screen | grep -q "Creating new configure file" || e2e_fail "no ZOL.CF5 made"
-e2e_keys Enter
-e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
-e2e_keys n
-e2e_wait "Do you wish to print README.DOC? (Y/N)"
-e2e_keys n
+install_decline_readme
 e2e_expect_exit 0
 
 for f in "$orig"/*; do

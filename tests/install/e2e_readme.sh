@@ -7,12 +7,11 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 export LC_ALL=C.UTF-8   # screen rows are cut by characters, not bytes
 
-dist=$E2E_DIR/dist
-c=$E2E_DIR/c
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
-export DOSDRIVE_A=$dist DOSDRIVE_C=$c DOSDEVICE_LPT1=$E2E_DIR/printer
+install_layout
+export DOSDEVICE_LPT1=$E2E_DIR/printer
 mkdir -p "$c"
 
 long=$(printf 'long line %.0s0123456789' {1..9})
@@ -40,25 +39,13 @@ $1"
 }
 
 install_until_readme() {
-    e2e_start "$dist" "$bin/install"
-    e2e_wait "Enter directory in which to install ZOL:"
-    e2e_keys Enter
-    e2e_wait "ZOL directory set to:"
-    e2e_wait "Hit any key to continue, ESC to abort"
-    e2e_keys Enter
-    e2e_wait "Your choice:"
-    e2e_keys 1
-    e2e_wait "Your selection:"
-    e2e_keys 1
-    e2e_wait "Please insert ZOL PROGRAM disk"
-    e2e_keys Enter
-    e2e_wait "WORDS.MOD"
-    e2e_wait "Hit any key to continue, ESC to abort"
-    e2e_keys Enter
-    e2e_wait "Checking global directory"
-    e2e_wait "Hit any key to continue, ESC to abort"
-    e2e_keys Enter
-    e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
+    install_start
+    install_accept_directory "ZOL directory set to:"
+    install_to_menu
+    install_choose_network 1
+    install_through_copy
+    install_through_users
+    install_to_readme
 }
 
 # ---- first run: view, then print to a file ----

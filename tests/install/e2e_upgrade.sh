@@ -8,16 +8,12 @@
 set -uo pipefail
 bin=$1 src=$2
 . "$src/tests/e2e/lib.sh"
+. "$src/tests/install/install_e2e.sh"
 
-dist=$E2E_DIR/dist
-c=$E2E_DIR/c
+install_layout
 exp=$E2E_DIR/expected
-"$src/tools/make-distribution" "$bin" "$dist" || e2e_fail "make-distribution failed"
-export DOSDRIVE_A=$dist DOSDRIVE_C=$c
 
-# ---- bytes ----
-le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
-zeros() { head -c "$1" /dev/zero; }
+# ---- bytes (le16, zeros and user_record: install_e2e.sh) ----
 # put FILE OFFSET PRINTF-TEXT: overwrites bytes at OFFSET.
 put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 # copy_bytes FROM FROM_OFFSET TO TO_OFFSET COUNT
@@ -25,18 +21,6 @@ copy_bytes() { dd if="$1" of="$3" bs=1 skip="$2" seek="$4" count="$5" conv=notru
 same_bytes() {
     cmp -s "$1" "$2" || e2e_fail "$2 differs from the expected bytes:
 $(cmp -l "$1" "$2" 2>&1 | head -20)"
-}
-
-# A string field: TEXT, its NUL, then FILL (octal escape for tr; empty for
-# zeros) up to WIDTH bytes.
-field() {
-    printf '%s\0' "$1"
-    if [ -z "$3" ]; then zeros $(($2 - ${#1} - 1)); else zeros $(($2 - ${#1} - 1)) | tr '\0' "$3"; fi
-}
-# A 128-byte user record: name, directory, aux text, then 16 bytes of FILL.
-old_record() {
-    field "$1" 16 "$4"; field "$2" 64 "$4"; field "$3" 32 "$4"
-    if [ -z "$4" ]; then zeros 16; else zeros 16 | tr '\0' "$4"; fi
 }
 
 # ---- old configurations ----
@@ -98,11 +82,11 @@ printf '\xeb\x0e\x90ZOL4U\0\0\0\0\0\0\0\0old main program\r\n' >"$c/ZOL/ZOL.COM"
 users=(MARY BOB ALICE DAVE CAROL)
 {
     printf '\xd5\x5d'; le16 ${#users[@]}; printf '\x34\x12\x78\x56JUNKJUNK'
-    for u in "${users[@]}"; do old_record "$u" "C:\\USERS\\$u\\" "aux of $u" '\252'; done
+    for u in "${users[@]}"; do user_record "$u" "C:\\USERS\\$u\\" "aux of $u" '\252'; done
 } >"$c/ZOL/ZOL.USR"
 {
     printf '\x19\x80'; le16 ${#users[@]}; printf '\0\0\x78\x56'; zeros 24
-    for u in ALICE BOB CAROL DAVE MARY; do old_record "$u" "C:\\USERS\\$u\\" "aux of $u" ''; done
+    for u in ALICE BOB CAROL DAVE MARY; do user_record "$u" "C:\\USERS\\$u\\" "aux of $u" ''; done
 } >"$exp/ZOL.USR"
 
 # Old configurations: ALICE 4.30, BOB 4.22, MARY 4.11 (text form), the
@@ -131,24 +115,12 @@ expected_cf5 "" 0 0 "" "$exp/PLAIN.CF5"
 cp -a "$c" "$E2E_DIR/before"
 
 # ---- the run ----
-e2e_start "$dist" "$bin/install"
-e2e_wait "Enter directory in which to install ZOL:"
-e2e_keys Enter
-e2e_wait "Directory already exists"
-e2e_wait "ZOL version 4.30 found"
-e2e_wait "Hit any key to continue, ESC to abort"
-e2e_keys Enter
-e2e_wait "Your choice:"
-e2e_keys 1
-e2e_wait "Your selection:"
-e2e_keys 1
-e2e_wait "Please insert ZOL PROGRAM disk"
-e2e_keys Enter
-e2e_wait "WORDS.MOD"
-e2e_wait "Hit any key to continue, ESC to abort"
-e2e_keys Enter
-e2e_wait "Checking global directory"
-e2e_wait "Hit any key to continue, ESC to abort"
+install_start
+install_accept_directory "Directory already exists" "ZOL version 4.30 found"
+install_to_menu
+install_choose_network 1
+install_through_copy
+install_through_users
 screen=$(e2e_screen)
 # The walk in name order, as the work window shows it at the end (its
 # first lines have scrolled away).
@@ -173,11 +145,7 @@ got_walk=$(echo "$screen" | sed -n '4,22p' | sed 's/^║    //; s/ *║$//' | se
 [ "$got_walk" = "$want_walk" ] || e2e_fail "the walk shows
 $got_walk"
 echo "$screen" | grep -q ERROR && e2e_fail "an error during the upgrade"
-e2e_keys Enter
-e2e_wait "Do you wish to view README.DOC file now? (Y/N)"
-e2e_keys n
-e2e_wait "Do you wish to print README.DOC? (Y/N)"
-e2e_keys n
+install_decline_readme
 e2e_expect_exit 0
 
 # ---- the files ----
