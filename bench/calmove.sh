@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench-calmove
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null || exit 1
 cmake --build "$build" --target calmove >/dev/null || exit 1
-prog=$build/bin/calmove
+prog=$build/bin/zol-calmove
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
 . "$root/tests/e2e/lib.sh"

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 static void make_files(const std::string& dir, int count) {
     for (int i = 0; i < count; i++) {

@@ -7,9 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench-dos
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target zol_platform >/dev/null
+cmake --build "$build" --target zol_dos >/dev/null
 g++ -std=c++20 -O2 -Wall -Wextra -I"$root" -o "$build/dos_search_bench" "$root/bench/dos_search.cpp" \
-    "$build/platform/libzol_platform.a"
+    "$build/platform/libzol_dos.a"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zol-bench-dos.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 "$build/dos_search_bench" "$dir" "${1:-100000}"

@@ -48,7 +48,7 @@ run_install() {   # $1: the distribution folder
     export DOSDRIVE_C=$c
     local start end
     start=$(now_ms)
-    e2e_start "$dist" "$build/bin/install"
+    e2e_start "$dist" "$build/bin/zol-install"
     e2e_wait "Enter directory in which to install ZOL:"; e2e_keys Enter
     e2e_wait "Creating directory:  C:\\ZOL"; e2e_wait "Hit any key"; e2e_keys Enter
     e2e_wait "Your choice:"; e2e_keys 1

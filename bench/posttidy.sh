@@ -26,7 +26,7 @@ mkdir -p "$dir"
 echo "folder: $(count "$dir" 'EM??????.MBX') mailboxes, $(count "$dir" 'EM*.ZOL') message files"
 export DOSDRIVE_C=$dir
 start=$(now_ms)
-e2e_start "$dir" "$build/posttidy_rusage" "$E2E_DIR/posttidy.rss" "$build/bin/posttidy"
+e2e_start "$dir" "$build/posttidy_rusage" "$E2E_DIR/posttidy.rss" "$build/bin/zol-posttidy"
 e2e_wait "Do you wish to do the cleanup?"
 asked=$(now_ms)
 e2e_keys y

@@ -6,7 +6,7 @@
 #include "console/binary.h"
 #include "console/dosserv.h"
 #include "console/format.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 enum : unsigned {
     OLD_HEADER_SIZE = 128,

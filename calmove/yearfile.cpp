@@ -6,7 +6,7 @@
 #include "console/binary.h"
 #include "console/format.h"
 #include "console/screens.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 static uint16_t year_handle;
 static YearFileHeader header;

@@ -1,5 +1,5 @@
 #include "console/binary.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 uint16_t get16(const uint8_t* p) {
     return (uint16_t)(p[0] | p[1] << 8);

@@ -3,7 +3,7 @@
 // directory.
 #pragma once
 #include <cstdint>
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // Empty pattern: find next with the same block.  1 when found, else 0.
 int find_file(FindBlock* find_block, const char* pattern);

@@ -2,7 +2,7 @@
 // with teletype output, keyboard reads and the one-line field editor.
 #include "console/screen.h"
 #include <cstring>
-#include "platform/bios.h"
+#include "platform/bios/bios.h"
 
 // Cursor 0,0, attribute 7, page 0, the full 80x25 screen.
 static WindowState console = {0, 0, 7, 0, 0, 0, 80, 25};

@@ -3,7 +3,7 @@
 #include "install/readme.h"
 #include "install/state.h"
 #include "console/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 enum : unsigned { LINE_PIECE = 79, PAGE_LINES = 19 };
 

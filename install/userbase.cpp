@@ -7,7 +7,7 @@
 #include "install/state.h"
 #include "console/binary.h"
 #include "console/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include <cstdlib>
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "platform/platform.h"
 #include <cstdlib>
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/terminal_device.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/bios/terminal.h"
 
 void platform_start() {
-    if (dos_init() != 0 || terminal_device_install() != 0) std::exit(1);
+    if (dos_init() != 0 || terminal_device_install(dos_finish) != 0) std::exit(1);
 }
 
 void platform_exit(int code) {

@@ -1,7 +1,7 @@
 #include "posttidy/tidy.h"
 #include "console/binary.h"
 #include "console/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 MessageList message_list;
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 #include "console/console.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/fault.h"
-#include "platform/memory_device.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/support/drive_fixture.h"
 
 using Bytes = std::vector<uint8_t>;

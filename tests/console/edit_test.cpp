@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 #include "console/screen.h"
-#include "platform/bios.h"
-#include "platform/memory_device.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/support/drive_fixture.h"
 
 static uint16_t K(char c) {

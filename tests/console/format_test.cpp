@@ -4,7 +4,7 @@
 #include <vector>
 #include "console/format.h"
 #include "console/screen.h"
-#include "platform/memory_device.h"
+#include "platform/bios/testing/memory_device.h"
 
 template <typename... Args>
 static std::string bp(const char* format, Args... args) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <cstring>
-#include "platform/memory_device.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/support/drive_fixture.h"
 
 class MemoryScreenTest : public ::testing::Test {

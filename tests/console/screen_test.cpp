@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 #include "console/screen.h"
-#include "platform/bios.h"
-#include "platform/memory_device.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/console/screen_fixture.h"
 
 // A fresh memory screen and the console in its state after reset: the

@@ -7,8 +7,8 @@
 #include "console/product.h"
 #include "console/screen.h"
 #include "console/screens.h"
-#include "platform/bios.h"
-#include "platform/memory_device.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/console/screen_fixture.h"
 
 static uint16_t K(char c) {

@@ -3,14 +3,14 @@
 # user's abort leaving its message above the shell's prompt.
 . "$(dirname "$0")/termlib.sh"
 
-for p in posttidy calmove; do
+for p in zol-posttidy zol-calmove; do
     [ -x "$BIN_DIR/$p" ] || e2e_fail "no $BIN_DIR/$p"
 done
 mkdir -p "$E2E_DIR/c"
 export DOSDRIVE_C="$E2E_DIR/c"
 
 # ESC at the question.
-e2e_shell "$E2E_DIR/c" "$BIN_DIR/posttidy"
+e2e_shell "$E2E_DIR/c" "$BIN_DIR/zol-posttidy"
 e2e_wait "Do you wish to do the cleanup?"
 e2e_expect_row 0 "╔══════════════════════════════════════════════════════════════════════════════╗"
 e2e_expect_row 23 "╚══════════════════════════════════════════════════════════════════════════════╝"
@@ -25,7 +25,7 @@ e2e_expect_row 0 "Program terminated by user"
 e2e_expect_row 1 "PROMPT rc=1 modes=same"
 
 # Ctrl-C at calmove's question is the user's abort too, not a signal.
-e2e_shell "$E2E_DIR/c" "$BIN_DIR/calmove"
+e2e_shell "$E2E_DIR/c" "$BIN_DIR/zol-calmove"
 e2e_wait "╔═══"
 e2e_wait "╚═══"
 e2e_keys F1 x Enter
@@ -34,7 +34,7 @@ e2e_wait "PROMPT rc=1 modes=same"
 e2e_expect_row 0 "Program terminated by user"
 
 # Y: the title bar, the work, the pause in attribute 15; ESC at the pause.
-e2e_shell "$E2E_DIR/c" "$BIN_DIR/posttidy"
+e2e_shell "$E2E_DIR/c" "$BIN_DIR/zol-posttidy"
 e2e_wait "Do you wish to do the cleanup?"
 e2e_keys y
 e2e_wait "Hit any key to continue, ESC to abort"

@@ -21,11 +21,11 @@ e2e_keys x
 e2e_wait "PROMPT rc=0 modes=same"
 
 # The real program in a small terminal leaves its files alone.
-if [ -x "$BIN_DIR/posttidy" ]; then
+if [ -x "$BIN_DIR/zol-posttidy" ]; then
     mkdir -p "$E2E_DIR/c"
     printf 'message' > "$E2E_DIR/c/EM000001.ZOL"
     export DOSDRIVE_C="$E2E_DIR/c"
-    E2E_COLS=60 E2E_ROWS=20 e2e_shell "$E2E_DIR/c" "$BIN_DIR/posttidy"
+    E2E_COLS=60 E2E_ROWS=20 e2e_shell "$E2E_DIR/c" "$BIN_DIR/zol-posttidy"
     e2e_wait "PROMPT rc=1 modes=same"
     e2e_wait "too small"
     [ "$(ls -A "$E2E_DIR/c")" = EM000001.ZOL ] || e2e_fail "files changed: $(ls -A "$E2E_DIR/c")"

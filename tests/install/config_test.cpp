@@ -14,9 +14,9 @@
 #include "console/console.h"
 #include "install/config.h"
 #include "install/state.h"
-#include "platform/dos.h"
-#include "platform/fault.h"
-#include "platform/memory_device.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {

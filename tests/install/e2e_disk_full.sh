@@ -31,7 +31,7 @@ touch -d @600000000 "$c/ZOL"/*
 before=$E2E_DIR/before
 cp -a "$c/ZOL" "$before"
 
-install_start bash -c 'trap "" XFSZ; ulimit -f $1; exec "$0"' "$bin/install" "$limit_kb"
+install_start bash -c 'trap "" XFSZ; ulimit -f $1; exec "$0"' "$bin/zol-install" "$limit_kb"
 install_accept_directory "Directory already exists"
 install_to_menu
 install_choose_network 2

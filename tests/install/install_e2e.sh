@@ -33,7 +33,7 @@ install_layout() {
 }
 
 install_start() {
-    if [ $# -eq 0 ]; then set -- "$bin/install"; fi
+    if [ $# -eq 0 ]; then set -- "$bin/zol-install"; fi
     e2e_start "$dist" "$@"
     e2e_wait "Enter directory in which to install ZOL:"
 }

@@ -15,10 +15,10 @@
 #include "install/config.h"
 #include "install/state.h"
 #include "install/userbase.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/fault.h"
-#include "platform/memory_device.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "platform/bios/testing/memory_device.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {

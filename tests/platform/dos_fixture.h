@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include "platform/dos.h"
-#include "platform/fault.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
 #include "tests/support/drive_fixture.h"
 
 // A local time, as the host's clock counts it.

@@ -17,8 +17,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include "console/console.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
 #include "platform/platform.h"
 
 static void glyphs() {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "platform/bios.h"
-#include "platform/terminal_device.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/terminal.h"
 
 // Every key of bytes, read as the device reads them: a sequence cut off at
 // the end counts as all that came.

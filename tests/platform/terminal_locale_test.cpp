@@ -1,7 +1,7 @@
 // Whether the terminal device sends UTF-8, from the locale of the
 // environment, also where that locale is not installed on the host.
 #include <gtest/gtest.h>
-#include "platform/terminal_device.h"
+#include "platform/bios/terminal.h"
 
 TEST(TerminalLocale, AnInstalledLocaleGivesItsCharacterSet) {
     EXPECT_TRUE(terminal_locale_utf8("UTF-8", nullptr, nullptr, nullptr));

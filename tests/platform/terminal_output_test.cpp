@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
-#include "platform/terminal_device.h"
+#include "platform/bios/terminal.h"
 
 static std::string glyph(uint8_t ch, bool utf8, bool* dec = nullptr) {
     char out[4];

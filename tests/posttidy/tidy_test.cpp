@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 #include "console/console.h"
-#include "platform/dos.h"
-#include "platform/fault.h"
-#include "platform/memory_device.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "platform/bios/testing/memory_device.h"
 #include "posttidy/tidy.h"
 #include "tests/support/drive_fixture.h"
 

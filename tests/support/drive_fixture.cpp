@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include "console/screen.h"
-#include "platform/dos.h"
-#include "platform/fault.h"
-#include "platform/memory_device.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "platform/bios/testing/memory_device.h"
 
 void DriveTest::SetUp() {
     char cwd[PATH_MAX];

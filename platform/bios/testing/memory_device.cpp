@@ -1,10 +1,10 @@
 // The BIOS device in memory: one 80x25 page, a bell counter and a queue
 // of scripted keys.  Writes and scrolls are clipped to the screen.
-#include "platform/memory_device.h"
+#include "platform/bios/testing/memory_device.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "platform/bios.h"
+#include "platform/bios/bios.h"
 
 enum { ROWS = 25, COLS = 80, MAX_KEYS = 4096 };
 

@@ -1,5 +1,5 @@
 // The plain table of host operations: the system calls themselves.
-#include "platform/host_ops.h"
+#include "host.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +45,32 @@ static pid_t sys_waitpid(pid_t pid, int* status, int options) {
     return r;
 }
 
-const HostOps host_system = {
-    sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync, sys_rename,
-    ::unlink, ::mkdir, ::link, ::stat, ::lstat, ::fstat, ::fchmod, ::fchown, ::futimens,
-    ::opendir, ::readdir, ::closedir, ::getcwd, ::realpath, sys_pipe,
-    ::posix_spawnp, sys_waitpid, sys_access,
+constinit const HostOps host_system = {
+    .open = sys_open,
+    .read = sys_read,
+    .write = sys_write,
+    .lseek = ::lseek,
+    .close = ::close,
+    .fsync = ::fsync,
+    .rename = sys_rename,
+    .unlink = ::unlink,
+    .mkdir = ::mkdir,
+    .link = ::link,
+    .stat = ::stat,
+    .lstat = ::lstat,
+    .fstat = ::fstat,
+    .fchmod = ::fchmod,
+    .fchown = ::fchown,
+    .futimens = ::futimens,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+    .getcwd = ::getcwd,
+    .realpath = ::realpath,
+    .pipe = sys_pipe,
+    .spawnp = ::posix_spawnp,
+    .waitpid = sys_waitpid,
+    .access = sys_access,
 };
+
+constinit const HostOps* host = &host_system;

@@ -5,8 +5,10 @@
 
 // Checks that standard input and output are a terminal of at least 80x25
 // and makes this device current.  On failure writes a clear message to
-// standard error and returns -1.
-int terminal_device_install();
+// standard error and returns -1.  before_end (may be null) is called first
+// when an end signal ends the process; it runs inside the signal handler,
+// so it must be async-signal-safe.
+int terminal_device_install(void (*before_end)());
 
 // The pieces of the device, exposed for its tests.
 

@@ -1,6 +1,6 @@
 // DOS 8.3 names and DOS's wildcard matching.
 #include <cstring>
-#include "platform/dos_internal.h"
+#include "internal.h"
 
 std::string dos_upper(const std::string& text) {
     std::string out = text;

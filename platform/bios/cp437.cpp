@@ -3,7 +3,7 @@
 // set for box characters, ASCII look-alikes for the rest).
 #include <cstddef>
 #include <cstdint>
-#include "platform/terminal_device.h"
+#include "platform/bios/terminal.h"
 
 static const uint16_t unicode_of[256] = {
     // 0x00: code 0 shows as a blank, as in the PC's text modes.

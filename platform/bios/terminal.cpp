@@ -18,9 +18,8 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/terminal_device.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/terminal.h"
 
 enum { ROWS = 25, COLS = 80 };
 enum { NO_CELL = 0xFFFF };            // a shown cell not known to be anything
@@ -35,6 +34,7 @@ static uint8_t cursor_row, cursor_col;
 static int bells;
 
 static volatile sig_atomic_t installed;
+static void (*before_end)();   // set once at install, called by the end signals
 static bool utf8;
 static volatile sig_atomic_t too_small; // the notice is up instead of the grid
 static struct termios saved_modes;
@@ -533,7 +533,7 @@ static void take_default_action(int sig) {
 // SIGTERM, SIGHUP, SIGINT: remove unfinished files, show the screen as it
 // stands, hand the terminal back below its text and end by the signal.
 static void on_end_signal(int sig) {
-    dos_finish();
+    if (before_end) before_end();
     if (installed) {
         installed = 0;
         if (busy) {
@@ -614,7 +614,8 @@ static void catch_signal(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
-int terminal_device_install() {
+int terminal_device_install(void (*before_end_hook)()) {
+    before_end = before_end_hook;
     if (!isatty(in_fd) || !isatty(out_fd)) {
         fputs("This program runs in a terminal: its standard input and output "
               "must be a terminal.\n",

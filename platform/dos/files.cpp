@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include "platform/dos_internal.h"
-#include "platform/host_ops.h"
+#include "internal.h"
+#include "host.h"
 
 static DosHandle handles[DOS_HANDLE_COUNT];
 

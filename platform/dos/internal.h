@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // --- 8.3 names and wildcards (dos_names.cpp) ---------------------------
 

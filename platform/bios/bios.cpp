@@ -1,5 +1,5 @@
 // The current BIOS device, and the US keyboard's scan codes.
-#include "platform/bios.h"
+#include "platform/bios/bios.h"
 
 static const BiosDevice* current_device;
 

@@ -2,8 +2,8 @@
 // sequences of xterm, tmux, rxvt and the Linux console, and UTF-8 text.
 #include <cstddef>
 #include <cstdint>
-#include "platform/bios.h"
-#include "platform/terminal_device.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/terminal.h"
 
 enum { MAX_SEQUENCE = 64 };
 

@@ -1,8 +1,8 @@
 // File dates and times: DOS's packed forms, and the times that handles
 // carry to the close.
 #include <cerrno>
-#include "platform/dos_internal.h"
-#include "platform/host_ops.h"
+#include "internal.h"
+#include "host.h"
 
 // DOS packed forms, in local time: time = hour << 11 | minute << 5 |
 // second / 2; date = (year - 1980) << 9 | month << 5 | day.  Times outside

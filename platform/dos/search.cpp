@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#include "platform/dos_internal.h"
-#include "platform/host_ops.h"
+#include "internal.h"
+#include "host.h"
 
 struct SearchEntry {
     std::string name;   // upper case, the order of the search

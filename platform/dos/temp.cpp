@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include "platform/dos_internal.h"
-#include "platform/host_ops.h"
+#include "internal.h"
+#include "host.h"
 
 static unsigned temp_serial;
 

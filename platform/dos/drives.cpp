@@ -8,8 +8,8 @@
 #include <cstring>
 #include <unistd.h>
 #include <vector>
-#include "platform/dos_internal.h"
-#include "platform/host_ops.h"
+#include "internal.h"
+#include "host.h"
 
 static std::string roots[26];                     // empty: the letter maps nowhere
 static std::vector<std::string> current_dir[26];  // host names below the root
@@ -20,7 +20,7 @@ static int current_drive;
 void dos_write_stderr(const char* text) {
     size_t length = std::strlen(text);
     while (length > 0) {
-        ssize_t n = host_system.write(2, text, length);
+        ssize_t n = host->write(2, text, length);
         if (n <= 0) return;
         text += n;
         length -= size_t(n);

@@ -20,25 +20,26 @@
 //                 fails and the target stays as it was.
 //   FAULT_UNLINK  dos_delete fails (5 for EACCES and most errors).
 //   FAULT_MKDIR   dos_mkdir fails (5, or 3 for ENOENT).
+//
+// Any entry of the host table can be failed: FAULT_<NAME> for each entry of
+// ZOL_HOST_CALLS, and fault_op_name gives its name for messages.
 #pragma once
+#include "platform/dos/host.h"
 
 enum FaultOp {
-    FAULT_OPEN,
-    FAULT_READ,
-    FAULT_WRITE,   // a failed write moves no byte (a short count of 0)
-    FAULT_SEEK,
-    FAULT_CLOSE,
-    FAULT_FSYNC,
-    FAULT_RENAME,
-    FAULT_UNLINK,
-    FAULT_MKDIR,
+#define ZOL_FAULT_OP(NAME, name, result, params, args) FAULT_##NAME,
+    ZOL_HOST_CALLS(ZOL_FAULT_OP)
+#undef ZOL_FAULT_OP
     FAULT_OP_COUNT
 };
 
 // After skip more successful calls of op, the next count calls fail with the
-// host error err (count -1: every later call).
+// host error err (count -1: every later call).  The first call of any of
+// these puts the twin in the place of the real table.
 void fault_set(FaultOp op, int skip, int err, int count = 1);
-// Removes every fault; host calls behave normally again.
+// Removes every fault and zeroes the counts; host calls behave normally again.
 void fault_clear();
 // How many calls of op the layer has made since the last fault_clear.
 long fault_calls(FaultOp op);
+// The host call's name ("open", "readdir", ...).
+const char* fault_op_name(FaultOp op);

@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "platform/dos_internal.h"
-#include "platform/host_ops.h"
+#include "internal.h"
+#include "host.h"
 
 extern char** environ;
 
@@ -55,9 +55,9 @@ static int start_spooler(int* fd, pid_t* pid) {
     char* argv[] = {lp, silent, nullptr};
     int err = host->spawnp(pid, "lp", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    host_system.close(fds[0]);
+    host->close(fds[0]);
     if (err != 0) {
-        host_system.close(fds[1]);
+        host->close(fds[1]);
         errno = err;
         return -1;
     }
@@ -67,7 +67,7 @@ static int start_spooler(int* fd, pid_t* pid) {
     for (int i = 0; i < 25; i++) {
         int status;
         if (host->waitpid(*pid, &status, WNOHANG) == *pid) {
-            host_system.close(fds[1]);
+            host->close(fds[1]);
             errno = ENXIO;
             return -1;
         }
