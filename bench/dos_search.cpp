@@ -34,7 +34,8 @@ static double seconds_since(std::chrono::steady_clock::time_point start) {
 static int layer_pass() {
     FindBlock block;
     int found = 0;
-    for (int rc = dos_find_first("EM??????.ZOL", 0x31, &block); rc == DOS_OK; rc = dos_find_next(&block)) {
+    for (int rc = dos_find_first("EM??????.ZOL", 0x31, &block); rc == DOS_OK;
+         rc = dos_find_next(&block)) {
         if (dos_delete(block.name) != DOS_OK) {
             std::fprintf(stderr, "cannot delete %s\n", block.name);
             std::exit(1);

@@ -12,7 +12,8 @@
 
 static void put(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size() || close(fd) != 0) {
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size() ||
+        close(fd) != 0) {
         perror(path.c_str());
         _exit(1);
     }
@@ -34,14 +35,15 @@ int main(int argc, char** argv) {
             std::string rec(66, '\0');
             uint32_t n = box * 256 + (i < 256 ? i + 1 : 5000 + i);
             for (int b = 0; b < 4; b++) rec[b] = (char)(n >> (8 * b));
-            if (i >= 256) rec[10] = (char)0x80;   // not in use
+            if (i >= 256) rec[10] = (char)0x80; // not in use
             bytes += rec;
         }
         snprintf(name, sizeof name, "/EM%06d.MBX", box + 1);
         put(dir + name, bytes);
     }
     const std::string body(64, 'm');
-    const char* forms[5] = {"/EM%06d.ZOL", "/EM%05d.ZOL", "/EM%04d.ZOL", "/EM%04dA.ZOL", "/EM%04dB.ZOL"};
+    const char* forms[5] = {"/EM%06d.ZOL", "/EM%05d.ZOL", "/EM%04d.ZOL", "/EM%04dA.ZOL",
+                            "/EM%04dB.ZOL"};
     int kept = 0;
     for (int n = 1; n <= 2048 && kept < 10000; n++)
         for (int f = 0; f < 5 && kept < 10000; f++, kept++) {

@@ -23,9 +23,13 @@ static uint16_t old_handle;
 static uint8_t old_header[OLD_HEADER_SIZE];
 static char block_buffer[BLOCK_BUFFER_SIZE];
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '.' || c == ','; }
+static bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '.' || c == ',';
+}
 
 static char* skip_separators(char* p) {
     while (is_separator(*p)) p++;
@@ -44,14 +48,18 @@ static unsigned read_number(const char* p, unsigned max_digits, const char** end
     return value;
 }
 
-static char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+static char upper(char c) {
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
 
 void parse_appointment_line(uint16_t day, char* line) {
     bool marked = false;
     char* to = line;
     for (char* from = line; *from; from++) {
-        if (*from == '@') marked = true;
-        else *to++ = *from;
+        if (*from == '@')
+            marked = true;
+        else
+            *to++ = *from;
     }
     *to = 0;
 
@@ -84,8 +92,8 @@ void parse_appointment_line(uint16_t day, char* line) {
         if (*text == 0) return;
         uint16_t month, mday, year;
         day_number_to_date(day, &month, &mday, &year);
-        screen_printf("  %2d-%02d-%d %2d:%02d '%s'\n", month, mday, year, (int)hour,
-                      (int)minute, text);
+        screen_printf("  %2d-%02d-%d %2d:%02d '%s'\n", month, mday, year, (int)hour, (int)minute,
+                      text);
         insert_appointment(day, hour, minute, marked, text);
         return;
     }
@@ -108,7 +116,7 @@ void parse_day_block(uint16_t day, char* block, unsigned length) {
 }
 
 void convert_month_file(const char* name, unsigned month, unsigned year) {
-    (void)month;   // the name's month only admits the file
+    (void)month; // the name's month only admits the file
     screen_printf("Converting file: %s\n", name);
     if (dos_open(name, DOS_READ, &old_handle) != 0) {
         screen_printf("  ERROR: cannot open file %s\a\n", name);
@@ -131,8 +139,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         uint32_t position;
         unsigned done = 0;
         if (dos_seek(old_handle, offset, DOS_SEEK_SET, &position) != 0 ||
-            dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0 ||
-            done < BLOCK_MIN)
+            dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0 || done < BLOCK_MIN)
             continue;
         parse_day_block((uint16_t)(old_day - OLD_DAY_OFFSET), block_buffer, done);
     }

@@ -20,7 +20,10 @@ static const ScreenTexts calmove_texts = {
     {9, 10, 12, 13, 15, 16, 17},
     7,
     PRODUCT_NOTICE,
-    3, 19, 4, 72,
+    3,
+    19,
+    4,
+    72,
 };
 
 int main() {

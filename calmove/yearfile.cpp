@@ -95,8 +95,8 @@ static void read_record(uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     if (n > header.record_count) fatal_exit(read_error);
     uint32_t position;
-    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE,
-                 DOS_SEEK_SET, &position) != 0 ||
+    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
+                 &position) != 0 ||
         !read_exact(year_handle, buffer, RECORD_SIZE))
         fatal_exit(read_error);
 }
@@ -104,8 +104,8 @@ static void read_record(uint8_t* buffer, uint16_t n) {
 static void write_record(const uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     uint32_t position;
-    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE,
-                 DOS_SEEK_SET, &position) != 0 ||
+    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
+                 &position) != 0 ||
         !write_exact(year_handle, buffer, RECORD_SIZE))
         fatal_exit(write_error);
 }
@@ -183,19 +183,17 @@ int open_year_file(unsigned year) {
         return -1;
     }
     switch (header_kind(bytes, done)) {
-    case HEADER_NONE:
-        memset(&header, 0, sizeof header);
-        header.magic = YEAR_FILE_MAGIC;
-        header.year = (uint16_t)year;
-        header.first_day = date_to_day_number(1, 1, (uint16_t)year);
-        break;
-    case HEADER_FOREIGN:
-        not_a_year_file(name);
-        dos_discard_temp(year_handle);
-        return -1;
-    case HEADER_YEAR_FILE:
-        decode_header(bytes, &header);
-        break;
+        case HEADER_NONE:
+            memset(&header, 0, sizeof header);
+            header.magic = YEAR_FILE_MAGIC;
+            header.year = (uint16_t)year;
+            header.first_day = date_to_day_number(1, 1, (uint16_t)year);
+            break;
+        case HEADER_FOREIGN:
+            not_a_year_file(name);
+            dos_discard_temp(year_handle);
+            return -1;
+        case HEADER_YEAR_FILE: decode_header(bytes, &header); break;
     }
     memset(free_taken, 0, sizeof free_taken);
     return 0;

@@ -31,26 +31,26 @@ struct YearFileHeader {
 };
 
 struct DayRecord {
-    uint16_t magic;                     // 0
-    uint8_t reserved_a[2];              // 2
-    uint16_t first_appointment;         // 4
-    uint16_t day;                       // 6
-    uint8_t busy_map[BUSY_MAP_SIZE];    // 8
-    uint8_t reserved_b[20];             // 44
+    uint16_t magic;                  // 0
+    uint8_t reserved_a[2];           // 2
+    uint16_t first_appointment;      // 4
+    uint16_t day;                    // 6
+    uint8_t busy_map[BUSY_MAP_SIZE]; // 8
+    uint8_t reserved_b[20];          // 44
 };
 
 struct AppointmentRecord {
-    uint16_t magic;                     // 0
-    uint8_t flags;                      // 2
-    uint8_t reserved_a;                 // 3
-    uint16_t next;                      // 4
-    uint16_t day;                       // 6
-    uint8_t reserved_b[2];              // 8
-    uint8_t start_minute;               // 10
-    uint8_t start_hour;                 // 11
-    uint8_t end_minute;                 // 12
-    uint8_t end_hour;                   // 13
-    char text[APPOINTMENT_TEXT_MAX + 1];// 14
+    uint16_t magic;                      // 0
+    uint8_t flags;                       // 2
+    uint8_t reserved_a;                  // 3
+    uint16_t next;                       // 4
+    uint16_t day;                        // 6
+    uint8_t reserved_b[2];               // 8
+    uint8_t start_minute;                // 10
+    uint8_t start_hour;                  // 11
+    uint8_t end_minute;                  // 12
+    uint8_t end_hour;                    // 13
+    char text[APPOINTMENT_TEXT_MAX + 1]; // 14
 };
 
 // Opens the year's file and loads its header: 0, or -1 with the message

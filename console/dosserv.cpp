@@ -19,7 +19,9 @@ int copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     return dos_copy_file_time(from_handle, to_handle);
 }
 
-char current_drive() { return char('A' + dos_current_drive()); }
+char current_drive() {
+    return char('A' + dos_current_drive());
+}
 
 int current_directory(char drive_letter, char* buffer) {
     return dos_current_directory(drive_letter - 64, buffer);

@@ -85,32 +85,50 @@ static void format_to(Sink out, const char* format, va_list args) {
                 continue;
             }
             switch (c) {
-            case '*':
-                if (conv.precision_seen) {
-                    conv.precision = (int16_t)va_arg(args, int);
-                } else {
-                    conv.width = (int16_t)va_arg(args, int);
-                    conv.width_given = true;
+                case '*':
+                    if (conv.precision_seen) {
+                        conv.precision = (int16_t)va_arg(args, int);
+                    } else {
+                        conv.width = (int16_t)va_arg(args, int);
+                        conv.width_given = true;
+                    }
+                    continue;
+                case '-': conv.left = true; continue;
+                case '.': conv.precision_seen = true; continue;
+                case 'l':
+                case 'L': conv.is_long = true; continue;
+                case '%': out('%'); break;
+                case 'c':
+                case 'C': out((uint8_t)va_arg(args, int)); break;
+                case 's':
+                case 'S': send_text(out, va_arg(args, const char*)); break;
+                case 'e':
+                case 'E':
+                case 'f':
+                case 'F':
+                case 'g':
+                case 'G': break;
+                case 'd':
+                case 'D':
+                case 'u':
+                case 'U':
+                case 'x':
+                case 'X':
+                case 'o':
+                case 'O': {
+                    unsigned lower = c | 0x20;
+                    unsigned radix = lower == 'x' ? 16 : lower == 'o' ? 8 : 10;
+                    int32_t value;
+                    if (conv.is_long || c != lower)
+                        value = va_arg(args, int32_t);
+                    else if (lower == 'u')
+                        value = (uint16_t)va_arg(args, int);
+                    else
+                        value = (int16_t)va_arg(args, int);
+                    send_number(out, value, radix);
+                    break;
                 }
-                continue;
-            case '-': conv.left = true; continue;
-            case '.': conv.precision_seen = true; continue;
-            case 'l': case 'L': conv.is_long = true; continue;
-            case '%': out('%'); break;
-            case 'c': case 'C': out((uint8_t)va_arg(args, int)); break;
-            case 's': case 'S': send_text(out, va_arg(args, const char*)); break;
-            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': break;
-            case 'd': case 'D': case 'u': case 'U': case 'x': case 'X': case 'o': case 'O': {
-                unsigned lower = c | 0x20;
-                unsigned radix = lower == 'x' ? 16 : lower == 'o' ? 8 : 10;
-                int32_t value;
-                if (conv.is_long || c != lower) value = va_arg(args, int32_t);
-                else if (lower == 'u') value = (uint16_t)va_arg(args, int);
-                else value = (int16_t)va_arg(args, int);
-                send_number(out, value, radix);
-                break;
-            }
-            default: continue;  // not part of the language: skipped
+                default: continue; // not part of the language: skipped
             }
             break;
         }

@@ -82,24 +82,20 @@ void clear_window() {
 void put_char(unsigned ch) {
     ch &= 0xFF;
     switch (ch) {
-    case 7:
-        bios_device()->bell();
-        return;
-    case 8:
-        if (console.cursor_col == 0) return;
-        console.cursor_col--;
-        break;
-    case 10:
-        console.cursor_row++;
-        console.cursor_col = 0;
-        break;
-    case 13:
-        console.cursor_col = 0;
-        break;
-    default:
-        bios_device()->write_char_attr(console.page, (uint8_t)ch, console.attr, 1);
-        console.cursor_col++;
-        break;
+        case 7: bios_device()->bell(); return;
+        case 8:
+            if (console.cursor_col == 0) return;
+            console.cursor_col--;
+            break;
+        case 10:
+            console.cursor_row++;
+            console.cursor_col = 0;
+            break;
+        case 13: console.cursor_col = 0; break;
+        default:
+            bios_device()->write_char_attr(console.page, (uint8_t)ch, console.attr, 1);
+            console.cursor_col++;
+            break;
     }
     if (console.cursor_col >= console.width) {
         console.cursor_col = 0;
@@ -218,13 +214,17 @@ unsigned edit_field(char* buffer, unsigned width, unsigned mode) {
         unsigned ch = key & 0xFF;
         if (ch == 0) {
             switch (key >> 8) {
-            case 0x4B: field_left(&f); break;
-            case 0x4D: field_right(&f); break;
-            case 0x47: while (f.p > 0) field_left(&f); break;
-            case 0x4F: while (f.p < f.len) field_right(&f); break;
-            case 0x52: f.insert = !f.insert; break;
-            case 0x53: field_delete(&f); break;
-            default: break;
+                case 0x4B: field_left(&f); break;
+                case 0x4D: field_right(&f); break;
+                case 0x47:
+                    while (f.p > 0) field_left(&f);
+                    break;
+                case 0x4F:
+                    while (f.p < f.len) field_right(&f);
+                    break;
+                case 0x52: f.insert = !f.insert; break;
+                case 0x53: field_delete(&f); break;
+                default: break;
             }
         } else if (ch == 3 || ch == 13 || ch == 27) {
             while (f.p > 0) field_left(&f);

@@ -6,15 +6,15 @@
 
 // What a program shows on the two common screens.
 struct ScreenTexts {
-    const char* title;          // title bar, row 0 column 0 (no '%')
-    const char* maker;          // title bar, row 0 column 62
-    const char* banner[3];      // information screen rows 1-3, 63 characters
-    const char* version_line;   // row 5
-    const char* program_line;   // row 7
+    const char* title;        // title bar, row 0 column 0 (no '%')
+    const char* maker;        // title bar, row 0 column 62
+    const char* banner[3];    // information screen rows 1-3, 63 characters
+    const char* version_line; // row 5
+    const char* program_line; // row 7
     const char* description[8];
     uint8_t description_row[8];
     unsigned description_count;
-    const char* notice;         // row 21
+    const char* notice; // row 21
     // The title bar's work window: top row, height, left column, width.
     uint8_t work_top, work_height, work_left, work_width;
 };

@@ -34,8 +34,7 @@ void load_default_config() {
     if (default_config.menu == nullptr)
         fatal_exit("ERROR: not enough memory to read menu file\a\n");
     seek_to(handle, CF5_MENU_OFFSET);
-    if (!read_exact(handle, default_config.menu, CF5_MENU_SIZE))
-        fatal_exit(read_error);
+    if (!read_exact(handle, default_config.menu, CF5_MENU_SIZE)) fatal_exit(read_error);
     dos_close(handle);
 }
 
@@ -45,9 +44,9 @@ enum : unsigned { LAYOUT_411_LENGTH = 211, LAYOUT_420_LENGTH = 201 };
 #define CONSTANT(v) (-1 - (v))
 
 struct FieldMap {
-    char block;       // 'A' or 'B'
-    uint8_t offset;   // in the block
-    uint8_t width;    // 1 (byte) or 2 (word, copied unchanged)
+    char block;     // 'A' or 'B'
+    uint8_t offset; // in the block
+    uint8_t width;  // 1 (byte) or 2 (word, copied unchanged)
     int16_t source_411;
     int16_t source_420;
 };
@@ -108,8 +107,7 @@ static void carry_fields(const OldConfig* old, uint8_t* block_a, uint8_t* block_
         if (source < 0) {
             int value = -1 - source;
             to[0] = static_cast<uint8_t>(value);
-            if (f.width == 2)
-                to[1] = static_cast<uint8_t>(value >> 8);
+            if (f.width == 2) to[1] = static_cast<uint8_t>(value >> 8);
         } else if (static_cast<unsigned>(source) + f.width <= old->length) {
             std::memcpy(to, old->bytes + source, f.width);
         }
@@ -117,20 +115,16 @@ static void carry_fields(const OldConfig* old, uint8_t* block_a, uint8_t* block_
     for (const StringMap& s : string_map) {
         unsigned source = old->layout_420 ? s.source_420 : s.source_411;
         unsigned width = old->layout_420 ? s.width_420 : s.width_411;
-        if (source >= old->length)
-            continue;
+        if (source >= old->length) continue;
         unsigned avail = old->length - source < width ? old->length - source : width;
         const uint8_t* from = old->bytes + source;
         unsigned n = 0;
-        while (n < avail && from[n] != 0)
-            n++;
+        while (n < avail && from[n] != 0) n++;
         // Cut off by the end of the file before its NUL: keep the template.
-        if (n == avail && avail < width)
-            continue;
+        if (n == avail && avail < width) continue;
         // Without a NUL inside the old field, or too long for the new one:
         // truncated, so that the copy stays inside the new field.
-        if (n > s.width - 1u)
-            n = s.width - 1u;
+        if (n > s.width - 1u) n = s.width - 1u;
         std::memcpy(block_b + s.offset, from, n);
         block_b[s.offset + n] = 0;
     }
@@ -157,17 +151,14 @@ static void read_old_config(uint16_t handle, uint8_t* block_a, uint8_t* block_b)
     OldConfig old = {bytes, 0, minor >= 20};
     unsigned want = old.layout_420 ? LAYOUT_420_LENGTH : LAYOUT_411_LENGTH;
     unsigned done = 0;
-    if (!seek_to(handle, 0) || dos_read(handle, bytes, want, &done) != DOS_OK)
-        done = 0;
+    if (!seek_to(handle, 0) || dos_read(handle, bytes, want, &done) != DOS_OK) done = 0;
     old.length = done;
     carry_fields(&old, block_a, block_b);
     if (old.layout_420) {
         // Byte 199 counts from 4.22 on, byte 200 from 4.30 on; before, the
         // version decides them, however long the file is.
-        if (minor < 22)
-            block_a[18] = 0;
-        if (minor < 30)
-            block_b[7] = 1;
+        if (minor < 22) block_a[18] = 0;
+        if (minor < 30) block_b[7] = 1;
     }
 }
 

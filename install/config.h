@@ -27,6 +27,6 @@ struct DefaultConfig {
     uint8_t signature[CF5_SIGNATURE_SIZE];
     uint8_t block_a[CF5_BLOCK_A_SIZE];
     uint8_t block_b[CF5_BLOCK_B_SIZE];
-    uint8_t* menu;   // CF5_MENU_SIZE bytes from the heap, never released
+    uint8_t* menu; // CF5_MENU_SIZE bytes from the heap, never released
 };
 extern DefaultConfig default_config;

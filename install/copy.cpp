@@ -54,7 +54,9 @@ void copy_as(const char* source_name, const char* target_name) {
     new_line();
 }
 
-void copy_product_file(const char* name) { copy_as(name, name); }
+void copy_product_file(const char* name) {
+    copy_as(name, name);
+}
 
 void copy_if_absent(const char* name) {
     char path[80];

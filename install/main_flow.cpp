@@ -22,7 +22,10 @@ const ScreenTexts install_texts = {
     {9, 10, 11},
     3,
     PRODUCT_NOTICE,
-    3, 19, 5, 73,
+    3,
+    19,
+    5,
+    73,
 };
 
 // The longest directory that leaves room for its backslash and a NUL in

@@ -4,36 +4,37 @@
 #include <cstdio>
 
 const char* const help_files[HELP_FILE_COUNT] = {
-    "ADDRESS.HLP", "CALC.HLP", "CALENDAR.HLP", "CARDFILE.HLP", "CHART.HLP",
-    "DIALER.HLP", "EDITOR.HLP", "EMAIL.HLP", "EXPENSE.HLP", "FORMS.HLP",
-    "LABELS.HLP", "NOTEPAD.HLP", "OUTLINE.HLP", "PROJECT.HLP", "REPORT.HLP",
-    "SCHEDULE.HLP", "SHEET.HLP", "TASKS.HLP", "TIMECARD.HLP", "WORDS.HLP",
+    "ADDRESS.HLP",  "CALC.HLP",    "CALENDAR.HLP", "CARDFILE.HLP", "CHART.HLP",
+    "DIALER.HLP",   "EDITOR.HLP",  "EMAIL.HLP",    "EXPENSE.HLP",  "FORMS.HLP",
+    "LABELS.HLP",   "NOTEPAD.HLP", "OUTLINE.HLP",  "PROJECT.HLP",  "REPORT.HLP",
+    "SCHEDULE.HLP", "SHEET.HLP",   "TASKS.HLP",    "TIMECARD.HLP", "WORDS.HLP",
 };
 
 const char* const utility_programs[UTILITY_COUNT] = {
-    "ARCHIVE.COM", "PRNSET.COM",
-    "CALMOVE.EXE", "MENUEDIT.EXE", "POSTTIDY.EXE", "USERMNT.EXE",
+    "ARCHIVE.COM", "PRNSET.COM", "CALMOVE.EXE", "MENUEDIT.EXE", "POSTTIDY.EXE", "USERMNT.EXE",
 };
 
 const char* const data_files[DATA_FILE_COUNT] = {
-    "LETTER.TP", "MEMO.TP", "REPORT.TP",
-    "COUNTRY.ZOL", "HOLIDAY.ZOL", "PRINTER.ZOL",
+    "LETTER.TP", "MEMO.TP", "REPORT.TP", "COUNTRY.ZOL", "HOLIDAY.ZOL", "PRINTER.ZOL",
 };
 
 const char* const resident_programs[RESIDENT_COUNT] = {
-    "ALARM", "CLIP", "MAIL", "PHONE",
+    "ALARM",
+    "CLIP",
+    "MAIL",
+    "PHONE",
 };
 
 const char* const kernel_files[KERNEL_COUNT] = {
-    "BASE.KER", "NET.KER",
+    "BASE.KER",
+    "NET.KER",
 };
 
 const char* const module_files[MODULE_COUNT] = {
-    "ADDRESS.MOD", "CALC.MOD", "CALENDAR.MOD", "CARDFILE.MOD", "CHART.MOD",
-    "COMMON.MOD", "DIALER.MOD", "EDITOR.MOD", "EMAIL.MOD", "EXPENSE.MOD",
-    "FORMS.MOD", "LABELS.MOD", "NOTEPAD.MOD", "OUTLINE.MOD", "PROJECT.MOD",
-    "REPORT.MOD", "SCHEDULE.MOD", "SHEET.MOD", "TASKS.MOD", "TIMECARD.MOD",
-    "WORDS.MOD",
+    "ADDRESS.MOD", "CALC.MOD",     "CALENDAR.MOD", "CARDFILE.MOD", "CHART.MOD",    "COMMON.MOD",
+    "DIALER.MOD",  "EDITOR.MOD",   "EMAIL.MOD",    "EXPENSE.MOD",  "FORMS.MOD",    "LABELS.MOD",
+    "NOTEPAD.MOD", "OUTLINE.MOD",  "PROJECT.MOD",  "REPORT.MOD",   "SCHEDULE.MOD", "SHEET.MOD",
+    "TASKS.MOD",   "TIMECARD.MOD", "WORDS.MOD",
 };
 
 void resident_source_name(char* out, const char* short_name, unsigned answer) {

@@ -19,7 +19,7 @@ extern const char* const utility_programs[UTILITY_COUNT];
 // Three .TP forms, then three .ZOL data files; never replaced.
 extern const char* const data_files[DATA_FILE_COUNT];
 // PROGRAM disk.
-extern const char* const resident_programs[RESIDENT_COUNT];   // short names
+extern const char* const resident_programs[RESIDENT_COUNT]; // short names
 extern const char* const kernel_files[KERNEL_COUNT];
 extern const char* const module_files[MODULE_COUNT];
 

@@ -28,8 +28,7 @@ static unsigned read_line(LineReader* r, char* line) {
     unsigned n = 0;
     while (n < LINE_PIECE) {
         if (r->next == r->count) {
-            if (r->at_end)
-                break;
+            if (r->at_end) break;
             unsigned done = 0;
             if (dos_read(r->handle, r->buffer, sizeof r->buffer, &done) != DOS_OK || done == 0) {
                 r->at_end = true;
@@ -40,8 +39,7 @@ static unsigned read_line(LineReader* r, char* line) {
         }
         char c = r->buffer[r->next++];
         line[n++] = c;
-        if (c == '\n')
-            break;
+        if (c == '\n') break;
     }
     line[n] = '\0';
     return n;
@@ -58,8 +56,7 @@ static void new_page(unsigned* page_lines) {
 static bool open_readme(uint16_t* handle) {
     char path[80];
     build_file_path(path, install_directory, "README.DOC");
-    if (dos_open(path, DOS_READ | DOS_TEXT, handle) == DOS_OK)
-        return true;
+    if (dos_open(path, DOS_READ | DOS_TEXT, handle) == DOS_OK) return true;
     screen_printf("Cannot open file README.DOC");
     pause_or_abort();
     return false;
@@ -68,11 +65,9 @@ static bool open_readme(uint16_t* handle) {
 void view_readme() {
     show_title_bar();
     screen_printf("Do you wish to view README.DOC file now? (Y/N) ");
-    if (prompt_choice("NY") == 'N')
-        return;
+    if (prompt_choice("NY") == 'N') return;
     uint16_t handle;
-    if (!open_readme(&handle))
-        return;
+    if (!open_readme(&handle)) return;
     set_window(2, 20, 4, 75);
     clear_window();
     unsigned page_lines = 0, blank_run = 0;
@@ -84,17 +79,13 @@ void view_readme() {
         if (line[0] == '\n') {
             // The first empty line of a run is shown; a run of two or more
             // is a page break before the next line with text.
-            if (++blank_run >= 2)
-                continue;
+            if (++blank_run >= 2) continue;
         } else {
-            if (blank_run >= 2)
-                new_page(&page_lines);
+            if (blank_run >= 2) new_page(&page_lines);
             blank_run = 0;
         }
-        for (unsigned i = 0; i < length; i++)
-            put_char(static_cast<unsigned char>(line[i]));
-        if (++page_lines == PAGE_LINES)
-            new_page(&page_lines);
+        for (unsigned i = 0; i < length; i++) put_char(static_cast<unsigned char>(line[i]));
+        if (++page_lines == PAGE_LINES) new_page(&page_lines);
     }
     dos_close(handle);
     pause_or_abort();
@@ -103,16 +94,14 @@ void view_readme() {
 void print_readme() {
     show_title_bar();
     screen_printf("Do you wish to print README.DOC? (Y/N) ");
-    if (prompt_choice("NY") == 'N')
-        return;
+    if (prompt_choice("NY") == 'N') return;
     screen_printf("Enter output device or file (LPT1,LPT2,LPT3...): ");
     char output_name[24] = "LPT1";
     prompt_field(output_name, 23);
     screen_printf("\n\nPrinting...\n");
 
     uint16_t readme, output;
-    if (!open_readme(&readme))
-        return;
+    if (!open_readme(&readme)) return;
     if (dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output) != DOS_OK) {
         dos_close(readme);
         screen_printf("Error writing to device\n");

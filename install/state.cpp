@@ -67,7 +67,6 @@ void build_file_path(char* out, const char* dir, const char* name) {
         out[n] = dir[n];
         n++;
     }
-    for (unsigned i = 0; name[i] != '\0' && n < 79; i++)
-        out[n++] = name[i];
+    for (unsigned i = 0; name[i] != '\0' && n < 79; i++) out[n++] = name[i];
     out[n] = '\0';
 }

@@ -29,8 +29,7 @@ static void field_text(char* out, const char* field, unsigned width) {
 // as it is.
 static void clean_field(char* field, unsigned width) {
     char* end = static_cast<char*>(std::memchr(field, '\0', width));
-    if (end != nullptr)
-        std::memset(end, 0, width - (end - field));
+    if (end != nullptr) std::memset(end, 0, width - (end - field));
 }
 
 static void clean_record(UserRecord* r) {
@@ -59,8 +58,8 @@ static void sort_records(UserRecord* records, unsigned count) {
 // one step only when every write succeeded; the old file stays intact
 // otherwise.  The new file starts as a copy of the old, so bytes behind
 // the records stay as an overwrite in place would leave them.
-static void upgrade_userbase(const char* path, const uint8_t* old_header,
-                             const UserRecord* records, unsigned count) {
+static void upgrade_userbase(const char* path, const uint8_t* old_header, const UserRecord* records,
+                             unsigned count) {
     uint8_t header[USERBASE_HEADER_NEW];
     put16(header, USERBASE_MAGIC_NEW);
     header[2] = old_header[2];
@@ -88,8 +87,7 @@ static void upgrade_userbase(const char* path, const uint8_t* old_header,
         dos_discard_temp(handle);
         return;
     }
-    if (dos_commit_temp(handle) != DOS_OK)
-        screen_printf("ERROR: cannot write userbase file\a\n");
+    if (dos_commit_temp(handle) != DOS_OK) screen_printf("ERROR: cannot write userbase file\a\n");
 }
 
 // Reads the user base and walks its users.  Returns after closing the file;
@@ -143,8 +141,7 @@ static void walk_users(DirectoryAction action) {
         char text[64];
         field_text(text, records[i].name, sizeof records[i].name);
         screen_printf("\nChecking user %s\n", text);
-        if (old_format)
-            clean_record(&records[i]);
+        if (old_format) clean_record(&records[i]);
         field_text(text, records[i].directory, sizeof text - 1);
         action(text);
     }
@@ -188,14 +185,12 @@ void remove_old_modules(const char* directory) {
         field_text(name, find_block.name, 12);
         screen_printf("  Deleting old module %s\n", name);
         build_file_path(path, directory, name);
-        if (dos_delete(path) != DOS_OK)
-            screen_printf("  ERROR: cannot delete file\a\n");
+        if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete file\a\n");
     }
     build_file_path(path, directory, "ZOL.CFG");
     if (find_file(&find_block, path)) {
         screen_printf("  Deleting old configuration\n");
-        if (dos_delete(path) != DOS_OK)
-            screen_printf("  ERROR: cannot delete ZOL.CFG\a\n");
+        if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete ZOL.CFG\a\n");
     }
 }
 

@@ -18,7 +18,7 @@ enum : unsigned {
     USERBASE_HEADER_OLD = 16,
     USERBASE_HEADER_NEW = 32,
     USER_RECORD_SIZE = 128,
-    USERBASE_MAX_USERS = 511,   // the record block stays below 64 KiB
+    USERBASE_MAX_USERS = 511, // the record block stays below 64 KiB
 };
 
 struct UserRecord {

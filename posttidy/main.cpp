@@ -10,12 +10,14 @@ static const ScreenTexts posttidy_texts = {
     {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
     "Version 4.20",
     "EMAIL Files Cleanup Program",
-    {"This program is used to delete all EMAIL files for which",
-     "there is no mailbox entry."},
+    {"This program is used to delete all EMAIL files for which", "there is no mailbox entry."},
     {10, 11},
     2,
     PRODUCT_NOTICE,
-    3, 19, 4, 72,
+    3,
+    19,
+    4,
+    72,
 };
 
 int main() {

@@ -8,7 +8,7 @@ MessageList message_list;
 enum : unsigned {
     MAILBOX_HEADER_SIZE = 16,
     MAILBOX_RECORD_SIZE = 66,
-    STATUS_UNUSED = 0x80,   // bit 7 of status: the record refers to no message
+    STATUS_UNUSED = 0x80, // bit 7 of status: the record refers to no message
 };
 
 void read_mailbox(const char* name) {
@@ -35,8 +35,7 @@ void read_mailbox(const char* name) {
             break;
         }
         if (record[10] & STATUS_UNUSED) continue;
-        if (message_list.count == MESSAGE_LIST_MAX)
-            fatal_exit("Maximum # messages exceeded\a\n");
+        if (message_list.count == MESSAGE_LIST_MAX) fatal_exit("Maximum # messages exceeded\a\n");
         message_list.number[message_list.count++] = (int32_t)get32(record);
     }
     dos_close(handle);

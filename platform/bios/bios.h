@@ -16,8 +16,8 @@ struct BiosDevice {
     void (*write_char_attr)(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count);
     // 10h/06h: scroll the rectangle up by lines, filling with blanks in
     // attr; 0 lines blanks the whole rectangle.
-    void (*scroll_up)(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                      uint8_t bottom, uint8_t right);
+    void (*scroll_up)(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right);
     // 10h/0Eh with code 7: sound the bell.
     void (*bell)();
     // 16h/00h: wait for a key; high byte scan code, low byte character code.
@@ -47,7 +47,7 @@ enum : uint16_t {
     KEY_DEL = 0x5300,
     KEY_PGUP = 0x4900,
     KEY_PGDN = 0x5100,
-    KEY_F1 = 0x3B00,  // F1 to F10 are 0x3B00 to 0x4400
+    KEY_F1 = 0x3B00, // F1 to F10 are 0x3B00 to 0x4400
     KEY_F10 = 0x4400,
 };
 

@@ -22,7 +22,7 @@
 #include "platform/bios/terminal.h"
 
 enum { ROWS = 25, COLS = 80 };
-enum { NO_CELL = 0xFFFF };            // a shown cell not known to be anything
+enum { NO_CELL = 0xFFFF }; // a shown cell not known to be anything
 enum { FLUSH_INTERVAL_NS = 50000000, CHECK_EVERY = 16, ESC_WAIT_MS = 50 };
 
 static const int in_fd = 0, out_fd = 1;
@@ -34,16 +34,16 @@ static uint8_t cursor_row, cursor_col;
 static int bells;
 
 static volatile sig_atomic_t installed;
-static void (*before_end)();   // set once at install, called by the end signals
+static void (*before_end)(); // set once at install, called by the end signals
 static bool utf8;
 static volatile sig_atomic_t too_small; // the notice is up instead of the grid
 static struct termios saved_modes;
 static long long last_flush_ns;
 static unsigned ops_since_check;
 
-static bool dirty;                     // the grid or the cursor changed since the flush
+static bool dirty; // the grid or the cursor changed since the flush
 static volatile sig_atomic_t resized;
-static volatile sig_atomic_t busy;     // inside an operation: the grid may be half changed
+static volatile sig_atomic_t busy; // inside an operation: the grid may be half changed
 static volatile sig_atomic_t timer_armed;
 static volatile sig_atomic_t flush_due; // the timer ran out inside an operation
 
@@ -65,7 +65,7 @@ static void write_all(const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = write(out_fd, data, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;   // the terminal is gone; nothing more to show
+        if (n <= 0) return; // the terminal is gone; nothing more to show
         data += n;
         length -= (size_t)n;
     }
@@ -80,7 +80,9 @@ static void emit(const char* text, size_t length) {
     out_length += length;
 }
 
-static void emit_str(const char* text) { emit(text, strlen(text)); }
+static void emit_str(const char* text) {
+    emit(text, strlen(text));
+}
 
 static void emit_send() {
     write_all(out, out_length);
@@ -111,7 +113,9 @@ static void emit_goto(int row, int col) {
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
-static unsigned ansi_colour(unsigned pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+static unsigned ansi_colour(unsigned pc) {
+    return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+}
 
 size_t terminal_sgr(uint8_t attr, char* p) {
     size_t n = 0;
@@ -158,7 +162,9 @@ static int terminal_size(int* rows, int* cols) {
     return 0;
 }
 
-static bool size_fits(int rows, int cols) { return rows >= ROWS && cols >= COLS; }
+static bool size_fits(int rows, int cols) {
+    return rows >= ROWS && cols >= COLS;
+}
 
 static void forget_shown() {
     for (auto& row : shown)
@@ -216,9 +222,9 @@ static void send_changes() {
     flush_due = 0;
     if (resized) handle_resize();
     if (!too_small) {
-        int term_row = -1, term_col = -1;   // terminal cursor, -1 unknown
-        int sgr = -1;                       // attribute in force, -1 unknown
-        bool dec = false;                   // the G0 set is DEC line drawing
+        int term_row = -1, term_col = -1; // terminal cursor, -1 unknown
+        int sgr = -1;                     // attribute in force, -1 unknown
+        bool dec = false;                 // the G0 set is DEC line drawing
         for (int r = 0; r < ROWS; r++) {
             for (int c = 0; c < COLS; c++) {
                 uint16_t cell = cells[r][c];
@@ -298,7 +304,7 @@ static void on_timer(int) {
     if (!installed) return;
     int saved_errno = errno;
     if (busy)
-        flush_due = 1;   // the operation flushes as it ends
+        flush_due = 1; // the operation flushes as it ends
     else
         flush();
     errno = saved_errno;
@@ -312,7 +318,9 @@ static void stop_timer() {
 
 // Every operation runs with busy set, so that a signal handler never works
 // on a grid half changed; a flush that fell due meanwhile is done at its end.
-static void begin_op() { set_busy(); }
+static void begin_op() {
+    set_busy();
+}
 
 static void end_op() {
     clear_busy(0);
@@ -352,8 +360,8 @@ static void term_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t cou
     end_op();
 }
 
-static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                           uint8_t bottom, uint8_t right) {
+static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                           uint8_t right) {
     if (bottom >= ROWS) bottom = ROWS - 1;
     if (right >= COLS) right = COLS - 1;
     if (top > bottom || left > right) return;
@@ -385,7 +393,7 @@ static bool wait_input(int ms) {
         int n = poll(&p, 1, ms);
         if (n > 0) return true;
         if (n == 0) return false;
-        if (errno != EINTR) return true;   // let read report it
+        if (errno != EINTR) return true; // let read report it
     }
 }
 
@@ -511,7 +519,9 @@ static void term_finish() {
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-static void on_resize(int) { resized = 1; }
+static void on_resize(int) {
+    resized = 1;
+}
 
 static sigset_t only_signal(int sig) {
     sigset_t set;
@@ -538,7 +548,7 @@ static void on_end_signal(int sig) {
         installed = 0;
         if (busy) {
             out_length = 0;
-            emit_str("\030");   // CAN: breaks off a sequence half sent
+            emit_str("\030"); // CAN: breaks off a sequence half sent
         } else {
             flush();
         }
@@ -555,7 +565,7 @@ static void catch_signal(int sig, void (*handler)(int), int flags);
 // redrawn at the next flush (now, unless an operation is under way).
 static void take_terminal_again() {
     if (!installed) return;
-    enter_raw_mode(TCSADRAIN);   // keys typed meanwhile are kept
+    enter_raw_mode(TCSADRAIN); // keys typed meanwhile are kept
     resized = 1;
     if (!busy) flush();
 }
@@ -585,7 +595,9 @@ static void on_continue(int) {
     errno = saved_errno;
 }
 
-static void at_exit() { term_finish(); }
+static void at_exit() {
+    term_finish();
+}
 
 static const BiosDevice terminal_device = {
     term_get_video_mode, term_set_video_mode, term_set_cursor, term_write_char_attr,
@@ -617,9 +629,10 @@ static void catch_signal(int sig, void (*handler)(int), int flags) {
 int terminal_device_install(void (*before_end_hook)()) {
     before_end = before_end_hook;
     if (!isatty(in_fd) || !isatty(out_fd)) {
-        fputs("This program runs in a terminal: its standard input and output "
-              "must be a terminal.\n",
-              stderr);
+        fputs(
+            "This program runs in a terminal: its standard input and output "
+            "must be a terminal.\n",
+            stderr);
         return -1;
     }
     int rows = 0, cols = 0;

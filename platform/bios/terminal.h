@@ -41,5 +41,5 @@ size_t terminal_sgr(uint8_t attr, char* out);
 //   TERM_SKIPPED  the bytes are no key (unknown sequence, unmapped character)
 //   TERM_PARTIAL  a sequence has begun; wait for more bytes (nothing used)
 enum TermDecode { TERM_KEY, TERM_SKIPPED, TERM_PARTIAL };
-TermDecode terminal_decode_key(const uint8_t* bytes, size_t length, bool more_may_come,
-                               bool utf8, size_t* used, uint16_t* key);
+TermDecode terminal_decode_key(const uint8_t* bytes, size_t length, bool more_may_come, bool utf8,
+                               size_t* used, uint16_t* key);

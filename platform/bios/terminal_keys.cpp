@@ -14,38 +14,52 @@ static const uint16_t function_keys[10] = {
 // The key of a final byte of CSI or SS3 (arrows, Home, End, F1-F4), 0 if none.
 static uint16_t key_of_final(uint8_t final) {
     switch (final) {
-    case 'A': case 'a': return KEY_UP;
-    case 'B': case 'b': return KEY_DOWN;
-    case 'C': case 'c': return KEY_RIGHT;
-    case 'D': case 'd': return KEY_LEFT;
-    case 'H': return KEY_HOME;
-    case 'F': return KEY_END;
-    case 'P': return function_keys[0];
-    case 'Q': return function_keys[1];
-    case 'R': return function_keys[2];
-    case 'S': return function_keys[3];
-    default: return 0;
+        case 'A':
+        case 'a': return KEY_UP;
+        case 'B':
+        case 'b': return KEY_DOWN;
+        case 'C':
+        case 'c': return KEY_RIGHT;
+        case 'D':
+        case 'd': return KEY_LEFT;
+        case 'H': return KEY_HOME;
+        case 'F': return KEY_END;
+        case 'P': return function_keys[0];
+        case 'Q': return function_keys[1];
+        case 'R': return function_keys[2];
+        case 'S': return function_keys[3];
+        default: return 0;
     }
 }
 
 // The key of ESC [ n ~ (also rxvt's ESC [ n $, ^ and @ with modifiers).
 static uint16_t key_of_number(unsigned n) {
     switch (n) {
-    case 1: case 7: return KEY_HOME;
-    case 2: return KEY_INS;
-    case 3: return KEY_DEL;
-    case 4: case 8: return KEY_END;
-    case 5: return KEY_PGUP;
-    case 6: return KEY_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return function_keys[n - 11];
-    case 17: case 18: case 19: case 20: case 21: return function_keys[n - 12];
-    default: return 0;
+        case 1:
+        case 7: return KEY_HOME;
+        case 2: return KEY_INS;
+        case 3: return KEY_DEL;
+        case 4:
+        case 8: return KEY_END;
+        case 5: return KEY_PGUP;
+        case 6: return KEY_PGDN;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return function_keys[n - 11];
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return function_keys[n - 12];
+        default: return 0;
     }
 }
 
 // ESC [ ... or ESC O ...: parameter bytes, intermediate bytes, a final byte.
-static TermDecode decode_sequence(const uint8_t* b, size_t n, bool more_may_come,
-                                  size_t* used, uint16_t* key) {
+static TermDecode decode_sequence(const uint8_t* b, size_t n, bool more_may_come, size_t* used,
+                                  uint16_t* key) {
     bool ss3 = b[1] == 'O';
     size_t i = 2;
     if (!ss3 && n > 2 && b[2] == '[') {
@@ -56,7 +70,7 @@ static TermDecode decode_sequence(const uint8_t* b, size_t n, bool more_may_come
             return TERM_SKIPPED;
         }
         if (b[3] < 0x20 || b[3] >= 0x7F) {
-            *used = 3;   // broken off; the byte is read again
+            *used = 3; // broken off; the byte is read again
             return TERM_SKIPPED;
         }
         *used = 4;
@@ -65,8 +79,8 @@ static TermDecode decode_sequence(const uint8_t* b, size_t n, bool more_may_come
         return TERM_KEY;
     }
     unsigned number = 0;
-    bool plain = true;   // only digits and ';' so far
-    bool first = true;   // still in the first parameter
+    bool plain = true; // only digits and ';' so far
+    bool first = true; // still in the first parameter
     for (; i < n; i++) {
         uint8_t c = b[i];
         if (c >= '0' && c <= '9') {
@@ -74,11 +88,11 @@ static TermDecode decode_sequence(const uint8_t* b, size_t n, bool more_may_come
         } else if (c == ';') {
             first = false;
         } else if (c >= 0x30 && c <= 0x3F) {
-            plain = false;   // private markers < = > ?
+            plain = false; // private markers < = > ?
         } else if (c == '$' && !ss3) {
-            break;           // rxvt: a shifted key ends in '$'
+            break; // rxvt: a shifted key ends in '$'
         } else if (c >= 0x20 && c <= 0x2F) {
-            plain = false;   // intermediate bytes
+            plain = false; // intermediate bytes
         } else {
             break;
         }
@@ -101,11 +115,11 @@ static TermDecode decode_sequence(const uint8_t* b, size_t n, bool more_may_come
         if (final == '~' || final == '$' || final == '^' || final == '@')
             k = key_of_number(number);
         else if (final == 'Z' && !ss3)
-            k = 0x0F00;   // Shift-Tab
+            k = 0x0F00; // Shift-Tab
         else if (final == 'M' && ss3)
-            k = KEY_ENTER;   // keypad Enter in application mode
+            k = KEY_ENTER; // keypad Enter in application mode
         else if (final < 'a' || i == 2)
-            k = key_of_final(final);   // rxvt sends a-d bare for modified arrows
+            k = key_of_final(final); // rxvt sends a-d bare for modified arrows
     }
     if (!k) return TERM_SKIPPED;
     *key = k;
@@ -138,7 +152,7 @@ static TermDecode decode_utf8(const uint8_t* b, size_t n, bool more_may_come, si
             return TERM_SKIPPED;
         }
         if ((b[i] & 0xC0) != 0x80) {
-            *used = i;   // a broken character; the byte is read again
+            *used = i; // a broken character; the byte is read again
             return TERM_SKIPPED;
         }
         code = (code << 6) | (b[i] & 0x3F);
@@ -156,16 +170,18 @@ static TermDecode decode_utf8(const uint8_t* b, size_t n, bool more_may_come, si
 // The BIOS key of a control byte: Ctrl with the key of the same scan code.
 static uint16_t key_of_control(uint8_t c) {
     switch (c) {
-    case 0x08: case 0x7F: return KEY_BACKSPACE;
-    case 0x09: return KEY_TAB;
-    case 0x0A: case 0x0D: return KEY_ENTER;
-    case 0x1B: return KEY_ESC;
-    case 0x00: return 0x0300;                                        // Ctrl-@
-    case 0x1C: return (uint16_t)((key_for_char('\\') & 0xFF00) | c);
-    case 0x1D: return (uint16_t)((key_for_char(']') & 0xFF00) | c);
-    case 0x1E: return (uint16_t)((key_for_char('6') & 0xFF00) | c);
-    case 0x1F: return (uint16_t)((key_for_char('-') & 0xFF00) | c);
-    default: return (uint16_t)((key_for_char((uint8_t)('a' + c - 1)) & 0xFF00) | c);
+        case 0x08:
+        case 0x7F: return KEY_BACKSPACE;
+        case 0x09: return KEY_TAB;
+        case 0x0A:
+        case 0x0D: return KEY_ENTER;
+        case 0x1B: return KEY_ESC;
+        case 0x00: return 0x0300; // Ctrl-@
+        case 0x1C: return (uint16_t)((key_for_char('\\') & 0xFF00) | c);
+        case 0x1D: return (uint16_t)((key_for_char(']') & 0xFF00) | c);
+        case 0x1E: return (uint16_t)((key_for_char('6') & 0xFF00) | c);
+        case 0x1F: return (uint16_t)((key_for_char('-') & 0xFF00) | c);
+        default: return (uint16_t)((key_for_char((uint8_t)('a' + c - 1)) & 0xFF00) | c);
     }
 }
 

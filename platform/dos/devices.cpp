@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-static std::string printer_paths[3];   // empty: the default printer through lp
+static std::string printer_paths[3]; // empty: the default printer through lp
 
 void dos_devices_init() {
     for (int i = 0; i < 3; i++) {

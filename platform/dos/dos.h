@@ -44,11 +44,11 @@ enum : uint8_t {
 // callers reserve 44.  Bytes 0-20 are the layer's search state.
 struct __attribute__((packed)) FindBlock {
     uint8_t search_state[21];
-    uint8_t attribute;    // offset 21
-    uint16_t time;        // offset 22, DOS packed time
-    uint16_t date;        // offset 24, DOS packed date
-    uint32_t size;        // offset 26
-    char name[13];        // offset 30, upper case 8.3, NUL-terminated
+    uint8_t attribute; // offset 21
+    uint16_t time;     // offset 22, DOS packed time
+    uint16_t date;     // offset 24, DOS packed date
+    uint32_t size;     // offset 26
+    char name[13];     // offset 30, upper case 8.3, NUL-terminated
     uint8_t spare;
 };
 static_assert(sizeof(FindBlock) == 44);

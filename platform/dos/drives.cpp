@@ -11,8 +11,8 @@
 #include "internal.h"
 #include "host.h"
 
-static std::string roots[26];                     // empty: the letter maps nowhere
-static std::vector<std::string> current_dir[26];  // host names below the root
+static std::string roots[26];                    // empty: the letter maps nowhere
+static std::vector<std::string> current_dir[26]; // host names below the root
 static int current_drive;
 
 // Through the plain host table: a fault set for a test's file writes does
@@ -27,7 +27,9 @@ void dos_write_stderr(const char* text) {
     }
 }
 
-static void complain(const std::string& text) { dos_write_stderr(text.c_str()); }
+static void complain(const std::string& text) {
+    dos_write_stderr(text.c_str());
+}
 
 // Outside text in a message (a setting, a host path) with its control
 // bytes written as \xNN, so that it cannot drive the terminal.
@@ -110,7 +112,8 @@ int dos_init() {
         best = 0;
         roots[0] = cwd;
     }
-    std::string rest = roots[best] == "/" ? std::string(cwd) : std::string(cwd).substr(roots[best].size());
+    std::string rest =
+        roots[best] == "/" ? std::string(cwd) : std::string(cwd).substr(roots[best].size());
     current_dir[best] = split_host(rest);
     // The DOS form of the current directory must fit DOS's 64 bytes.
     size_t length = 0;
@@ -129,7 +132,9 @@ int dos_init() {
     return 0;
 }
 
-int dos_current_drive() { return current_drive; }
+int dos_current_drive() {
+    return current_drive;
+}
 
 int dos_current_directory(int drive, char* buffer) {
     int d = drive == 0 ? current_drive : drive - 1;
@@ -146,14 +151,14 @@ int dos_current_directory(int drive, char* buffer) {
 
 int dos_error_from_errno(int err, int not_found) {
     switch (err) {
-    case ENOENT: return not_found;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return DOS_PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE: return DOS_TOO_MANY_FILES;
-    case EXDEV: return DOS_NOT_SAME_DEVICE;
-    default: return DOS_ACCESS_DENIED;
+        case ENOENT: return not_found;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return DOS_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_TOO_MANY_FILES;
+        case EXDEV: return DOS_NOT_SAME_DEVICE;
+        default: return DOS_ACCESS_DENIED;
     }
 }
 
@@ -199,7 +204,8 @@ static bool lookup_any(const std::string& dir, const std::string* names, int cou
         std::string entry = e->d_name;
         std::string upper = dos_upper(entry);
         for (int i = 0; i < count && i < 2; i++)
-            if (upper == names[i] && (!found[i] || dos_host_preference(entry, best[i], upper) < 0)) {
+            if (upper == names[i] &&
+                (!found[i] || dos_host_preference(entry, best[i], upper) < 0)) {
                 best[i] = entry;
                 found[i] = true;
             }
@@ -244,7 +250,9 @@ static int candidates(const std::string& part, std::string out[2]) {
     return 2;
 }
 
-static bool is_separator(char c) { return c == '\\' || c == '/'; }
+static bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 static std::string join_dir(int drive, const std::vector<std::string>& parts) {
     std::string path = roots[drive];
@@ -271,8 +279,10 @@ int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     t->drive = drive;
 
     std::vector<std::string> parts;
-    if (is_separator(*p)) p++;
-    else parts = current_dir[drive];
+    if (is_separator(*p))
+        p++;
+    else
+        parts = current_dir[drive];
     std::vector<std::string> pieces;
     for (;;) {
         const char* q = p;

@@ -9,7 +9,9 @@
 
 static DosHandle handles[DOS_HANDLE_COUNT];
 
-DosHandle* dos_handle_table() { return handles; }
+DosHandle* dos_handle_table() {
+    return handles;
+}
 
 DosHandle* dos_handle(uint16_t handle) {
     if (handle < DOS_FIRST_HANDLE || handle >= DOS_HANDLE_COUNT) return nullptr;
@@ -44,21 +46,28 @@ void dos_handle_free(DosHandle* h) {
 
 int dos_open_flags(unsigned mode) {
     switch (mode & DOS_ACCESS_MASK) {
-    case DOS_WRITE: return O_WRONLY;
-    case DOS_READWRITE: return O_RDWR;
-    default: return O_RDONLY;
+        case DOS_WRITE: return O_WRONLY;
+        case DOS_READWRITE: return O_RDWR;
+        default: return O_RDONLY;
     }
 }
 
-static bool writing(unsigned mode) { return (mode & DOS_ACCESS_MASK) != DOS_READ; }
-static bool reading(unsigned mode) { return (mode & DOS_ACCESS_MASK) != DOS_WRITE; }
-static bool read_only(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+static bool writing(unsigned mode) {
+    return (mode & DOS_ACCESS_MASK) != DOS_READ;
+}
+static bool reading(unsigned mode) {
+    return (mode & DOS_ACCESS_MASK) != DOS_WRITE;
+}
+static bool read_only(const struct stat& st) {
+    return !(st.st_mode & S_IWUSR);
+}
 
 static int open_file(const DosTarget& t, int flags, mode_t perms, unsigned mode, uint16_t* handle) {
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
     int fd = host->open(t.host.c_str(), flags, perms);
-    if (fd < 0) return dos_error_from_errno(errno, t.exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND);
+    if (fd < 0)
+        return dos_error_from_errno(errno, t.exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND);
     h->kind = HANDLE_FILE;
     h->fd = fd;
     h->mode = mode;
@@ -255,7 +264,8 @@ int dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* don
         h->time_pending = false;
     }
     const unsigned char* p = static_cast<const unsigned char*>(buffer);
-    *done = (h->mode & DOS_TEXT) ? write_text(h->fd, p, count) : unsigned(dos_write_all(h->fd, p, count));
+    *done = (h->mode & DOS_TEXT) ? write_text(h->fd, p, count)
+                                 : unsigned(dos_write_all(h->fd, p, count));
     return DOS_OK;
 }
 
@@ -342,7 +352,8 @@ int dos_rename(const char* from, const char* to) {
     if (b.device != DEVICE_NONE || b.directory_ref || b.exists) return DOS_ACCESS_DENIED;
     if (!dos_valid_name(b.name)) return DOS_PATH_NOT_FOUND;
     if (rename_noreplace(a.host.c_str(), b.host.c_str()) != 0)
-        return errno == EEXIST ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+        return errno == EEXIST ? DOS_ACCESS_DENIED
+                               : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     return DOS_OK;
 }
 
@@ -352,6 +363,7 @@ int dos_mkdir(const char* path) {
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref || t.exists) return DOS_ACCESS_DENIED;
     if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
-    if (host->mkdir(t.host.c_str(), 0777) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    if (host->mkdir(t.host.c_str(), 0777) != 0)
+        return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
     return DOS_OK;
 }

@@ -32,7 +32,9 @@ static int sys_rename(const char* from, const char* to, unsigned flags) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
 }
 
-static int sys_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
+static int sys_pipe(int fds[2]) {
+    return ::pipe2(fds, O_CLOEXEC);
+}
 
 static int sys_access(const char* path, int mode) {
     return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);

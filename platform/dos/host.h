@@ -15,42 +15,42 @@
 #include <sys/types.h>
 #include <ctime>
 
-#define ZOL_HOST_CALLS(X)                                                                       \
-    /* open(2), always O_CLOEXEC; EINTR retried. */                                            \
-    X(OPEN, open, int, (const char* path, int flags, mode_t mode), (path, flags, mode))         \
-    X(READ, read, ssize_t, (int fd, void* buffer, size_t count), (fd, buffer, count))           \
-    X(WRITE, write, ssize_t, (int fd, const void* buffer, size_t count), (fd, buffer, count))   \
-    X(SEEK, lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))             \
-    /* A failed close still releases the descriptor. */                                        \
-    X(CLOSE, close, int, (int fd), (fd))                                                        \
-    X(FSYNC, fsync, int, (int fd), (fd))                                                        \
-    /* renameat2 on AT_FDCWD; flags 0 or RENAME_NOREPLACE. */                                  \
+#define ZOL_HOST_CALLS(X)                                                                         \
+    /* open(2), always O_CLOEXEC; EINTR retried. */                                               \
+    X(OPEN, open, int, (const char* path, int flags, mode_t mode), (path, flags, mode))           \
+    X(READ, read, ssize_t, (int fd, void* buffer, size_t count), (fd, buffer, count))             \
+    X(WRITE, write, ssize_t, (int fd, const void* buffer, size_t count), (fd, buffer, count))     \
+    X(SEEK, lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))               \
+    /* A failed close still releases the descriptor. */                                           \
+    X(CLOSE, close, int, (int fd), (fd))                                                          \
+    X(FSYNC, fsync, int, (int fd), (fd))                                                          \
+    /* renameat2 on AT_FDCWD; flags 0 or RENAME_NOREPLACE. */                                     \
     X(RENAME, rename, int, (const char* from, const char* to, unsigned flags), (from, to, flags)) \
-    X(UNLINK, unlink, int, (const char* path), (path))                                          \
-    X(MKDIR, mkdir, int, (const char* path, mode_t mode), (path, mode))                         \
-    X(LINK, link, int, (const char* from, const char* to), (from, to))                          \
-    X(STAT, stat, int, (const char* path, struct stat* st), (path, st))                         \
-    X(LSTAT, lstat, int, (const char* path, struct stat* st), (path, st))                       \
-    X(FSTAT, fstat, int, (int fd, struct stat* st), (fd, st))                                   \
-    X(FCHMOD, fchmod, int, (int fd, mode_t mode), (fd, mode))                                   \
-    X(FCHOWN, fchown, int, (int fd, uid_t owner, gid_t group), (fd, owner, group))              \
-    X(FUTIMENS, futimens, int, (int fd, const struct timespec times[2]), (fd, times))           \
-    X(OPENDIR, opendir, DIR*, (const char* path), (path))                                       \
-    /* A failing readdir returns nullptr with errno set; the end leaves errno alone. */        \
-    X(READDIR, readdir, struct dirent*, (DIR * dir), (dir))                                     \
-    X(CLOSEDIR, closedir, int, (DIR * dir), (dir))                                              \
-    X(GETCWD, getcwd, char*, (char* buffer, size_t size), (buffer, size))                       \
-    X(REALPATH, realpath, char*, (const char* path, char* resolved), (path, resolved))          \
-    /* pipe2 with O_CLOEXEC. */                                                                \
-    X(PIPE, pipe, int, (int fds[2]), (fds))                                                     \
-    /* posix_spawnp: returns an error number, not -1. */                                       \
-    X(SPAWNP, spawnp, int,                                                                      \
-      (pid_t * pid, const char* file, const posix_spawn_file_actions_t* actions,                \
-       const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]),                 \
-      (pid, file, actions, attrs, argv, envp))                                                  \
-    X(WAITPID, waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options))   \
-    /* faccessat on AT_FDCWD with AT_EACCESS: what the host lets this process do, */           \
-    /* by its effective user and groups. */                                                    \
+    X(UNLINK, unlink, int, (const char* path), (path))                                            \
+    X(MKDIR, mkdir, int, (const char* path, mode_t mode), (path, mode))                           \
+    X(LINK, link, int, (const char* from, const char* to), (from, to))                            \
+    X(STAT, stat, int, (const char* path, struct stat* st), (path, st))                           \
+    X(LSTAT, lstat, int, (const char* path, struct stat* st), (path, st))                         \
+    X(FSTAT, fstat, int, (int fd, struct stat* st), (fd, st))                                     \
+    X(FCHMOD, fchmod, int, (int fd, mode_t mode), (fd, mode))                                     \
+    X(FCHOWN, fchown, int, (int fd, uid_t owner, gid_t group), (fd, owner, group))                \
+    X(FUTIMENS, futimens, int, (int fd, const struct timespec times[2]), (fd, times))             \
+    X(OPENDIR, opendir, DIR*, (const char* path), (path))                                         \
+    /* A failing readdir returns nullptr with errno set; the end leaves errno alone. */           \
+    X(READDIR, readdir, struct dirent*, (DIR * dir), (dir))                                       \
+    X(CLOSEDIR, closedir, int, (DIR * dir), (dir))                                                \
+    X(GETCWD, getcwd, char*, (char* buffer, size_t size), (buffer, size))                         \
+    X(REALPATH, realpath, char*, (const char* path, char* resolved), (path, resolved))            \
+    /* pipe2 with O_CLOEXEC. */                                                                   \
+    X(PIPE, pipe, int, (int fds[2]), (fds))                                                       \
+    /* posix_spawnp: returns an error number, not -1. */                                          \
+    X(SPAWNP, spawnp, int,                                                                        \
+      (pid_t * pid, const char* file, const posix_spawn_file_actions_t* actions,                  \
+       const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]),                   \
+      (pid, file, actions, attrs, argv, envp))                                                    \
+    X(WAITPID, waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options))     \
+    /* faccessat on AT_FDCWD with AT_EACCESS: what the host lets this process do, */              \
+    /* by its effective user and groups. */                                                       \
     X(ACCESS, access, int, (const char* path, int mode), (path, mode))
 
 struct HostOps {

@@ -40,7 +40,7 @@ struct DosTarget {
     int drive;
     std::string dir;
     std::string host;
-    std::string name;   // final part: DOS form (a pattern's raw upper case)
+    std::string name; // final part: DOS form (a pattern's raw upper case)
     bool exists;
     struct stat st;     // an existing entry: what it leads to
     bool followed;      // ... false for a symbolic link that leads nowhere
@@ -71,15 +71,15 @@ struct DosHandle {
     int kind;
     int fd;
     unsigned mode;
-    pid_t child;               // HANDLE_LPT_PIPE: the spooler
-    bool time_pending;         // a set time to apply at the close
+    pid_t child;       // HANDLE_LPT_PIPE: the spooler
+    bool time_pending; // a set time to apply at the close
     struct timespec time;
-    unsigned ahead;            // text reads: bytes taken from the host, not delivered
-    bool has_peek;             // ... of which the last is this one, still to deliver
+    unsigned ahead; // text reads: bytes taken from the host, not delivered
+    bool has_peek;  // ... of which the last is this one, still to deliver
     unsigned char peek;
-    bool text_eof;             // a Ctrl-Z was read
-    bool temp;                 // an all-at-once write
-    char temp_path[PATH_MAX];  // the temporary file's host path
+    bool text_eof;            // a Ctrl-Z was read
+    bool temp;                // an all-at-once write
+    char temp_path[PATH_MAX]; // the temporary file's host path
     char target_path[PATH_MAX];
     char dir_path[PATH_MAX];
 };

@@ -10,8 +10,8 @@
 #include "host.h"
 
 struct SearchEntry {
-    std::string name;   // upper case, the order of the search
-    std::string host;   // the host spelling
+    std::string name; // upper case, the order of the search
+    std::string host; // the host spelling
 };
 
 struct Search {
@@ -112,8 +112,7 @@ int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     if (!dos_has_wildcards(t.name)) {
         // One name: looked up, not read from the whole directory.
         std::string found;
-        if (dos_lookup(t.dir, t.name, &found))
-            s->entries.push_back({dos_upper(found), found});
+        if (dos_lookup(t.dir, t.name, &found)) s->entries.push_back({dos_upper(found), found});
     } else {
         DIR* d = host->opendir(t.dir.c_str());
         if (!d) {
@@ -145,7 +144,8 @@ int dos_find_next(FindBlock* block) {
     uint32_t serial;
     std::memcpy(&serial, block->search_state + 4, 4);
     unsigned slot = block->search_state[3];
-    if (std::memcmp(block->search_state, MAGIC, 3) != 0 || slot >= SEARCH_SLOTS) return DOS_NO_MORE_FILES;
+    if (std::memcmp(block->search_state, MAGIC, 3) != 0 || slot >= SEARCH_SLOTS)
+        return DOS_NO_MORE_FILES;
     Search* s = &searches[slot];
     if (!s->used || s->serial != serial) return DOS_NO_MORE_FILES;
     return advance(s, block);

@@ -12,7 +12,9 @@
 
 static unsigned temp_serial;
 
-static bool fits(const std::string& path) { return path.size() < PATH_MAX; }
+static bool fits(const std::string& path) {
+    return path.size() < PATH_MAX;
+}
 
 // DOS refuses a read-only target, even to root; the host refuses a target
 // it would not let this user write (another user's file), which a rename
@@ -45,7 +47,7 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
     int rc = dos_resolve(target, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
-    struct stat st{};
+    struct stat st {};
     mode_t perms = 0;
     if (t.exists) {
         if (!t.followed) return DOS_FILE_NOT_FOUND;
@@ -67,7 +69,8 @@ int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
         return DOS_PATH_NOT_FOUND;
     }
     char name[64];
-    std::snprintf(name, sizeof name, ".%s.%ld.%u.tmp", t.name.c_str(), long(getpid()), ++temp_serial);
+    std::snprintf(name, sizeof name, ".%s.%ld.%u.tmp", t.name.c_str(), long(getpid()),
+                  ++temp_serial);
     std::string temp = dos_host_join(t.dir, name);
     if (!fits(temp) || !fits(t.host) || !fits(t.dir)) return DOS_PATH_NOT_FOUND;
 
@@ -129,7 +132,8 @@ int dos_commit_temp(uint16_t handle) {
     int fd = h->fd;
     h->fd = -1;
     if (host->close(fd) != 0 || host->rename(h->temp_path, h->target_path, 0) != 0) {
-        int rc = errno == EISDIR ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+        int rc =
+            errno == EISDIR ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
         remove_temp(h);
         return rc;
     }

@@ -46,10 +46,18 @@ inline Bytes year_header(int year) {
     put16(b, 12, day_of(year, 1, 1));
     return b;
 }
-inline size_t slot_offset(unsigned n) { return (n - 1) * 64 + 1024; }
-inline void set_record_count(Bytes& b, unsigned n) { put16(b, 8, n); }
-inline void set_free_head(Bytes& b, unsigned n) { put16(b, 6, n); }
-inline void set_day_index(Bytes& b, unsigned i, unsigned n) { put16(b, 14 + 2 * i, n); }
+inline size_t slot_offset(unsigned n) {
+    return (n - 1) * 64 + 1024;
+}
+inline void set_record_count(Bytes& b, unsigned n) {
+    put16(b, 8, n);
+}
+inline void set_free_head(Bytes& b, unsigned n) {
+    put16(b, 6, n);
+}
+inline void set_day_index(Bytes& b, unsigned i, unsigned n) {
+    put16(b, 14 + 2 * i, n);
+}
 inline void grow_to_slot(Bytes& b, unsigned n) {
     if (b.size() < slot_offset(n) + 64) b.resize(slot_offset(n) + 64, 0);
 }
@@ -125,7 +133,9 @@ inline Bytes month_file(const std::vector<OldDay>& days) {
     return b;
 }
 // The old day number (days from 1 January 1900) of a date.
-inline unsigned old_day_of(int y, unsigned m, unsigned d) { return day_of(y, m, d) + 8035u; }
+inline unsigned old_day_of(int y, unsigned m, unsigned d) {
+    return day_of(y, m, d) + 8035u;
+}
 // A day block: lines ended by NUL, the block by Ctrl-Z, padded with blanks
 // to 128 bytes (a shorter read is no block).
 inline std::string day_block(std::initializer_list<const char*> lines) {
@@ -140,7 +150,7 @@ inline std::string day_block(std::initializer_list<const char*> lines) {
 }
 
 class CalmoveTest : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         fresh_screen();

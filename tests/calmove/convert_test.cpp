@@ -9,10 +9,10 @@ class ConvertTest : public CalmoveTest {};
 static const uint16_t Y1990 = day_of(1990, 1, 1);
 
 TEST_F(ConvertTest, ParseLineTable) {
-    std::string long_text = "Board meeting about the budget of the next year and more";  // 57
+    std::string long_text = "Board meeting about the budget of the next year and more"; // 57
     struct Case {
         std::string line;
-        std::string printed;   // text of the progress line; empty: none
+        std::string printed; // text of the progress line; empty: none
         bool stored;
         Stored want;
     };
@@ -33,7 +33,9 @@ TEST_F(ConvertTest, ParseLineTable) {
         {"24:00 x", " 4:00 '2x'", true, {4, 0, 0, "2x"}},
         {"123:45 x", "23:45 '1x'", true, {23, 45, 0, "1x"}},
         {"11:60 x 1:05 y", " 1:05 '11:60 x y'", true, {1, 5, 0, "11:60 x y"}},
-        {"99999999999999999999:30 x", " 9:30 '9999999999999999999x'", true,
+        {"99999999999999999999:30 x",
+         " 9:30 '9999999999999999999x'",
+         true,
          {9, 30, 0, "9999999999999999999x"}},
         {"10:30", "", false, {}},
         {"10:30 pm ., ", "", false, {}},
@@ -44,7 +46,10 @@ TEST_F(ConvertTest, ParseLineTable) {
         {"Call @@ 10:30", "10:30 'Call  '", true, {10, 30, 1, "Call  "}},
         {"Lunch@Joe's 12:00", "12:00 'LunchJoe's '", true, {12, 0, 1, "LunchJoe's "}},
         {"@ @", "", false, {}},
-        {"8:00 " + long_text, " 8:00 '" + long_text + "'", true, {8, 0, 0, long_text.substr(0, 49)}},
+        {"8:00 " + long_text,
+         " 8:00 '" + long_text + "'",
+         true,
+         {8, 0, 0, long_text.substr(0, 49)}},
     };
     ASSERT_EQ(open_year_file(1990), 0);
     for (size_t k = 0; k < cases.size(); k++) {
@@ -74,13 +79,18 @@ TEST_F(ConvertTest, ParseLineTable) {
 TEST_F(ConvertTest, DayBlockLines) {
     ASSERT_EQ(open_year_file(1990), 0);
     char block[2048];
-    std::string b = std::string("8:00 x\0\0" "9:00 y\0", 15) + "\x1a" "10:00 after the end";
+    std::string b = std::string(
+                        "8:00 x\0\0"
+                        "9:00 y\0",
+                        15) +
+                    "\x1a"
+                    "10:00 after the end";
     b.resize(200, 'x');
     memcpy(block, b.data(), b.size());
     parse_day_block(Y1990, block, (unsigned)b.size());
     memset(block, 0, sizeof block);
     block[0] = 26;
-    parse_day_block(Y1990 + 1, block, 200);   // an empty block
+    parse_day_block(Y1990 + 1, block, 200); // an empty block
     close_year_file();
     Bytes file = read_file("AP1990.ZOL");
     EXPECT_EQ(stored_day(file, 0), (std::vector<Stored>{{8, 0, 0, "x"}, {9, 0, 0, "y"}}));
@@ -91,7 +101,10 @@ TEST_F(ConvertTest, BlockWithoutCtrlZEndsAtTheBytesRead) {
     // The first block leaves a line in the buffer past the bytes of the
     // second, which holds no Ctrl-Z: that line is not the second day's.
     std::string first = day_block({"9:00 First"});
-    first += std::string(140 - first.size(), ' ') + std::string("\0" "11:00 Stale\0\x1a", 14);
+    first += std::string(140 - first.size(), ' ') + std::string(
+                                                        "\0"
+                                                        "11:00 Stale\0\x1a",
+                                                        14);
     first.resize(600, 'f');
     std::string second = std::string("10:00 Second\0", 13) + std::string(117, 'x');
     write_file("AP031990.ZOL",
@@ -113,10 +126,19 @@ TEST_F(ConvertTest, LongBlockUsesAtMost2046Bytes) {
     std::string over = std::string("7:00 c\0", 7);
     over.resize(2046, 'y');
     over += "8:00 z";
-    over += std::string("\0" "9:00 w\0", 8);
+    over += std::string(
+        "\0"
+        "9:00 w\0",
+        8);
     // A last line that ends at byte 2045 is read whole, and nothing after.
-    std::string up_to = std::string(2039, 'y') + std::string("\0" "8:05 z", 7);
-    up_to += std::string("more\0" "9:00 w\0", 12);
+    std::string up_to = std::string(2039, 'y') + std::string(
+                                                     "\0"
+                                                     "8:05 z",
+                                                     7);
+    up_to += std::string(
+        "more\0"
+        "9:00 w\0",
+        12);
     ASSERT_EQ(up_to.substr(2040, 6), "8:05 z");
     write_file("AP011990.ZOL",
                month_file({{old_day_of(1990, 1, 1), over}, {old_day_of(1990, 1, 2), up_to}}));

@@ -34,20 +34,22 @@ TEST_F(YearFileTest, TimeOrderAndDuplicates) {
     insert_appointment(day, 10, 30, false, "first");
     insert_appointment(day, 9, 0, false, "early");
     insert_appointment(day, 10, 30, false, "second");
-    insert_appointment(day, 10, 30, false, "first");        // duplicate
-    insert_appointment(day, 10, 31, false, "first");        // other time
-    insert_appointment(day + 1, 10, 30, false, "first");    // other day
+    insert_appointment(day, 10, 30, false, "first");     // duplicate
+    insert_appointment(day, 10, 31, false, "first");     // other time
+    insert_appointment(day + 1, 10, 30, false, "first"); // other day
     insert_appointment(day, 0, 0, true, "midnight");
-    insert_appointment(day, 0, 0, false, "midnight");       // the mark does not count
+    insert_appointment(day, 0, 0, false, "midnight"); // the mark does not count
     close_year_file();
 
     Bytes file = read_file("AP1990.ZOL");
-    std::vector<Stored> want = {{0, 0, 1, "midnight"}, {9, 0, 0, "early"},
-                                {10, 30, 0, "first"},  {10, 30, 0, "second"},
+    std::vector<Stored> want = {{0, 0, 1, "midnight"},
+                                {9, 0, 0, "early"},
+                                {10, 30, 0, "first"},
+                                {10, 30, 0, "second"},
                                 {10, 31, 0, "first"}};
     EXPECT_EQ(stored_day(file, day - Y1990), want);
     EXPECT_EQ(stored_day(file, day + 1 - Y1990), (std::vector<Stored>{{10, 30, 0, "first"}}));
-    EXPECT_EQ(get16(file, 8), 8u);   // two day records, six appointments
+    EXPECT_EQ(get16(file, 8), 8u); // two day records, six appointments
     // Busy map of the day: slots 0, 108, 126.
     unsigned d = get16(file, 14 + 2 * (day - Y1990));
     const uint8_t* map = &file[slot_offset(d) + 8];
@@ -64,8 +66,8 @@ TEST_F(YearFileTest, TextIsCutTo49AndComparedCut) {
     std::string other = sixty.substr(0, 49) + "different tail";
     ASSERT_EQ(open_year_file(1990), 0);
     insert_appointment(Y1990, 8, 0, false, sixty.c_str());
-    insert_appointment(Y1990, 8, 0, false, other.c_str());   // same first 49: duplicate
-    insert_appointment(Y1990, 8, 0, false, "");              // empty: nothing
+    insert_appointment(Y1990, 8, 0, false, other.c_str()); // same first 49: duplicate
+    insert_appointment(Y1990, 8, 0, false, "");            // empty: nothing
     close_year_file();
     Bytes file = read_file("AP1990.ZOL");
     EXPECT_EQ(stored_day(file, 0), (std::vector<Stored>{{8, 0, 0, sixty.substr(0, 49)}}));
@@ -76,7 +78,7 @@ TEST_F(YearFileTest, TextIsCutTo49AndComparedCut) {
 TEST_F(YearFileTest, DaysOutsideTheYear) {
     ASSERT_EQ(open_year_file(1990), 0);
     insert_appointment(Y1990 - 1, 8, 0, false, "before");
-    insert_appointment(Y1990 + 365, 8, 0, false, "next new year");  // index 365
+    insert_appointment(Y1990 + 365, 8, 0, false, "next new year"); // index 365
     insert_appointment(Y1990 + 366, 8, 0, false, "beyond");
     insert_appointment(0xFFFF, 8, 0, false, "far");
     close_year_file();
@@ -97,14 +99,14 @@ TEST_F(YearFileTest, ExistingHeaderIsUsedAsReadWithItsFreeList) {
     grow_to_slot(file, 3);
     put16(file, slot_offset(3) + 4, 1);
     put16(file, slot_offset(1) + 4, 0);
-    memset(&file[slot_offset(1) + 8], 0xEE, 8);   // not read
-    file.push_back(0x77);                         // bytes past the slots stay
+    memset(&file[slot_offset(1) + 8], 0xEE, 8); // not read
+    file.push_back(0x77);                       // bytes past the slots stay
     write_file("AP1990.ZOL", file);
 
     uint16_t first = day_of(1989, 1, 1);
     ASSERT_EQ(open_year_file(1990), 0);
-    insert_appointment(first + 9, 7, 5, false, "a");   // day record 3, appointment 1
-    insert_appointment(first + 9, 7, 0, false, "b");   // slot 4
+    insert_appointment(first + 9, 7, 5, false, "a"); // day record 3, appointment 1
+    insert_appointment(first + 9, 7, 0, false, "b"); // slot 4
     close_year_file();
 
     Bytes want = file;
@@ -123,15 +125,15 @@ TEST_F(YearFileTest, ReservedFieldsOfExistingRecordsArePreserved) {
     insert_appointment(Y1990, 12, 0, false, "noon");
     close_year_file();
     Bytes file = read_file("AP1990.ZOL");
-    file[slot_offset(1) + 2] = 0x55;              // day record reserved
+    file[slot_offset(1) + 2] = 0x55; // day record reserved
     file[slot_offset(1) + 50] = 0x66;
-    file[slot_offset(2) + 3] = 0x44;              // appointment reserved
+    file[slot_offset(2) + 3] = 0x44; // appointment reserved
     file[slot_offset(2) + 8] = 0x33;
-    file[slot_offset(2) + 2] = 0x82;              // flags of the scheduler
+    file[slot_offset(2) + 2] = 0x82; // flags of the scheduler
     write_file("AP1990.ZOL", file);
 
     ASSERT_EQ(open_year_file(1990), 0);
-    insert_appointment(Y1990, 13, 0, false, "later");   // links behind slot 2
+    insert_appointment(Y1990, 13, 0, false, "later"); // links behind slot 2
     close_year_file();
     Bytes want = file;
     set_record_count(want, 3);
@@ -145,7 +147,7 @@ TEST_F(YearFileTest, ReservedFieldsOfExistingRecordsArePreserved) {
 TEST(BusyMap, SlotsAndRanges) {
     struct Case {
         unsigned sh, sm, eh, em;
-        std::vector<std::pair<int, uint8_t>> bytes;   // bits set in those bytes
+        std::vector<std::pair<int, uint8_t>> bytes; // bits set in those bytes
         bool whole_day = false;
     };
     const Case cases[] = {
@@ -153,14 +155,14 @@ TEST(BusyMap, SlotsAndRanges) {
         {0, 0, 0, 9, {{0, 0xC0}}},
         {0, 35, 1, 20, {{0, 0x01}, {1, 0xFF}, {2, 0x80}}},
         {0, 10, 0, 29, {{0, 0x3C}}},
-        {1, 0, 0, 59, {}},     // end before start
-        {24, 0, 24, 0, {}},    // slot 288
+        {1, 0, 0, 59, {}},  // end before start
+        {24, 0, 24, 0, {}}, // slot 288
         {23, 0, 24, 0, {}},
         {0, 0, 23, 59, {}, true},
     };
     for (const Case& c : cases) {
         uint8_t map[36] = {};
-        map[20] = 0x10;   // bits already set stay
+        map[20] = 0x10; // bits already set stay
         mark_busy_slots(map, c.sh, c.sm, c.eh, c.em);
         uint8_t want[36] = {};
         want[20] = 0x10;
@@ -179,9 +181,15 @@ TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
     Bytes large(1 << 20, 0x42);
     Bytes short_one = year_header(1990);
     short_one.resize(1023);
-    struct Case { const char* name; int year; Bytes bytes; };
-    const Case cases[] = {{"AP1990.ZOL", 1990, foreign}, {"AP1991.ZOL", 1991, short_one},
-                          {"AP1992.ZOL", 1992, Bytes{0x19, 0x91}}, {"AP1993.ZOL", 1993, large}};
+    struct Case {
+        const char* name;
+        int year;
+        Bytes bytes;
+    };
+    const Case cases[] = {{"AP1990.ZOL", 1990, foreign},
+                          {"AP1991.ZOL", 1991, short_one},
+                          {"AP1992.ZOL", 1992, Bytes{0x19, 0x91}},
+                          {"AP1993.ZOL", 1993, large}};
     for (const Case& c : cases) {
         write_file(c.name, c.bytes);
         reset_screen();
@@ -267,7 +275,7 @@ TEST_F(YearFileTest, EveryFailedHostCallOfTheOpenLeavesTheFile) {
         }
     }
     EXPECT_EQ(read_file("AP1990.ZOL"), before);
-    EXPECT_EQ(seen.size(), 2u);   // both messages came up
+    EXPECT_EQ(seen.size(), 2u); // both messages came up
 }
 
 TEST_F(YearFileTest, NothingChangesBeforeTheClose) {
@@ -286,18 +294,22 @@ TEST_F(YearFileTest, NothingChangesBeforeTheClose) {
 
 struct FatalCase {
     const char* what;
-    void (*damage)(Bytes& file);   // applied to one_day_file()
-    FaultOp op;                    // FAULT_OP_COUNT: no fault
+    void (*damage)(Bytes& file); // applied to one_day_file()
+    FaultOp op;                  // FAULT_OP_COUNT: no fault
     int skip;
-    uint16_t day_offset;           // day of the insertion
+    uint16_t day_offset; // day of the insertion
     int inserts;
     const char* message;
 };
 
-static void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.what; }
+static void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 static void no_damage(Bytes&) {}
-static void self_loop(Bytes& f) { put16(f, slot_offset(2) + 4, 2); }
+static void self_loop(Bytes& f) {
+    put16(f, slot_offset(2) + 4, 2);
+}
 static void two_loop(Bytes& f) {
     set_record_count(f, 3);
     put_appointment(f, 3, Y1990 + 5, 8, 30, false, 2, "loop");
@@ -329,11 +341,14 @@ static void free_loop(Bytes& f) {
     grow_to_slot(f, 3);
     put16(f, slot_offset(3) + 4, 3);
 }
-static void count_at_limit(Bytes& f) { set_record_count(f, 65535); }
-static void truncated(Bytes& f) { f.resize(slot_offset(2) + 10); }
+static void count_at_limit(Bytes& f) {
+    set_record_count(f, 65535);
+}
+static void truncated(Bytes& f) {
+    f.resize(slot_offset(2) + 10);
+}
 
-class YearFileFatalTest : public YearFileTest,
-                          public ::testing::WithParamInterface<FatalCase> {};
+class YearFileFatalTest : public YearFileTest, public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(YearFileFatalTest, EndsTheProgramAndLeavesTheFile) {
     const FatalCase& c = GetParam();

@@ -15,7 +15,7 @@ TEST_F(DosServ, FindFileFoldsEveryErrorIntoZero) {
 TEST_F(DosServ, FindFileSearchesToTheEnd) {
     make_file("EM000001.MBX", "x");
     make_file("em000002.mbx", "x");
-    make_file(".EM000003.MBX", "x");   // hidden on the host
+    make_file(".EM000003.MBX", "x"); // hidden on the host
     FindBlock block;
     ASSERT_EQ(find_file(&block, "EM??????.MBX"), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(&block) + 30, "EM000001.MBX");
@@ -77,6 +77,6 @@ TEST_F(DosServ, CurrentDriveAndDirectory) {
     ASSERT_EQ(dos_init(), 0);
     EXPECT_EQ(current_directory('C', buffer), 0);
     EXPECT_STREQ(buffer, "ZOL\\USERS");
-    EXPECT_EQ(current_directory('@', buffer), 0);   // 0: the current drive
+    EXPECT_EQ(current_directory('@', buffer), 0); // 0: the current drive
     EXPECT_STREQ(buffer, "ZOL\\USERS");
 }

@@ -73,15 +73,25 @@ TEST(EditField, Keys) {
         // the mode bits
         {"", 10, EDIT_LETTERS, {K('a'), K('1'), K('!'), K(' '), K('B'), KEY_ENTER}, "aB", 13},
         {"", 10, EDIT_DIGITS, {K('a'), K('1'), K('!'), K(' '), KEY_ENTER}, "1", 13},
-        {"", 10, EDIT_OTHER, {K('a'), K('1'), K('!'), K(' '), KEY_CHAR_200, K('~'), KEY_ENTER}, "!\xC8~", 13},
-        {"", 10, EDIT_BLANK | EDIT_LETTERS | EDIT_UPPER, {K('a'), K(' '), K('b'), KEY_ENTER}, "A B", 13},
+        {"",
+         10,
+         EDIT_OTHER,
+         {K('a'), K('1'), K('!'), K(' '), KEY_CHAR_200, K('~'), KEY_ENTER},
+         "!\xC8~",
+         13},
+        {"",
+         10,
+         EDIT_BLANK | EDIT_LETTERS | EDIT_UPPER,
+         {K('a'), K(' '), K('b'), KEY_ENTER},
+         "A B",
+         13},
         {"", 10, EDIT_UPPER | EDIT_OTHER, {K('a'), K('Z'), K('['), KEY_ENTER}, "[", 13},
     };
     for (const EditCase& c : cases) {
         char buffer[256];
         unsigned code = run_edit(c, buffer);
-        std::string what = std::string("initial \"") + c.initial + "\", " + std::to_string(c.keys.size()) +
-                           " keys, mode " + std::to_string(c.mode);
+        std::string what = std::string("initial \"") + c.initial + "\", " +
+                           std::to_string(c.keys.size()) + " keys, mode " + std::to_string(c.mode);
         EXPECT_EQ(code, c.want_code) << what;
         EXPECT_STREQ(buffer, c.want_text) << what;
         // The field shows the text, blanks after it, in attribute 31; the
@@ -89,7 +99,8 @@ TEST(EditField, Keys) {
         std::string shown = c.want_text;
         shown.resize(c.width, ' ');
         EXPECT_EQ(memory_text(5, 10, c.width), shown) << what;
-        for (unsigned i = 0; i < c.width; i++) EXPECT_EQ(memory_screen().attr[5][10 + i], 31) << what;
+        for (unsigned i = 0; i < c.width; i++)
+            EXPECT_EQ(memory_screen().attr[5][10 + i], 31) << what;
         EXPECT_EQ(memory_text(5, 10 + c.width, 1), ".") << what;
         EXPECT_EQ(memory_screen().cursor_row, 5) << what;
         EXPECT_EQ(memory_screen().cursor_col, 10) << what;

@@ -86,14 +86,21 @@ TEST(BufferPrintf, Conversions) {
         {"%+d", bp("%+d", 5), "5"},
         {"%#x", bp("%#x", 255), "FF"},
         {"%hd", bp("%hd", 3), "3"},
-        {"%\xE9" "d", bp("%\xE9" "d", 3), "3"},
+        {"%\xE9"
+         "d",
+         bp("%\xE9"
+            "d",
+            3),
+         "3"},
         {"abc%", bp("abc%"), "abc"},
         {"abc%5", bp("abc%5"), "abc"},
         {"", bp(""), ""},
         // texts of the programs
         {"AP%04d.ZOL", bp("AP%04d.ZOL", 1991), "AP1991.ZOL"},
-        {"ZOL version %d.%02d found\n", bp("ZOL version %d.%02d found\n", 4, 9), "ZOL version 4.09 found\n"},
-        {"Deleting message %ld\n", bp("Deleting message %ld\n", int32_t(123456)), "Deleting message 123456\n"},
+        {"ZOL version %d.%02d found\n", bp("ZOL version %d.%02d found\n", 4, 9),
+         "ZOL version 4.09 found\n"},
+        {"Deleting message %ld\n", bp("Deleting message %ld\n", int32_t(123456)),
+         "Deleting message 123456\n"},
         {"EM%06lu.ZOL", bp("EM%06lu.ZOL", int32_t(42)), "EM000042.ZOL"},
     };
     for (const FormatCase& c : cases) EXPECT_EQ(c.got, c.want) << "format \"" << c.format << "\"";
@@ -118,7 +125,7 @@ TEST(BufferPrintf, ArgumentsAreTakenInOrder) {
 }
 
 class ScreenPrintf : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         memory_device_install();
         set_attr(7);

@@ -7,7 +7,7 @@
 #include "tests/support/drive_fixture.h"
 
 class MemoryScreenTest : public ::testing::Test {
-protected:
+  protected:
     MemoryScreen& ms = memory_screen();
     void mark_screen() {
         memset(ms.ch, '.', sizeof ms.ch);

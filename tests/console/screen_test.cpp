@@ -9,7 +9,7 @@
 // A fresh memory screen and the console in its state after reset: the
 // full screen as the window, attribute 7, cursor home.
 class Screen : public MemoryScreenTest {
-protected:
+  protected:
     void SetUp() override {
         fresh_screen();
         set_attr(7);
@@ -49,7 +49,7 @@ TEST_F(Screen, PutCharWritesCellAndAdvances) {
     set_attr(0x1F);
     goto_rc(3, 4);
     put_char('A');
-    put_char(9);  // a glyph, no tab expansion
+    put_char(9); // a glyph, no tab expansion
     put_char(0);
     EXPECT_EQ(memory_text(3, 4, 3), std::string("A\t\0", 3));
     EXPECT_EQ(ms.attr[3][4], 0x1F);
@@ -60,7 +60,7 @@ TEST_F(Screen, PutCharWritesCellAndAdvances) {
 TEST_F(Screen, BellBackspaceCarriageReturnLineFeed) {
     goto_rc(4, 2);
     mark_screen();
-    ms.cursor_row = 20;  // the bell must not place the cursor anew
+    ms.cursor_row = 20; // the bell must not place the cursor anew
     put_char(7);
     EXPECT_EQ(ms.bells, 1);
     EXPECT_EQ(ms.cursor_row, 20);
@@ -69,7 +69,7 @@ TEST_F(Screen, BellBackspaceCarriageReturnLineFeed) {
     put_char(8);
     expect_cursor(4, 1);
     put_char(8);
-    put_char(8);  // at column 0: nothing, not even the row
+    put_char(8); // at column 0: nothing, not even the row
     expect_cursor(4, 0);
     goto_rc(4, 9);
     put_char(13);
@@ -85,7 +85,7 @@ TEST_F(Screen, BellBackspaceCarriageReturnLineFeed) {
 // A window of 3 rows and 5 columns at screen row 10, column 20, with a
 // marked screen around it.
 class SmallWindow : public Screen {
-protected:
+  protected:
     void SetUp() override {
         Screen::SetUp();
         mark_screen();
@@ -126,13 +126,13 @@ TEST_F(SmallWindow, NewLineOnTheLastRowScrollsOneLine) {
 }
 
 TEST_F(SmallWindow, GotoUsesTheScreenBoundsNotTheWindow) {
-    goto_rc(14, 59);  // beyond the window, inside the screen
+    goto_rc(14, 59); // beyond the window, inside the screen
     expect_cursor(24, 79);
     goto_rc(25, 0);
     expect_cursor(24, 79);
     goto_rc(0, 80);
     expect_cursor(24, 79);
-    goto_rc(0x101, 0x202);  // only the low bytes count
+    goto_rc(0x101, 0x202); // only the low bytes count
     expect_cursor(11, 22);
     home_cursor();
     expect_cursor(10, 20);
@@ -245,7 +245,8 @@ TEST(MemoryDevice, ReadingAnEmptyQueueFailsLoudly) {
 TEST(MemoryDevice, PushTextGivesKeyCodes) {
     memory_device_install();
     memory_push_text("a\r\n\t\b\x1b\x03\xC8");
-    const uint16_t want[] = {0x1E61, KEY_ENTER, KEY_ENTER, KEY_TAB, KEY_BACKSPACE, KEY_ESC, KEY_CTRL_C, 0x00C8};
+    const uint16_t want[] = {0x1E61,        KEY_ENTER, KEY_ENTER,  KEY_TAB,
+                             KEY_BACKSPACE, KEY_ESC,   KEY_CTRL_C, 0x00C8};
     for (uint16_t key : want) EXPECT_EQ(bios_device()->read_key(), key);
     EXPECT_EQ(memory_keys_left(), 0);
 }

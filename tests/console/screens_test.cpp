@@ -26,7 +26,10 @@ static const ScreenTexts test_texts = {
     {10, 12},
     2,
     PRODUCT_NOTICE,
-    3, 19, 5, 73,
+    3,
+    19,
+    5,
+    73,
 };
 
 // The screen as a death test's child leaves it: printed to standard error
@@ -56,9 +59,11 @@ static void snapshot_before_reset() {
     wrapped = *memory;
     wrapped.scroll_up = [](uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                            uint8_t right) {
-        if (lines == 0 && top == 0 && left == 0 && bottom == 24 && right == 79 && snapshot.empty()) {
+        if (lines == 0 && top == 0 && left == 0 && bottom == 24 && right == 79 &&
+            snapshot.empty()) {
             snapshot = memory_text(7, 0, 20);
-            for (int c = 2; c < 6; c++) snapshot += " " + std::to_string(memory_screen().attr[7][c]);
+            for (int c = 2; c < 6; c++)
+                snapshot += " " + std::to_string(memory_screen().attr[7][c]);
         }
         memory->scroll_up(lines, attr, top, left, bottom, right);
     };
@@ -70,8 +75,9 @@ static void snapshot_at_key_read() {
     memory = bios_device();
     wrapped = *memory;
     wrapped.read_key = [] {
-        snapshot = memory_text(22, 38, 42) + " attr " + std::to_string(memory_screen().attr[22][40]) +
-                   " cursor " + std::to_string(memory_screen().cursor_row) + "," +
+        snapshot = memory_text(22, 38, 42) + " attr " +
+                   std::to_string(memory_screen().attr[22][40]) + " cursor " +
+                   std::to_string(memory_screen().cursor_row) + "," +
                    std::to_string(memory_screen().cursor_col);
         return memory->read_key();
     };
@@ -79,7 +85,7 @@ static void snapshot_at_key_read() {
 }
 
 class Screens : public MemoryScreenTest {
-protected:
+  protected:
     void SetUp() override {
         fresh_screen();
         set_screen_texts(&test_texts);
@@ -265,17 +271,25 @@ TEST_F(Screens, PromptFieldEscapeShowsTheEditThenAborts) {
 TEST_F(Screens, PromptFieldCtrlCAborts) {
     char buffer[51] = "A";
     memory_push_key(KEY_CTRL_C);
-    EXPECT_EXIT({ atexit(print_screen_at_exit); prompt_field(buffer, 10); },
-                ::testing::ExitedWithCode(1), "ROW0=\\[Program terminated by user +\\]");
+    EXPECT_EXIT(
+        {
+            atexit(print_screen_at_exit);
+            prompt_field(buffer, 10);
+        },
+        ::testing::ExitedWithCode(1), "ROW0=\\[Program terminated by user +\\]");
 }
 
 TEST_F(Screens, PromptChoiceEscapeAndCtrlCAbort) {
     for (uint16_t key : {KEY_ESC, KEY_CTRL_C}) {
         memory_push_key(K('x'));
         memory_push_key(key);
-        EXPECT_EXIT({ atexit(print_screen_at_exit); prompt_choice("NY"); },
-                    ::testing::ExitedWithCode(1),
-                    "ROW0=\\[Program terminated by user +\\] ROW1=\\[ {80}\\] ATTR7=80 CURSOR=1,0");
+        EXPECT_EXIT(
+            {
+                atexit(print_screen_at_exit);
+                prompt_choice("NY");
+            },
+            ::testing::ExitedWithCode(1),
+            "ROW0=\\[Program terminated by user +\\] ROW1=\\[ {80}\\] ATTR7=80 CURSOR=1,0");
         memory_device_install();
     }
 }
@@ -308,25 +322,41 @@ TEST_F(Screens, PauseContinuesAndRestoresTheWindow) {
 
 TEST_F(Screens, PauseEscapeAborts) {
     memory_push_key(KEY_ESC);
-    EXPECT_EXIT({ atexit(print_screen_at_exit); pause_or_abort(); }, ::testing::ExitedWithCode(1),
-                "ROW0=\\[Program terminated by user +\\]");
+    EXPECT_EXIT(
+        {
+            atexit(print_screen_at_exit);
+            pause_or_abort();
+        },
+        ::testing::ExitedWithCode(1), "ROW0=\\[Program terminated by user +\\]");
 }
 
 TEST_F(Screens, FatalExitLeavesTheMessageAlone) {
     mark_screen();
     set_window(5, 5, 5, 5);
     set_attr(0x4F);
-    EXPECT_EXIT({ atexit(print_screen_at_exit); fatal_exit("ERROR: 100% gone"); },
-                ::testing::ExitedWithCode(1),
-                "ROW0=\\[ERROR: 100% gone +\\] ROW1=\\[ {80}\\] ATTR7=80 CURSOR=1,0");
+    EXPECT_EXIT(
+        {
+            atexit(print_screen_at_exit);
+            fatal_exit("ERROR: 100% gone");
+        },
+        ::testing::ExitedWithCode(1),
+        "ROW0=\\[ERROR: 100% gone +\\] ROW1=\\[ {80}\\] ATTR7=80 CURSOR=1,0");
 }
 
 TEST_F(Screens, AbortAbnormallyPausesFirst) {
     memory_push_key(KEY_ENTER);
-    EXPECT_EXIT({ atexit(print_screen_at_exit); abort_abnormally(); }, ::testing::ExitedWithCode(1),
-                "ROW0=\\[Program terminated abnormally +\\]");
-    memory_device_install();  // the child took the Enter, not this process
+    EXPECT_EXIT(
+        {
+            atexit(print_screen_at_exit);
+            abort_abnormally();
+        },
+        ::testing::ExitedWithCode(1), "ROW0=\\[Program terminated abnormally +\\]");
+    memory_device_install(); // the child took the Enter, not this process
     memory_push_key(KEY_ESC);
-    EXPECT_EXIT({ atexit(print_screen_at_exit); abort_abnormally(); }, ::testing::ExitedWithCode(1),
-                "ROW0=\\[Program terminated by user +\\]");
+    EXPECT_EXIT(
+        {
+            atexit(print_screen_at_exit);
+            abort_abnormally();
+        },
+        ::testing::ExitedWithCode(1), "ROW0=\\[Program terminated by user +\\]");
 }

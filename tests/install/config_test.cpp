@@ -59,19 +59,20 @@ struct Source {
 
 // Every carried-over byte (words as their two bytes).
 const Source fixed_bytes[] = {
-    {22, 28, 36}, {23, 31, 39}, {24, 32, 40}, {25, 33, 41}, {26, 35, 43}, {27, 36, 44},
-    {28, 37, 45}, {29, 38, 46}, {30, -1 - 5, 195}, {31, -1 - 0, 196}, {32, -1 - 5, 197},
-    {33, -1 - 1, 198}, {34, -1 - 0, 199}, {80, 29, 37}, {81, 30, 38}, {82, 34, 42},
-    {83, 39, 47}, {84, 40, 48}, {85, 41, 49}, {86, 42, 50}, {87, -1 - 1, 200},
-    {112, 71, 79}, {113, 72, 80}, {114, 73, 81}, {115, 74, 82}, {116, 75, 83}, {117, 76, 84},
+    {22, 28, 36},      {23, 31, 39},      {24, 32, 40},      {25, 33, 41},      {26, 35, 43},
+    {27, 36, 44},      {28, 37, 45},      {29, 38, 46},      {30, -1 - 5, 195}, {31, -1 - 0, 196},
+    {32, -1 - 5, 197}, {33, -1 - 1, 198}, {34, -1 - 0, 199}, {80, 29, 37},      {81, 30, 38},
+    {82, 34, 42},      {83, 39, 47},      {84, 40, 48},      {85, 41, 49},      {86, 42, 50},
+    {87, -1 - 1, 200}, {112, 71, 79},     {113, 72, 80},     {114, 73, 81},     {115, 74, 82},
+    {116, 75, 83},     {117, 76, 84},
 };
 
 struct StringField {
     unsigned to, width, from_411, from_420;
 };
 const StringField string_fields[] = {
-    {88, 24, 47, 55}, {118, 28, 77, 85}, {146, 28, 105, 113}, {174, 28, 133, 141},
-    {202, 30, 161, 169},
+    {88, 24, 47, 55},    {118, 28, 77, 85},   {146, 28, 105, 113},
+    {174, 28, 133, 141}, {202, 30, 161, 169},
 };
 
 // The template with zeroed gaps: what a directory without a usable old
@@ -84,7 +85,7 @@ Bytes plain_result() {
 }
 
 class Config : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         fresh_screen();
@@ -127,7 +128,7 @@ TEST_F(Config, TemplateIsReadIntoMemory) {
 TEST_F(Config, TemplateFailuresEndTheProgram) {
     struct Case {
         const char* what;
-        long length;   // -1: no template
+        long length; // -1: no template
         const char* message;
     };
     const Case cases[] = {
@@ -140,7 +141,8 @@ TEST_F(Config, TemplateFailuresEndTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir + "/ZOL/ZOLDEF.CF5");
-        if (c.length >= 0) write_file(dir + "/ZOL/ZOLDEF.CF5", template_bytes().substr(0, c.length));
+        if (c.length >= 0)
+            write_file(dir + "/ZOL/ZOLDEF.CF5", template_bytes().substr(0, c.length));
         EXPECT_EXIT((print_top_row_at_exit(), load_default_config()), ::testing::ExitedWithCode(1),
                     c.message);
     }
@@ -222,12 +224,15 @@ TEST_F(Config, VersionsThatCannotBeConverted) {
     Bytes no_word = OldFile('4', 'U', 201).bytes;
     no_word[4] = 'o';
     const Case cases[] = {
-        {"4.10", OldFile('4', 'A', 211).bytes, "  Configure file cannot be converted...ignoring it"},
+        {"4.10", OldFile('4', 'A', 211).bytes,
+         "  Configure file cannot be converted...ignoring it"},
         {"3.50", OldFile(3, 50, 211).bytes, "  Configure file cannot be converted...ignoring it"},
-        {"5.05", OldFile('5', '5', 211).bytes, "  Configure file cannot be converted...ignoring it"},
+        {"5.05", OldFile('5', '5', 211).bytes,
+         "  Configure file cannot be converted...ignoring it"},
         {"no product word", no_word, "  Configure file cannot be converted...ignoring it"},
         {"5.20", OldFile('5', 'K', 201).bytes, "  Invalid configure file...ignoring it"},
-        {"10 bytes", OldFile('4', 'U', 201).bytes.substr(0, 10), "  Invalid configure file...ignoring it"},
+        {"10 bytes", OldFile('4', 'U', 201).bytes.substr(0, 10),
+         "  Invalid configure file...ignoring it"},
         {"empty", "", "  Invalid configure file...ignoring it"},
     };
     for (const Case& c : cases) {
@@ -245,7 +250,7 @@ TEST_F(Config, StringsStayInsideTheirFields) {
     load_default_config();
     const Bytes t = template_bytes();
 
-    OldFile v411('4', 'B', 211);                 // no NUL anywhere
+    OldFile v411('4', 'B', 211); // no NUL anywhere
     Bytes got = convert(&v411.bytes);
     EXPECT_EQ(got.substr(88, 24), v411.bytes.substr(47, 23) + '\0');
     EXPECT_EQ(got.substr(118, 28), v411.bytes.substr(77, 27) + '\0');
@@ -254,7 +259,7 @@ TEST_F(Config, StringsStayInsideTheirFields) {
     EXPECT_EQ(got.substr(202, 30), v411.bytes.substr(161, 29) + '\0');
     EXPECT_EQ(got.substr(232, 8), Bytes(8, '\0'));
 
-    OldFile v430('4', 'U', 201);                 // 26 bytes, no NUL: all fit
+    OldFile v430('4', 'U', 201); // 26 bytes, no NUL: all fit
     got = convert(&v430.bytes);
     EXPECT_EQ(got.substr(202, 30), v430.bytes.substr(169, 26) + '\0' + t.substr(229, 3));
 
@@ -270,19 +275,19 @@ TEST_F(Config, ShortOldFileKeepsTheTemplateBeyondItsEnd) {
     load_default_config();
     const Bytes t = template_bytes();
 
-    OldFile v421('4', 'L', 120);   // ends inside the third string (113-140)
+    OldFile v421('4', 'L', 120); // ends inside the third string (113-140)
     v421.string(55, "NAME");
     Bytes got = convert(&v421.bytes);
     Bytes want = plain_result();
     for (const Source& f : fixed_bytes)
         if (f.from_420 >= 0 && f.from_420 < 120) want[f.to] = v421.bytes[f.from_420];
     want.replace(88, 5, Bytes("NAME") + '\0');
-    want.replace(118, 28, v421.bytes.substr(85, 27) + '\0');   // no NUL: cut
-    want[34] = 0;    // A+18 below 4.22
-    want[87] = 1;    // B+7 below 4.30
+    want.replace(118, 28, v421.bytes.substr(85, 27) + '\0'); // no NUL: cut
+    want[34] = 0;                                            // A+18 below 4.22
+    want[87] = 1;                                            // B+7 below 4.30
     EXPECT_TRUE(got == want);
 
-    OldFile v411('4', 'B', 40);    // the word at 39-40 is cut in two
+    OldFile v411('4', 'B', 40); // the word at 39-40 is cut in two
     got = convert(&v411.bytes);
     EXPECT_EQ(got[22], v411.bytes[28]);
     EXPECT_EQ(got[25], v411.bytes[33]);
@@ -290,7 +295,7 @@ TEST_F(Config, ShortOldFileKeepsTheTemplateBeyondItsEnd) {
     EXPECT_EQ(got[30], 5);
     EXPECT_EQ(got.substr(88, 24), t.substr(88, 24));
 
-    OldFile v430('4', 'U', 200);   // byte 200 missing: B+7 keeps the template
+    OldFile v430('4', 'U', 200); // byte 200 missing: B+7 keeps the template
     got = convert(&v430.bytes);
     EXPECT_EQ(got[34], v430.bytes[199]);
     EXPECT_EQ(got[87], t[87]);
@@ -370,4 +375,4 @@ TEST_F(Config, OverlongDirectoryStaysInItsField) {
     EXPECT_EQ(lines(), (Lines{"  Creating new configure file", "  ERROR: Cannot create ZOL.CF5"}));
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 class Copy : public InstallTest {
-protected:
+  protected:
     std::string zol() { return c + "/ZOL"; }
 
     // A source whose bytes run through several work buffers.
@@ -46,7 +46,7 @@ TEST_F(Copy, CopiesContentsWithTheSourcesDateAndTime) {
     struct timespec t = mtime(zol() + "/SHEET.MOD");
     EXPECT_EQ(t.tv_sec, 676900800);
     EXPECT_EQ(t.tv_nsec, 500000000);
-    EXPECT_EQ(files(zol()), (Lines{"SHEET.MOD"}));   // no temporary file left
+    EXPECT_EQ(files(zol()), (Lines{"SHEET.MOD"})); // no temporary file left
     EXPECT_EQ(memory_screen().bells, 0);
 }
 
@@ -135,7 +135,7 @@ TEST_F(Copy, CopyIfAbsentLeavesWhatIsThere) {
     write_file(a + "/ZOL.USR", "empty user base");
     write_file(a + "/MEMO.TP", "memo form");
     write_file(zol() + "/ZOL.USR", "the users");
-    std::filesystem::create_directory(zol() + "/MEMO.TP");   // a directory counts too
+    std::filesystem::create_directory(zol() + "/MEMO.TP"); // a directory counts too
 
     copy_if_absent("ZOL.USR");
     copy_if_absent("MEMO.TP");
@@ -229,8 +229,10 @@ std::vector<std::string> names(const char* const* list, unsigned count) {
 TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
     set_screen_texts(&install_texts);
     std::vector<std::string> first = {"ZOL.MAC", "ZOL.USR", "ZOLDEF.CF5"};
-    for (auto list : {names(help_files, HELP_FILE_COUNT), names(utility_programs, UTILITY_COUNT),
-                      {"README.DOC"}, names(data_files, DATA_FILE_COUNT)})
+    for (auto list : {names(help_files, HELP_FILE_COUNT),
+                      names(utility_programs, UTILITY_COUNT),
+                      {"README.DOC"},
+                      names(data_files, DATA_FILE_COUNT)})
         first.insert(first.end(), list.begin(), list.end());
     std::vector<std::string> program = {"ZOL.COM"};
     std::vector<std::string> resident_sources, resident_targets;
@@ -261,14 +263,20 @@ TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
     installed_major = 4;
     installed_minor = 10;
 
-    Lines want = {"", "",
-                  "     Please specify the type of network that you have:", "",
-                  "     (1) No network, or not compatible with those below", "",
+    Lines want = {"",
+                  "",
+                  "     Please specify the type of network that you have:",
+                  "",
+                  "     (1) No network, or not compatible with those below",
+                  "",
                   "     (2) NetBios compatible network",
-                  "         IBM PC-NET, 3-COM, CBIS, LanTanstic, TOPS", "",
-                  "     (3) Novell network", "",
+                  "         IBM PC-NET, 3-COM, CBIS, LanTanstic, TOPS",
+                  "",
+                  "     (3) Novell network",
+                  "",
                   "     Your selection: 3",
-                  "Copying ZOL files...", ""};
+                  "Copying ZOL files...",
+                  ""};
     for (const std::string& n : first)
         if (n != "ZOL.MAC" && n != "COUNTRY.ZOL") want.push_back(n);
     want.push_back("Please insert ZOL PROGRAM disk");
@@ -306,8 +314,8 @@ TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
         }
     }
     Lines installed = files(zol());
-    EXPECT_EQ(installed.size(), 65u);   // the 64 of the list and ZOL.CF5
+    EXPECT_EQ(installed.size(), 65u); // the 64 of the list and ZOL.CF5
     EXPECT_TRUE(std::count(installed.begin(), installed.end(), "ZOL.CF5"));
 }
 
-}  // namespace
+} // namespace

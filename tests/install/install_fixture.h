@@ -39,7 +39,7 @@ inline void dump_screen_at_key_reads() {
 }
 
 class InstallTest : public DriveTest {
-protected:
+  protected:
     std::string a, c, d;
     static inline uint8_t buffer[WORK_BUFFER_SIZE];
 
@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(chdir(a.c_str()), 0);
         ASSERT_EQ(dos_init(), 0);
         fresh_screen();
-        set_window(3, 19, 5, 73);   // the title bar's work window
+        set_window(3, 19, 5, 73); // the title bar's work window
         work_buffer = buffer;
         std::strcpy(install_directory, "C:\\ZOL\\");
         installed_major = 0;

@@ -7,7 +7,7 @@
 namespace {
 
 class MainFlow : public InstallTest {
-protected:
+  protected:
     void SetUp() override {
         InstallTest::SetUp();
         set_screen_texts(&install_texts);
@@ -24,12 +24,13 @@ TEST_F(MainFlow, WithoutInstallExeTheTwoLinesAndExitCodeOne) {
     EXPECT_EQ(lines(0, 0, 80, 24),
               (Lines{"You must log on to the original ZOL floppy to run this program.",
                      "If floppy is in drive A, type 'A:' at DOS prompt."}));
-    EXPECT_EQ(memory_keys_left(), 1);   // no prompt was shown
+    EXPECT_EQ(memory_keys_left(), 1); // no prompt was shown
 }
 
 TEST_F(MainFlow, DefaultDirectoryIsCreated) {
     set_install_directory("C:\\ZOL");
-    EXPECT_EQ(lines(), (Lines{"ZOL directory set to:  C:\\ZOL", "", "Creating directory:  C:\\ZOL"}));
+    EXPECT_EQ(lines(),
+              (Lines{"ZOL directory set to:  C:\\ZOL", "", "Creating directory:  C:\\ZOL"}));
     EXPECT_STREQ(install_directory, "C:\\ZOL\\");
     EXPECT_TRUE(std::filesystem::is_directory(c + "/ZOL"));
     // The title bar is up.
@@ -54,12 +55,13 @@ TEST_F(MainFlow, RootIsNeitherSearchedNorCreated) {
     EXPECT_EQ(lines(), (Lines{"ZOL directory set to:  D:\\"}));
     EXPECT_STREQ(install_directory, "D:\\");
 
-    set_install_directory("");   // the current directory: the root of A:
+    set_install_directory(""); // the current directory: the root of A:
     EXPECT_EQ(lines(), (Lines{"ZOL directory set to:  A:\\"}));
     EXPECT_STREQ(install_directory, "A:\\");
 
     set_install_directory("ZOL");
-    EXPECT_EQ(lines(), (Lines{"ZOL directory set to:  A:\\ZOL", "", "Creating directory:  A:\\ZOL"}));
+    EXPECT_EQ(lines(),
+              (Lines{"ZOL directory set to:  A:\\ZOL", "", "Creating directory:  A:\\ZOL"}));
     EXPECT_STREQ(install_directory, "A:\\ZOL\\");
 }
 
@@ -68,7 +70,7 @@ TEST_F(MainFlow, DirectoryThatCannotBeCreatedEndsAbnormally) {
         {
             dump_screen_at_key_reads();
             print_top_row_at_exit();
-            memory_push_key(KEY_ENTER);   // the pause before the end
+            memory_push_key(KEY_ENTER); // the pause before the end
             set_install_directory("C:\\NONE\\ZOL");
         },
         ::testing::ExitedWithCode(1),
@@ -81,7 +83,8 @@ TEST_F(MainFlow, DirectoryTooLongForTheFieldEndsAbnormally) {
     // A:\ and 59 characters make 62: accepted; one more is refused.
     std::string dir59 = "DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\ABCDE";
     ASSERT_EQ(dir59.size(), 59u);
-    std::filesystem::create_directories(a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6");
+    std::filesystem::create_directories(a +
+                                        "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6");
     // Typed while the current directory is A:\DIRNAME1\...\DIRNAME6.
     ASSERT_EQ(chdir((a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6").c_str()), 0);
     ASSERT_EQ(dos_init(), 0);
@@ -104,7 +107,7 @@ TEST_F(MainFlow, DirectoryTooLongForTheFieldEndsAbnormally) {
 }
 
 struct VersionCase {
-    std::string zol_com;   // empty: no ZOL.COM
+    std::string zol_com; // empty: no ZOL.COM
     Lines shown;
     int major, minor;
 };
@@ -122,7 +125,10 @@ TEST_F(MainFlow, InstalledVersion) {
         {sig("ZOL0K"), {"", "Invalid ZOL.COM"}, 0, 20},
         {sig("zol4K"), {"", "Invalid ZOL.COM"}, 0, 0},
         {"ZOL4K12345", {"", "ERROR: cannot read file ZOL.COM"}, 0, 0},
-        {std::string("\xE9\x01\x02ZOL4K12345678", 15), {"", "ERROR: cannot read file ZOL.COM"}, 0, 0},
+        {std::string("\xE9\x01\x02ZOL4K12345678", 15),
+         {"", "ERROR: cannot read file ZOL.COM"},
+         0,
+         0},
     };
     for (const VersionCase& v : cases) {
         std::filesystem::remove(c + "/ZOL/ZOL.COM");
@@ -196,7 +202,8 @@ TEST_F(MainFlow, WholeRunUpToTheChoiceOfRemoval) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(memory_keys_left(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(c + "/ZOL"));
-    EXPECT_NE(screens.find("|#           #  Enter directory in which to install ZOL:"), std::string::npos)
+    EXPECT_NE(screens.find("|#           #  Enter directory in which to install ZOL:"),
+              std::string::npos)
         << screens;
     EXPECT_NE(screens.find("ZOL directory set to:  C:\\ZOL"), std::string::npos);
     EXPECT_NE(screens.find("Your choice:"), std::string::npos);
@@ -205,4 +212,4 @@ TEST_F(MainFlow, WholeRunUpToTheChoiceOfRemoval) {
     EXPECT_EQ(lines(0, 0, 80, 24), Lines{});
 }
 
-}  // namespace
+} // namespace

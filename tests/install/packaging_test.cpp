@@ -21,8 +21,12 @@ bool valid_83(const std::string& name) {
     return true;
 }
 
-std::string stem(const std::string& name) { return name.substr(0, name.find('.')); }
-std::string ext(const std::string& name) { return name.substr(name.find('.')); }
+std::string stem(const std::string& name) {
+    return name.substr(0, name.find('.'));
+}
+std::string ext(const std::string& name) {
+    return name.substr(name.find('.'));
+}
 
 std::vector<std::string> list(const char* const* names, unsigned count) {
     return std::vector<std::string>(names, names + count);
@@ -91,9 +95,9 @@ TEST(Packaging, EveryNameIsValidAndEveryTargetDistinct) {
             EXPECT_TRUE(sources.insert(source).second) << source;
         }
     }
-    EXPECT_EQ(count, 64u);              // 36 files of the first disk, 28 of the second
+    EXPECT_EQ(count, 64u); // 36 files of the first disk, 28 of the second
     EXPECT_EQ(targets.size(), 64u);
-    EXPECT_EQ(sources.size(), 73u);     // with INSTALL.EXE and the three variants each
+    EXPECT_EQ(sources.size(), 73u); // with INSTALL.EXE and the three variants each
 
     char source[13];
     resident_source_name(source, "ALARM", '1');
@@ -104,4 +108,4 @@ TEST(Packaging, EveryNameIsValidAndEveryTargetDistinct) {
     EXPECT_STREQ(source, "ALARMIPX.COM");
 }
 
-}  // namespace
+} // namespace

@@ -77,11 +77,11 @@ Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
-const ScreenTexts texts = {"ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "",
-                           3, 19, 5, 73};
+const ScreenTexts texts = {
+    "ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 5, 73};
 
 class Readme : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         // The printer is a host file of the fixture.
@@ -191,7 +191,8 @@ TEST_F(Readme, LongLinesArriveInPieces) {
         nine_rows = nine_rows + x_rows;
     }
     const Case cases[] = {
-        {"79 and 80 characters", {x79, "after", y80, "end"},
+        {"79 and 80 characters",
+         {x79, "after", y80, "end"},
          {x_rows + Lines{"after", y80.substr(0, 75), "yyyyy", "end"}}},
         {"the newline piece counts", nine + Lines{"a", "b"}, {nine_rows + Lines{"a"}, {"b"}}},
         {"then an empty line: a blank run", {x79, "", "next"}, {x_rows, {"next"}}},
@@ -312,4 +313,4 @@ TEST_F(Readme, PrintFailures) {
     EXPECT_EQ(snapshots.back().prompt, PROMPT);
 }
 
-}  // namespace
+} // namespace

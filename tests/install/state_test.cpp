@@ -5,25 +5,20 @@
 namespace {
 
 struct SignatureCase {
-    const char* bytes_3_to_7;   // five bytes from offset 3
-    int major, minor;           // minor 77: left as it was
+    const char* bytes_3_to_7; // five bytes from offset 3
+    int major, minor;         // minor 77: left as it was
 };
 
 TEST(ParseVersionSignature, TextAndNumericForms) {
     const SignatureCase cases[] = {
-        {"ZOL4K", 4, 20},
-        {"ZOL4\x91", 4, 90},
-        {"ZOL49", 4, 9},
-        {"ZOL4A", 4, 10},
-        {"ZOL4Z", 4, 35},
-        {"ZOL5 ", 5, -23},             // ' ' - 55, as a signed byte
-        {"ZOL4\x05", 4, -50},          // below '0': 5 - 55
-        {"ZOL\x04\x0b", 4, 11},        // numeric form
-        {"ZOL\x05\x14", 5, 20},
-        {"ZOL\xff\x80", -1, -128},     // numeric bytes are signed
-        {"ZOL0K", 0, 20},              // "0": major 0, taken as invalid
-        {"ZOL:1", 58, 49},              // ':' is no digit: numeric form
-        {"zol4K", 0, 77},              // lower case: no product word
+        {"ZOL4K", 4, 20},       {"ZOL4\x91", 4, 90},       {"ZOL49", 4, 9}, {"ZOL4A", 4, 10},
+        {"ZOL4Z", 4, 35},       {"ZOL5 ", 5, -23},         // ' ' - 55, as a signed byte
+        {"ZOL4\x05", 4, -50},                              // below '0': 5 - 55
+        {"ZOL\x04\x0b", 4, 11},                            // numeric form
+        {"ZOL\x05\x14", 5, 20}, {"ZOL\xff\x80", -1, -128}, // numeric bytes are signed
+        {"ZOL0K", 0, 20},                                  // "0": major 0, taken as invalid
+        {"ZOL:1", 58, 49},                                 // ':' is no digit: numeric form
+        {"zol4K", 0, 77},                                  // lower case: no product word
         {"ZOM4K", 0, 77},
     };
     for (const SignatureCase& c : cases) {
@@ -50,7 +45,7 @@ TEST(ParseVersionSignature, OnlyBytesThreeToSevenCount) {
 class QualifyDirectory : public InstallTest {};
 
 struct QualifyCase {
-    const char* cwd;   // host folder under drive A:, the current directory
+    const char* cwd; // host folder under drive A:, the current directory
     const char* typed;
     const char* qualified;
 };
@@ -66,10 +61,10 @@ TEST_F(QualifyDirectory, Cases) {
         {"", "D:\\", "D:"},
         {"", "D:", "D:"},
         {"", "D:ZOL", "D:\\ZOL"},
-        {"", "Q:ZOL", "Q:\\ZOL"},            // invalid drive: counts as its root
-        {"", "AB:ZOL", "AB:ZOL"},            // longer drive part: as typed
-        {"", "ZOL\\\\", "A:\\ZOL\\"},        // only one backslash goes
-        {"", "..\\X", "A:\\..\\X"},          // nothing resolved
+        {"", "Q:ZOL", "Q:\\ZOL"},     // invalid drive: counts as its root
+        {"", "AB:ZOL", "AB:ZOL"},     // longer drive part: as typed
+        {"", "ZOL\\\\", "A:\\ZOL\\"}, // only one backslash goes
+        {"", "..\\X", "A:\\..\\X"},   // nothing resolved
         {"/SUB/DIR", "ZOL", "A:\\SUB\\DIR\\ZOL"},
         {"/SUB/DIR", "", "A:\\SUB\\DIR"},
         {"/SUB/DIR", "A:X", "A:\\SUB\\DIR\\X"},
@@ -119,4 +114,4 @@ TEST(BuildFilePath, LimitsOfTheDirectoryAndThePath) {
     EXPECT_EQ(std::string(out), std::string(63, 'D') + std::string(16, 'N'));
 }
 
-}  // namespace
+} // namespace

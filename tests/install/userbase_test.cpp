@@ -28,9 +28,13 @@ using Bytes = std::string;
 uint8_t buffer[WORK_BUFFER_SIZE];
 Lines visited;
 
-void record_visit(const char* directory) { visited.push_back(directory); }
+void record_visit(const char* directory) {
+    visited.push_back(directory);
+}
 
-Bytes le16(unsigned v) { return Bytes{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)}; }
+Bytes le16(unsigned v) {
+    return Bytes{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)};
+}
 
 // A 128-byte user record.  Behind each string's NUL, and in bytes 112-127,
 // a filler that the old format's cleaning turns into zeros.
@@ -59,7 +63,7 @@ Bytes userbase(bool old_format, const std::vector<User>& users, char filler = '\
 }
 
 class Userbase : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         fresh_screen();
@@ -92,14 +96,10 @@ TEST_F(Userbase, WithoutUserBaseOnlyTheGlobalDirectory) {
 }
 
 const std::vector<User> unsorted = {
-    {"MARY", "C:\\USERS\\MARY\\", "Mary"},
-    {"BOB", "C:\\USERS\\BOB\\", "first Bob"},
-    {"ALICE", "C:\\USERS\\ALICE\\", ""},
-    {"Bob", "C:\\USERS\\BOB2\\", "lower case"},
-    {"BO", "C:\\USERS\\BO\\", "prefix"},
-    {"BOB", "C:\\USERS\\BOB3\\", "second BOB"},
-    {"\xC4X", "C:\\USERS\\HIGH\\", "high byte"},
-    {"", "C:\\USERS\\NONAME\\", "empty name"},
+    {"MARY", "C:\\USERS\\MARY\\", "Mary"},       {"BOB", "C:\\USERS\\BOB\\", "first Bob"},
+    {"ALICE", "C:\\USERS\\ALICE\\", ""},         {"Bob", "C:\\USERS\\BOB2\\", "lower case"},
+    {"BO", "C:\\USERS\\BO\\", "prefix"},         {"BOB", "C:\\USERS\\BOB3\\", "second BOB"},
+    {"\xC4X", "C:\\USERS\\HIGH\\", "high byte"}, {"", "C:\\USERS\\NONAME\\", "empty name"},
 };
 
 // Sorted as unsigned byte strings; equal names keep their stored order.
@@ -164,16 +164,19 @@ TEST_F(Userbase, NewFormatIsVisitedInNameOrderAndNotWritten) {
 TEST_F(Userbase, OldFormatWithoutUsers) {
     write_file(usr(), userbase(true, {}));
     walk_userbase(record_visit);
-    EXPECT_EQ(lines(), (Lines{"", "Reading user-base file ZOL.USR", "", "Checking global directory"}));
+    EXPECT_EQ(lines(),
+              (Lines{"", "Reading user-base file ZOL.USR", "", "Checking global directory"}));
     EXPECT_EQ(visited, Lines{"C:\\ZOL\\"});
-    EXPECT_TRUE(read_file(usr()) == le16(0x8019) + le16(0) + le16(0) + le16(0xBEEF) + Bytes(24, '\0'));
+    EXPECT_TRUE(read_file(usr()) ==
+                le16(0x8019) + le16(0) + le16(0) + le16(0xBEEF) + Bytes(24, '\0'));
 }
 
 // Bytes behind the records of an old user base: the upgrade is 16 bytes
 // longer than the old header and records, so it covers the first 16 of
 // them; the rest stay, as an overwrite in place leaves them.
 TEST_F(Userbase, OldFormatWithBytesBehindTheRecords) {
-    const std::vector<User> two = {{"ZED", "C:\\USERS\\ZED\\", "z"}, {"ANN", "C:\\USERS\\ANN\\", "a"}};
+    const std::vector<User> two = {{"ZED", "C:\\USERS\\ZED\\", "z"},
+                                   {"ANN", "C:\\USERS\\ANN\\", "a"}};
     Bytes upgraded = le16(0x8019) + le16(2) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
                      record(two[1], '\0') + record(two[0], '\0');
     ASSERT_EQ(upgraded.size(), 32u + 2 * 128);
@@ -198,7 +201,7 @@ TEST_F(Userbase, OldFormatWithBytesBehindTheRecords) {
 TEST_F(Userbase, UnreadableUserBases) {
     Bytes many = userbase(true, {});
     many[2] = 0x00;
-    many[3] = 0x02;   // 512 users
+    many[3] = 0x02; // 512 users
     Bytes huge = userbase(false, {});
     huge[2] = huge[3] = '\xFF';
     struct Case {
@@ -211,13 +214,16 @@ TEST_F(Userbase, UnreadableUserBases) {
         {"one byte", "\xD5", "ERROR: cannot read userbase header"},
         {"bad magic", le16(0x5DD6) + Bytes(30, '\0'), "ERROR: Invalid userbase header"},
         {"magic bytes swapped", le16(0xD55D) + Bytes(30, '\0'), "ERROR: Invalid userbase header"},
-        {"old header short", userbase(true, {}).substr(0, 15), "ERROR: cannot read userbase header"},
-        {"new header short", userbase(false, {}).substr(0, 31), "ERROR: cannot read userbase header"},
+        {"old header short", userbase(true, {}).substr(0, 15),
+         "ERROR: cannot read userbase header"},
+        {"new header short", userbase(false, {}).substr(0, 31),
+         "ERROR: cannot read userbase header"},
         {"512 users", many + Bytes(512 * 128, 'x'), "ERROR: Not enough memory for user file"},
         {"65535 users", huge, "ERROR: Not enough memory for user file"},
         {"old records short", userbase(true, {{"A", "C:\\A\\", ""}}).substr(0, 143),
          "ERROR: cannot read userbase file"},
-        {"new records short", userbase(false, {{"A", "C:\\A\\", ""}, {"B", "C:\\B\\", ""}}).substr(0, 200),
+        {"new records short",
+         userbase(false, {{"A", "C:\\A\\", ""}, {"B", "C:\\B\\", ""}}).substr(0, 200),
          "ERROR: cannot read userbase file"},
     };
     for (const Case& c : cases) {
@@ -270,7 +276,8 @@ TEST_F(Userbase, FailedUpgradeLeavesTheOldUserBase) {
         EXPECT_GE(fault_calls(c.op), c.skip + 1);
         fault_clear();
         EXPECT_EQ(visited, sorted_dirs());
-        EXPECT_EQ(lines(17, 24), (Lines{"Checking user \xC4X", c.message, "", "Checking global directory"}));
+        EXPECT_EQ(lines(17, 24),
+                  (Lines{"Checking user \xC4X", c.message, "", "Checking global directory"}));
         EXPECT_TRUE(read_file(usr()) == old);
         EXPECT_EQ(files(dir + "/ZOL"), Lines{"ZOL.USR"});
     }
@@ -353,8 +360,8 @@ TEST_F(Userbase, UpgradeRenamesMailboxAndConvertsConfiguration) {
 // Choice 2: the title bar, the walk with the removal, the pause; an old
 // user base is upgraded on the way.
 TEST_F(Userbase, RemoveOldVersion) {
-    static const ScreenTexts texts = {"ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0,
-                                      "", 3, 19, 5, 73};
+    static const ScreenTexts texts = {
+        "ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 5, 73};
     set_screen_texts(&texts);
     std::filesystem::create_directory(dir + "/U");
     write_file(dir + "/U/OLD.BIN", "");
@@ -364,12 +371,13 @@ TEST_F(Userbase, RemoveOldVersion) {
     remove_old_version();
     EXPECT_EQ(memory_keys_left(), 0);
     EXPECT_EQ(memory_text(0, 0, 16), "ZOL Install 4.90");
-    EXPECT_EQ(lines(3, 21, 5, 73), (Lines{"Removing old ZOL files...", "", "", "Reading user-base file ZOL.USR",
-                                      "", "Checking user ANN", "  Deleting old module OLD.BIN", "",
-                                      "Checking global directory", "  Deleting old configuration"}));
+    EXPECT_EQ(lines(3, 21, 5, 73),
+              (Lines{"Removing old ZOL files...", "", "", "Reading user-base file ZOL.USR", "",
+                     "Checking user ANN", "  Deleting old module OLD.BIN", "",
+                     "Checking global directory", "  Deleting old configuration"}));
     EXPECT_EQ(files(dir + "/U"), Lines{});
     EXPECT_EQ(files(dir + "/ZOL"), Lines{"ZOL.USR"});
     EXPECT_EQ(read_file(usr()).substr(0, 2), le16(0x8019));
 }
 
-}  // namespace
+} // namespace

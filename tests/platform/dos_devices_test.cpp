@@ -3,7 +3,7 @@
 #include "tests/platform/dos_fixture.h"
 
 class DosDevices : public DosFixture {
-protected:
+  protected:
     std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
 
     void TearDown() override {
@@ -15,8 +15,9 @@ protected:
     // arguments and what it reads, and exits with status.
     void fake_lp(int status = 0) {
         make_dir("bin");
-        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + host("lp.args") + "'\ncat > '" +
-                             host("lp.data") + "'\nexit " + std::to_string(status) + "\n";
+        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + host("lp.args") +
+                             "'\ncat > '" + host("lp.data") + "'\nexit " + std::to_string(status) +
+                             "\n";
         make_file("bin/lp", script, 0755);
         setenv("PATH", (host("bin") + ":" + saved_path).c_str(), 1);
     }
@@ -94,8 +95,10 @@ TEST_F(DosDevices, NoPrinterToReach) {
     // on a machine too slow to see it end in time, the close).
     make_file("bin/lp", "#!/bin/sh\nexit 1\n", 0755);
     int rc = dos_create("LPT3", 0, DOS_WRITE, &h);
-    if (rc == DOS_OK) EXPECT_EQ(dos_close(h), DOS_ACCESS_DENIED);
-    else EXPECT_EQ(rc, DOS_ACCESS_DENIED);
+    if (rc == DOS_OK)
+        EXPECT_EQ(dos_close(h), DOS_ACCESS_DENIED);
+    else
+        EXPECT_EQ(rc, DOS_ACCESS_DENIED);
 }
 
 TEST_F(DosDevices, DevicesThatDoNotOpen) {

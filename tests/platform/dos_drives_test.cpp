@@ -31,10 +31,8 @@ TEST_F(DosDrives, BadSettingsAreRefusedNamingTheVariable) {
         const char* variable;
         std::string value;
     } cases[] = {
-        {"DOSDRIVE_D", "relative/dir"},
-        {"DOSDRIVE_E", dir + "/missing"},
-        {"DOSDRIVE_F", dir + "/plain.txt"},
-        {"DOSDRIVE_Z", ""},
+        {"DOSDRIVE_D", "relative/dir"},     {"DOSDRIVE_E", dir + "/missing"},
+        {"DOSDRIVE_F", dir + "/plain.txt"}, {"DOSDRIVE_Z", ""},
         {"DOSDRIVE_C", "C:\\ZOL"},
     };
     for (const Case& c : cases) {
@@ -191,7 +189,8 @@ TEST_F(DosDrives, ControlBytesInMessagesAreShownAsCodes) {
     std::string message;
     setenv("DOSDRIVE_D", "\x1b[2J\r\x7f/", 1);
     EXPECT_EQ(init_capturing(&message), -1);
-    EXPECT_EQ(message, "DOSDRIVE_D=\\x1b[2J\\x0d\\x7f/: not the absolute path of an existing directory\n");
+    EXPECT_EQ(message,
+              "DOSDRIVE_D=\\x1b[2J\\x0d\\x7f/: not the absolute path of an existing directory\n");
     unsetenv("DOSDRIVE_D");
     make_dir("c");
     make_dir("esc\x1b]0;title\x07");

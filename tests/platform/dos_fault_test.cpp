@@ -35,8 +35,9 @@ TEST_F(DosFaults, OpenAndCreateFailures) {
     struct Case {
         int err;
         int expected;
-    } cases[] = {{EACCES, DOS_ACCESS_DENIED}, {EROFS, DOS_ACCESS_DENIED}, {EMFILE, DOS_TOO_MANY_FILES},
-                 {ENFILE, DOS_TOO_MANY_FILES}, {ENOENT, DOS_FILE_NOT_FOUND}, {EIO, DOS_ACCESS_DENIED}};
+    } cases[] = {{EACCES, DOS_ACCESS_DENIED},  {EROFS, DOS_ACCESS_DENIED},
+                 {EMFILE, DOS_TOO_MANY_FILES}, {ENFILE, DOS_TOO_MANY_FILES},
+                 {ENOENT, DOS_FILE_NOT_FOUND}, {EIO, DOS_ACCESS_DENIED}};
     for (const Case& c : cases) {
         uint16_t h;
         fault_set(FAULT_OPEN, 0, c.err);

@@ -213,7 +213,8 @@ TEST_F(DosFiles, InvalidHandles) {
     uint32_t pos;
     char buffer[4];
     uint16_t tm, dt;
-    for (uint16_t h : {uint16_t(0), uint16_t(2), uint16_t(5), uint16_t(19), uint16_t(20), uint16_t(999)}) {
+    for (uint16_t h :
+         {uint16_t(0), uint16_t(2), uint16_t(5), uint16_t(19), uint16_t(20), uint16_t(999)}) {
         EXPECT_EQ(dos_read(h, buffer, 4, &done), DOS_INVALID_HANDLE) << h;
         EXPECT_EQ(dos_write(h, "x", 1, &done), DOS_INVALID_HANDLE) << h;
         EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET, &pos), DOS_INVALID_HANDLE) << h;
@@ -313,9 +314,11 @@ TEST_F(DosFiles, MakeDirectory) {
 }
 
 TEST_F(DosFiles, TextModeReadTranslatesAndStopsAtCtrlZ) {
-    make_file("T.TXT", std::string("one\r\ntwo\rthree\r\n\r\nend\x1a" "after\r\n"));
+    make_file("T.TXT", std::string("one\r\ntwo\rthree\r\n\r\nend\x1a"
+                                   "after\r\n"));
     EXPECT_EQ(dos_contents("T.TXT", DOS_READ | DOS_TEXT), "one\ntwo\rthree\n\nend");
-    EXPECT_EQ(dos_contents("T.TXT"), std::string("one\r\ntwo\rthree\r\n\r\nend\x1a" "after\r\n"));
+    EXPECT_EQ(dos_contents("T.TXT"), std::string("one\r\ntwo\rthree\r\n\r\nend\x1a"
+                                                 "after\r\n"));
 }
 
 TEST_F(DosFiles, TextModeReadSplitsCrLfAcrossReads) {
@@ -339,12 +342,14 @@ TEST_F(DosFiles, TextModeReadSplitsCrLfAcrossReads) {
 }
 
 TEST_F(DosFiles, TextModePositionCountsBytesTakenAhead) {
-    make_file("T.TXT", "ab\r\ncd\x1a" "zz");
+    make_file("T.TXT",
+              "ab\r\ncd\x1a"
+              "zz");
     uint16_t h;
     ASSERT_EQ(dos_open("T.TXT", DOS_READ | DOS_TEXT, &h), DOS_OK);
     char buffer[3];
     unsigned got;
-    ASSERT_EQ(dos_read(h, buffer, 3, &got), DOS_OK);  // "ab\r" from the host, CR held
+    ASSERT_EQ(dos_read(h, buffer, 3, &got), DOS_OK); // "ab\r" from the host, CR held
     EXPECT_EQ(std::string(buffer, got), "ab\n");
     uint32_t pos;
     ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_CUR, &pos), DOS_OK);
@@ -352,7 +357,7 @@ TEST_F(DosFiles, TextModePositionCountsBytesTakenAhead) {
     ASSERT_EQ(dos_read(h, buffer, 3, &got), DOS_OK);
     EXPECT_EQ(std::string(buffer, got), "cd");
     ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_CUR, &pos), DOS_OK);
-    EXPECT_EQ(pos, 6u);  // at the Ctrl-Z
+    EXPECT_EQ(pos, 6u); // at the Ctrl-Z
     dos_close(h);
 }
 

@@ -28,12 +28,14 @@ inline time_t local_time(int year, int month, int day, int hour, int minute, int
 }
 
 class DosFixture : public DriveTest {
-protected:
+  protected:
     void make_file(const std::string& relative, const std::string& contents, mode_t mode = 0644) {
         write_file(host(relative), contents, mode);
     }
 
-    void make_dir(const std::string& relative) { ASSERT_EQ(::mkdir(host(relative).c_str(), 0755), 0); }
+    void make_dir(const std::string& relative) {
+        ASSERT_EQ(::mkdir(host(relative).c_str(), 0755), 0);
+    }
 
     // How many host entries the drive's root holds.
     size_t listing_size() const { return files(dir).size(); }
@@ -44,7 +46,8 @@ protected:
     }
 
     std::string host_contents(const std::string& relative) const {
-        return ::access(host(relative).c_str(), F_OK) == 0 ? read_file(host(relative)) : "<missing>";
+        return ::access(host(relative).c_str(), F_OK) == 0 ? read_file(host(relative))
+                                                           : "<missing>";
     }
 
     // Reads a whole file through the layer.
@@ -54,7 +57,8 @@ protected:
         std::string out;
         char buffer[7];
         unsigned got;
-        while (dos_read(h, buffer, sizeof buffer, &got) == DOS_OK && got > 0) out.append(buffer, got);
+        while (dos_read(h, buffer, sizeof buffer, &got) == DOS_OK && got > 0)
+            out.append(buffer, got);
         dos_close(h);
         return out;
     }

@@ -18,9 +18,9 @@ static std::vector<std::string> all(const char* pattern, uint8_t attr = ATTR) {
 using Names = std::vector<std::string>;
 
 TEST_F(DosSearch, WildcardTable) {
-    for (const char* name : {"EMAIL.ZOL", "EM000123.ZOL", "EM000123.MBX", "AP1989.ZOL",
-                             "AP031989.ZOL", "TEST.EXE", "TEST", "README.DOC", "A.B", "AB",
-                             "ZOLDEF.CF5", "ZOL.CFG"})
+    for (const char* name :
+         {"EMAIL.ZOL", "EM000123.ZOL", "EM000123.MBX", "AP1989.ZOL", "AP031989.ZOL", "TEST.EXE",
+          "TEST", "README.DOC", "A.B", "AB", "ZOLDEF.CF5", "ZOL.CFG"})
         make_file(name, "x");
     struct Case {
         const char* pattern;
@@ -30,21 +30,22 @@ TEST_F(DosSearch, WildcardTable) {
         {"EM??????.MBX", {"EM000123.MBX"}},
         {"AP??????.ZOL", {"AP031989.ZOL", "AP1989.ZOL"}},
         {"*", {"AB", "TEST"}},
-        {"*.*", {"A.B", "AB", "AP031989.ZOL", "AP1989.ZOL", "EM000123.MBX", "EM000123.ZOL",
-                 "EMAIL.ZOL", "README.DOC", "TEST", "TEST.EXE", "ZOL.CFG", "ZOLDEF.CF5"}},
+        {"*.*",
+         {"A.B", "AB", "AP031989.ZOL", "AP1989.ZOL", "EM000123.MBX", "EM000123.ZOL", "EMAIL.ZOL",
+          "README.DOC", "TEST", "TEST.EXE", "ZOL.CFG", "ZOLDEF.CF5"}},
         {"*.ZOL", {"AP031989.ZOL", "AP1989.ZOL", "EM000123.ZOL", "EMAIL.ZOL"}},
-        {"E*L.ZOL", {"EM000123.ZOL", "EMAIL.ZOL"}},   // what follows '*' in a part is dropped
+        {"E*L.ZOL", {"EM000123.ZOL", "EMAIL.ZOL"}}, // what follows '*' in a part is dropped
         {"ZOL*.C*", {"ZOL.CFG", "ZOLDEF.CF5"}},
         {"?", {}},
         {"??", {"AB"}},
-        {"???.?", {"A.B", "AB"}},   // a '?' matches the padding too
+        {"???.?", {"A.B", "AB"}}, // a '?' matches the padding too
         {"TEST.", {"TEST"}},
         {"TEST.???", {"TEST", "TEST.EXE"}},
         {"test.exe", {"TEST.EXE"}},
         {"ZOL.CFG", {"ZOL.CFG"}},
         {"*.BIN", {}},
         {"A?.*", {"A.B", "AB"}},
-        {"EMAIL.ZOLX", {"EMAIL.ZOL"}},   // cut to 8 + 3, as DOS does
+        {"EMAIL.ZOLX", {"EMAIL.ZOL"}}, // cut to 8 + 3, as DOS does
     };
     for (const Case& c : cases) EXPECT_EQ(all(c.pattern), c.expected) << c.pattern;
 }
@@ -97,11 +98,12 @@ TEST_F(DosSearch, CaseVariantsShowOnceAndAlwaysTheSame) {
     // The entry that a search shows is the one that a delete removes.
     ASSERT_EQ(dos_delete("ABC.TXT"), DOS_OK);
     EXPECT_FALSE(host_exists("abc.txt"));
-    EXPECT_EQ(dos_contents("ABC.TXT"), "mixed");   // "Abc" comes before "aBC" in byte order
+    EXPECT_EQ(dos_contents("ABC.TXT"), "mixed"); // "Abc" comes before "aBC" in byte order
 }
 
 TEST_F(DosSearch, EntriesInByteOrderOfUpperCaseNames) {
-    for (const char* name : {"b.txt", "A.TXT", "_X.TXT", "1.TXT", "c.TXT", "~Z.TXT"}) make_file(name, "x");
+    for (const char* name : {"b.txt", "A.TXT", "_X.TXT", "1.TXT", "c.TXT", "~Z.TXT"})
+        make_file(name, "x");
     EXPECT_EQ(all("*.TXT"), (Names{"1.TXT", "A.TXT", "B.TXT", "C.TXT", "_X.TXT", "~Z.TXT"}));
 }
 
@@ -114,7 +116,8 @@ TEST_F(DosSearch, DeletingDuringTheSearch) {
     FindBlock block;
     std::vector<std::string> seen;
     int deleted_ahead = 0;
-    for (int rc = dos_find_first("EM??????.ZOL", ATTR, &block); rc == DOS_OK; rc = dos_find_next(&block)) {
+    for (int rc = dos_find_first("EM??????.ZOL", ATTR, &block); rc == DOS_OK;
+         rc = dos_find_next(&block)) {
         seen.push_back(block.name);
         ASSERT_EQ(dos_delete(block.name), DOS_OK) << block.name;
         // Every tenth time also delete an entry that is still to come, and
@@ -132,7 +135,8 @@ TEST_F(DosSearch, DeletingDuringTheSearch) {
 }
 
 TEST_F(DosSearch, InterleavedSearches) {
-    for (const char* name : {"A1.MBX", "A2.MBX", "A3.MBX", "B1.ZOL", "B2.ZOL"}) make_file(name, "x");
+    for (const char* name : {"A1.MBX", "A2.MBX", "A3.MBX", "B1.ZOL", "B2.ZOL"})
+        make_file(name, "x");
     FindBlock a, b;
     std::string order;
     ASSERT_EQ(dos_find_first("*.MBX", ATTR, &a), DOS_OK);

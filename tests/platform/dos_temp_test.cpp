@@ -13,10 +13,12 @@ static time_t mtime_of(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
 }
 
-static const uint16_t TIME_1995 = (13 << 11) | (45 << 5) | 15;   // 13:45:30
+static const uint16_t TIME_1995 = (13 << 11) | (45 << 5) | 15; // 13:45:30
 static const uint16_t DATE_1995 = ((1995 - 1980) << 9) | (6 << 5) | 17;
 
-static time_t local_1995() { return local_time(1995, 6, 17, 13, 45, 30); }
+static time_t local_1995() {
+    return local_time(1995, 6, 17, 13, 45, 30);
+}
 
 TEST_F(DosTimes, ASetTimeIsWhatTheFileCarriesAfterTheClose) {
     uint16_t h;
@@ -59,12 +61,12 @@ TEST_F(DosTimes, GetFileTimeOfAnOpenFile) {
 
 TEST_F(DosTimes, PackedFormsAtTheEndsOfTheRange) {
     make_file("EARLY.DAT", "x");
-    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};   // 1970
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}}; // 1970
     ASSERT_EQ(utimensat(AT_FDCWD, host("EARLY.DAT").c_str(), times, 0), 0);
     uint16_t h, t, d;
     ASSERT_EQ(dos_open("EARLY.DAT", DOS_READ, &h), DOS_OK);
     ASSERT_EQ(dos_get_file_time(h, &t, &d), DOS_OK);
-    EXPECT_EQ(d, (1 << 5) | 1);   // 1 January 1980
+    EXPECT_EQ(d, (1 << 5) | 1); // 1 January 1980
     EXPECT_EQ(t, 0);
     dos_close(h);
 }
@@ -144,8 +146,10 @@ TEST_F(DosTemp, DiscardAndCloseLeaveTheTargetAsItWas) {
         ASSERT_EQ(dos_create_temp("T.DAT", false, &h), DOS_OK);
         unsigned done;
         ASSERT_EQ(dos_write(h, "changed", 7, &done), DOS_OK);
-        if (way == 0) dos_discard_temp(h);
-        else EXPECT_EQ(dos_close(h), DOS_OK);
+        if (way == 0)
+            dos_discard_temp(h);
+        else
+            EXPECT_EQ(dos_close(h), DOS_OK);
         EXPECT_EQ(host_contents("T.DAT"), "as it was");
         EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
     }
@@ -201,7 +205,8 @@ TEST_F(DosTemp, FailedCommitsChangeNothing) {
     struct Case {
         FaultOp op;
         int err;
-    } cases[] = {{FAULT_FSYNC, EIO}, {FAULT_CLOSE, EIO}, {FAULT_RENAME, EIO}, {FAULT_RENAME, ENOSPC}};
+    } cases[] = {
+        {FAULT_FSYNC, EIO}, {FAULT_CLOSE, EIO}, {FAULT_RENAME, EIO}, {FAULT_RENAME, ENOSPC}};
     make_file("T.DAT", "old");
     for (const Case& c : cases) {
         uint16_t h;
@@ -256,7 +261,8 @@ TEST_F(DosTemp, FinishRemovesTemporaryFilesStillOpen) {
 // kept as the saved uid so that the body can act as root for a moment);
 // the child's exit code, the body's result (100: it could not become
 // nobody).
-template <class Body> static int as_nobody(Body body) {
+template <class Body>
+static int as_nobody(Body body) {
     pid_t pid = fork();
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||

@@ -55,7 +55,10 @@ static void keys() {
 static void control_text() {
     // ESC c would reset the terminal and ESC [ 2 J clear it; BEL, CR, LF
     // and BS would move or ring; all must show as glyphs.
-    static const char text[] = "A\033cB\033[2JC\a\r\n\bD\x9b" "1mE\x0e" "F";
+    static const char text[] =
+        "A\033cB\033[2JC\a\r\n\bD\x9b"
+        "1mE\x0e"
+        "F";
     screen_printf("CONTROL ");
     for (unsigned i = 0; text[i]; i++) {
         goto_rc(0, 8 + i);

@@ -14,11 +14,11 @@ static std::string glyph(uint8_t ch, bool utf8, bool* dec = nullptr) {
 }
 
 TEST(TerminalGlyphs, KnownCodesShowTheirGlyphs) {
-    EXPECT_EQ(glyph(0x01, true), "\u263A");   // smiling face
-    EXPECT_EQ(glyph(0x0D, true), "\u266A");   // note
-    EXPECT_EQ(glyph(0x1B, true), "\u2190");   // ESC shows as an arrow
-    EXPECT_EQ(glyph(0x7F, true), "\u2302");   // house
-    EXPECT_EQ(glyph(0xC9, true), "\u2554");   // double top-left corner
+    EXPECT_EQ(glyph(0x01, true), "\u263A"); // smiling face
+    EXPECT_EQ(glyph(0x0D, true), "\u266A"); // note
+    EXPECT_EQ(glyph(0x1B, true), "\u2190"); // ESC shows as an arrow
+    EXPECT_EQ(glyph(0x7F, true), "\u2302"); // house
+    EXPECT_EQ(glyph(0xC9, true), "\u2554"); // double top-left corner
     EXPECT_EQ(glyph(0xCD, true), "\u2550");
     EXPECT_EQ(glyph(0xB3, true), "\u2502");
     EXPECT_EQ(glyph(0x82, true), "\u00E9");
@@ -50,7 +50,7 @@ TEST(TerminalGlyphs, AllCodesAreDistinctPrintableCharacters) {
         EXPECT_EQ(glyph((uint8_t)ch, true).size(), u < 0x80 ? 1u : u < 0x800 ? 2u : 3u);
     }
     EXPECT_EQ(seen.size(), 255u);
-    EXPECT_EQ(cp437_from_unicode(0x20AC), -1);   // euro sign
+    EXPECT_EQ(cp437_from_unicode(0x20AC), -1); // euro sign
     EXPECT_EQ(cp437_from_unicode(0x4E2D), -1);
 }
 
@@ -61,12 +61,12 @@ TEST(TerminalGlyphs, WithoutUtf8BoxesUseLineDrawingAndTheRestAscii) {
         bool dec;
     };
     static const Case cases[] = {
-        {0xC9, 'l', true}, {0xDA, 'l', true}, {0xBB, 'k', true}, {0xC8, 'm', true},
-        {0xBC, 'j', true}, {0xCD, 'q', true}, {0xC4, 'q', true}, {0xBA, 'x', true},
-        {0xC5, 'n', true}, {0xCC, 't', true}, {0xB9, 'u', true}, {0xCA, 'v', true},
-        {0xCB, 'w', true}, {0xB1, 'a', true}, {0xF8, 'f', true},
-        {'A', 'A', false}, {' ', ' ', false}, {0x82, 'e', false}, {0x8E, 'A', false},
-        {0x01, '?', false}, {0x1B, '<', false}, {0x00, ' ', false}, {0xFF, ' ', false},
+        {0xC9, 'l', true},  {0xDA, 'l', true},  {0xBB, 'k', true},  {0xC8, 'm', true},
+        {0xBC, 'j', true},  {0xCD, 'q', true},  {0xC4, 'q', true},  {0xBA, 'x', true},
+        {0xC5, 'n', true},  {0xCC, 't', true},  {0xB9, 'u', true},  {0xCA, 'v', true},
+        {0xCB, 'w', true},  {0xB1, 'a', true},  {0xF8, 'f', true},  {'A', 'A', false},
+        {' ', ' ', false},  {0x82, 'e', false}, {0x8E, 'A', false}, {0x01, '?', false},
+        {0x1B, '<', false}, {0x00, ' ', false}, {0xFF, ' ', false},
     };
     for (const Case& c : cases) {
         bool dec = false;

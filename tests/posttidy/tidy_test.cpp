@@ -50,11 +50,11 @@ std::vector<Record> numbers(int32_t first, int32_t last) {
 }
 
 class Tidy : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         fresh_screen();
-        set_window(3, 19, 4, 72);   // the title bar's work window
+        set_window(3, 19, 4, 72); // the title bar's work window
         message_list.count = 0;
         message_list.incomplete = false;
     }
@@ -76,9 +76,9 @@ TEST_F(Tidy, KeepsMessagesInUseAndDeletesTheOthers) {
 
     tidy_mail_directory();
 
-    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000002.MBX", "Scanning mailbox EMMAIL.MBX", "",
-                              "Deleting message 124", "Deleting message 126",
-                              "Deleting message 128"}));
+    EXPECT_EQ(lines(),
+              (Lines{"Scanning mailbox EM000002.MBX", "Scanning mailbox EMMAIL.MBX", "",
+                     "Deleting message 124", "Deleting message 126", "Deleting message 128"}));
     EXPECT_EQ(files(), (Lines{"EM000002.MBX", "EM000123.ZOL", "EM000125.ZOL", "EM000127.ZOL",
                               "EMMAIL.MBX"}));
     // One entry for every record in use, in the order read.
@@ -103,9 +103,9 @@ TEST_F(Tidy, WithoutMailboxEveryMessageFileGoes) {
 TEST_F(Tidy, NumberOfANameIsItsDigitsAfterEM) {
     // 65536 + 45: compared as a whole 32-bit value, it does not protect 45.
     write_mailbox("EMMAIL.MBX", {{123, 0}, {65581, 0}, {7, 0}, {-1, 0}});
-    for (const char* n : {"EM000123.ZOL", "EM0123.ZOL", "EM123.ZOL", "EM00123X.ZOL",
-                          "EM000045.ZOL", "EM065581.ZOL", "EM0.ZOL", "EM7A1.ZOL",
-                          "EM999999.ZOL", "EMAIL.ZOL", "EMX1.ZOL"})
+    for (const char* n :
+         {"EM000123.ZOL", "EM0123.ZOL", "EM123.ZOL", "EM00123X.ZOL", "EM000045.ZOL", "EM065581.ZOL",
+          "EM0.ZOL", "EM7A1.ZOL", "EM999999.ZOL", "EMAIL.ZOL", "EMX1.ZOL"})
         write_file(n, "");
 
     tidy_mail_directory();
@@ -113,11 +113,9 @@ TEST_F(Tidy, NumberOfANameIsItsDigitsAfterEM) {
     // Names without a digit after EM are no message files: they stay, silently;
     // EM0.ZOL is message 0.
     EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 0",
-                              "Deleting message 45",
-                              "Deleting message 999999"}));
-    EXPECT_EQ(files(), (Lines{"EM000123.ZOL", "EM00123X.ZOL", "EM0123.ZOL",
-                              "EM065581.ZOL", "EM123.ZOL", "EM7A1.ZOL", "EMAIL.ZOL",
-                              "EMMAIL.MBX", "EMX1.ZOL"}));
+                              "Deleting message 45", "Deleting message 999999"}));
+    EXPECT_EQ(files(), (Lines{"EM000123.ZOL", "EM00123X.ZOL", "EM0123.ZOL", "EM065581.ZOL",
+                              "EM123.ZOL", "EM7A1.ZOL", "EMAIL.ZOL", "EMMAIL.MBX", "EMX1.ZOL"}));
 }
 
 TEST_F(Tidy, MailboxWithoutEntriesContributesNothing) {
@@ -149,7 +147,7 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
     struct Case {
         const char* what;
         const char* error;
-        unsigned numbers_kept;   // from the broken mailbox
+        unsigned numbers_kept; // from the broken mailbox
     };
     const Case cases[] = {
         {"directory", "  ERROR: cannot open file EM000001.MBX", 0},
@@ -168,8 +166,8 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
             write_file("EM000001.MBX", mailbox_bytes({}, 0).substr(0, 10));
         } else if (what == "short record") {
             // Three records promised, two and a part of the third there.
-            write_file("EM000001.MBX", mailbox_bytes({{10, 0}, {11, 0}, {99, 0}}, 3)
-                                           .substr(0, 16 + 2 * 66 + 30));
+            write_file("EM000001.MBX",
+                       mailbox_bytes({{10, 0}, {11, 0}, {99, 0}}, 3).substr(0, 16 + 2 * 66 + 30));
         } else {
             write_mailbox("EM000001.MBX", {{10, 0}, {11, 0}, {99, 0}});
             // Header and first record come; the second read fails.
@@ -183,9 +181,9 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         tidy_mail_directory();
         fault_clear();
 
-        EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", c.error,
-                                  "Scanning mailbox EM000002.MBX", "",
-                                  "  ERROR: mailbox not read in full, no message deleted"}));
+        EXPECT_EQ(lines(),
+                  (Lines{"Scanning mailbox EM000001.MBX", c.error, "Scanning mailbox EM000002.MBX",
+                         "", "  ERROR: mailbox not read in full, no message deleted"}));
         EXPECT_EQ(memory_screen().bells, 2);
         EXPECT_EQ(files(), before);
         // The numbers read before the failure stay in the list.
@@ -214,7 +212,7 @@ TEST_F(Tidy, EntryCountIsUnsigned) {
 // Two mailboxes with the same 1024 numbers: 2048 entries, the limit.
 void write_full_list() {
     std::vector<Record> first = numbers(1, 1024);
-    first.insert(first.begin() + 500, 100, Record{3000, 0x80});   // not in use, not counted
+    first.insert(first.begin() + 500, 100, Record{3000, 0x80}); // not in use, not counted
     write_mailbox("EM000001.MBX", first);
     write_mailbox("EM000002.MBX", numbers(1, 1024));
     write_file("EM001024.ZOL", "");
@@ -227,8 +225,8 @@ TEST_F(Tidy, ExactlyTheLimitOfNumbersPasses) {
     tidy_mail_directory();
 
     EXPECT_EQ(message_list.count, 2048u);
-    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", "Scanning mailbox EM000002.MBX",
-                              "", "Deleting message 1025"}));
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", "Scanning mailbox EM000002.MBX", "",
+                              "Deleting message 1025"}));
     EXPECT_EQ(files(), (Lines{"EM000001.MBX", "EM000002.MBX", "EM001024.ZOL"}));
 }
 
@@ -264,4 +262,4 @@ TEST_F(Tidy, FailedDeletionIsReportedAndTheCleanupGoesOn) {
     EXPECT_EQ(files(), (Lines{"EM000001.ZOL", "EM000002.ZOL"}));
 }
 
-}  // namespace
+} // namespace

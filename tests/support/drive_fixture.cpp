@@ -88,7 +88,9 @@ std::string read_file(const std::string& path) {
     return out;
 }
 
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
+bool exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 Lines files(const std::string& folder) {
     Lines names;

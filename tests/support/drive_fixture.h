@@ -15,15 +15,15 @@ using Lines = std::vector<std::string>;
 // temporary files go), returns to the old working directory and removes
 // the folder, read-only parts included.
 class DriveTest : public ::testing::Test {
-protected:
-    std::string dir;   // the host folder behind C:\ .
+  protected:
+    std::string dir; // the host folder behind C:\ .
 
     void SetUp() override;
     void TearDown() override;
 
     std::string host(const std::string& relative) const { return dir + "/" + relative; }
 
-private:
+  private:
     std::string saved_cwd;
 };
 

@@ -48,8 +48,8 @@ static void mem_write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t
     }
 }
 
-static void mem_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                          uint8_t bottom, uint8_t right) {
+static void mem_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                          uint8_t right) {
     if (bottom >= ROWS) bottom = ROWS - 1;
     if (right >= COLS) right = COLS - 1;
     if (top > bottom || left > right) return;
@@ -85,7 +85,7 @@ static void mem_finish() {}
 
 static const BiosDevice memory_device = {
     mem_get_video_mode, mem_set_video_mode, mem_set_cursor, mem_write_char_attr,
-    mem_scroll_up, mem_bell, mem_read_key, mem_finish,
+    mem_scroll_up,      mem_bell,           mem_read_key,   mem_finish,
 };
 
 void memory_device_install() {
@@ -118,12 +118,18 @@ void memory_push_text(const char* text) {
     for (; *text; text++) {
         uint8_t ch = (uint8_t)*text;
         uint16_t key = key_for_char(ch);
-        if (ch == '\r' || ch == '\n') key = KEY_ENTER;
-        else if (ch == '\t') key = KEY_TAB;
-        else if (ch == 8) key = KEY_BACKSPACE;
-        else if (ch == 27) key = KEY_ESC;
-        else if (ch == 3) key = KEY_CTRL_C;
-        else if (key == 0) key = ch;  // no key of its own: character, scan code 0
+        if (ch == '\r' || ch == '\n')
+            key = KEY_ENTER;
+        else if (ch == '\t')
+            key = KEY_TAB;
+        else if (ch == 8)
+            key = KEY_BACKSPACE;
+        else if (ch == 27)
+            key = KEY_ESC;
+        else if (ch == 3)
+            key = KEY_CTRL_C;
+        else if (key == 0)
+            key = ch; // no key of its own: character, scan code 0
         memory_push_key(key);
     }
 }

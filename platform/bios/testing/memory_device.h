@@ -9,7 +9,7 @@ struct MemoryScreen {
     uint8_t attr[25][80];
     uint8_t cursor_row;
     uint8_t cursor_col;
-    uint8_t mode;   // video mode reported by get_video_mode (3 at install)
+    uint8_t mode; // video mode reported by get_video_mode (3 at install)
     uint8_t page;
     int bells;
 };

@@ -10,7 +10,7 @@ namespace {
 struct Fault {
     bool active;
     int skip;
-    int count;   // -1: every later call
+    int count; // -1: every later call
     int err;
 };
 
@@ -33,16 +33,19 @@ bool fault_fails(FaultOp op) {
     return true;
 }
 
-template <typename R> R fault_result() {
-    if constexpr (std::is_pointer_v<R>) return nullptr;
-    else return R(-1);
+template <typename R>
+R fault_result() {
+    if constexpr (std::is_pointer_v<R>)
+        return nullptr;
+    else
+        return R(-1);
 }
 
 // The general wrapper: a failing call does nothing and reports the error.
-#define ZOL_FAULT_WRAP(NAME, name, result, params, args)                 \
-    result fault_##name params {                                        \
-        if (fault_fails(FAULT_##NAME)) return fault_result<result>();   \
-        return host_system.name args;                                   \
+#define ZOL_FAULT_WRAP(NAME, name, result, params, args)              \
+    result fault_##name params {                                      \
+        if (fault_fails(FAULT_##NAME)) return fault_result<result>(); \
+        return host_system.name args;                                 \
     }
 ZOL_HOST_CALLS(ZOL_FAULT_WRAP)
 #undef ZOL_FAULT_WRAP
@@ -86,7 +89,7 @@ void fault_install() {
     host = &fault_table;
 }
 
-}  // namespace
+} // namespace
 
 void fault_set(FaultOp op, int skip, int err, int count) {
     fault_install();

@@ -30,7 +30,7 @@ enum FaultOp {
 #define ZOL_FAULT_OP(NAME, name, result, params, args) FAULT_##NAME,
     ZOL_HOST_CALLS(ZOL_FAULT_OP)
 #undef ZOL_FAULT_OP
-    FAULT_OP_COUNT
+        FAULT_OP_COUNT
 };
 
 // After skip more successful calls of op, the next count calls fail with the
