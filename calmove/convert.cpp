@@ -124,11 +124,11 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
     }
     if (!read_exact(old_handle, old_header, sizeof old_header)) {
         screen_printf("  ERROR: cannot read file %s\a\n", name);
-        dos_close(old_handle);
+        (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
     if (open_year_file(year) != 0) {
-        dos_close(old_handle);
+        (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
     for (unsigned e = 0; e < OLD_ENTRY_COUNT; e++) {
@@ -144,7 +144,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         parse_day_block((uint16_t)(old_day - OLD_DAY_OFFSET), block_buffer, done);
     }
     close_year_file();
-    dos_close(old_handle);
+    (void)dos_close(old_handle); // only read: nothing to lose
 }
 
 void convert_all_month_files() {

@@ -156,7 +156,7 @@ int open_year_file(unsigned year) {
     int rc = dos_open(name, DOS_READ, &handle);
     if (rc == DOS_OK) {
         rc = dos_read(handle, bytes, sizeof bytes, &done);
-        dos_close(handle);
+        (void)dos_close(handle); // only read: nothing to lose
         if (rc != DOS_OK) {
             screen_printf("  ERROR: cannot read file %s\a\n", name);
             return -1;

@@ -35,7 +35,7 @@ void load_default_config() {
         fatal_exit("ERROR: not enough memory to read menu file\a\n");
     seek_to(handle, CF5_MENU_OFFSET);
     if (!read_exact(handle, default_config.menu, CF5_MENU_SIZE)) fatal_exit(read_error);
-    dos_close(handle);
+    (void)dos_close(handle); // only read: nothing to lose
 }
 
 // The two old layouts.  Sources are byte offsets in ZOL.CFG, signature
@@ -182,7 +182,7 @@ void convert_user_config(const char* directory) {
     build_file_path(old_path, directory, "ZOL.CFG");
     if (dos_open(old_path, DOS_READ, &handle) == DOS_OK) {
         read_old_config(handle, block_a, block_b);
-        dos_close(handle);
+        (void)dos_close(handle); // only read: nothing to lose
     }
 
     // The new file is written beside the target and takes its place only

@@ -19,7 +19,7 @@ void copy_file(const char* source_path, const char* target_path) {
     }
     if (dos_create_temp(target_path, false, &target) != 0) {
         screen_printf("ERROR: Cannot create file %s\a\n", target_path);
-        dos_close(source);
+        (void)dos_close(source); // only read: nothing to lose
         return;
     }
     bool whole = true;
@@ -43,7 +43,7 @@ void copy_file(const char* source_path, const char* target_path) {
     } else {
         dos_discard_temp(target);
     }
-    dos_close(source);
+    (void)dos_close(source); // only read: nothing to lose
 }
 
 void copy_as(const char* source_name, const char* target_name) {

@@ -81,7 +81,7 @@ void probe_installed_version() {
                 screen_printf("ZOL version %d.%02d found\n", (int)installed_major,
                               (int)installed_minor);
         }
-        dos_close(handle);
+        (void)dos_close(handle); // only read: nothing to lose
     }
     new_line();
 }

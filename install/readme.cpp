@@ -87,7 +87,7 @@ void view_readme() {
         for (unsigned i = 0; i < length; i++) put_char(static_cast<unsigned char>(line[i]));
         if (++page_lines == PAGE_LINES) new_page(&page_lines);
     }
-    dos_close(handle);
+    (void)dos_close(handle); // only read: nothing to lose
     pause_or_abort();
 }
 
@@ -103,7 +103,7 @@ void print_readme() {
     uint16_t readme, output;
     if (!open_readme(&readme)) return;
     if (dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output) != DOS_OK) {
-        dos_close(readme);
+        (void)dos_close(readme); // only read: nothing to lose
         screen_printf("Error writing to device\n");
         pause_or_abort();
         return;
@@ -114,9 +114,11 @@ void print_readme() {
     unsigned length;
     while ((length = read_line(&reader, line)) != 0) {
         unsigned done;
-        dos_write(output, line, length, &done);
+        // A failed write to the output is not reported: the copy runs to
+        // the end of the file, and so does a failed close of the output.
+        (void)dos_write(output, line, length, &done);
     }
-    dos_close(readme);
-    dos_close(output);
+    (void)dos_close(readme); // only read: nothing to lose
+    (void)dos_close(output);
     pause_or_abort();
 }

@@ -146,14 +146,14 @@ static void walk_users(DirectoryAction action) {
         action(text);
     }
     if (old_format) {
-        dos_close(handle);
+        (void)dos_close(handle); // only read through this handle
         upgrade_userbase(path, header, records, count);
         std::free(records);
         return;
     }
 
 done:
-    dos_close(handle);
+    (void)dos_close(handle); // only read through this handle
     std::free(records);
 }
 
@@ -168,7 +168,7 @@ void rename_mailbox(const char* directory) {
     build_file_path(from, directory, "EMAIL.ZOL");
     build_file_path(to, directory, "EMMAIL.MBX");
     // Never replaces an existing EMMAIL.MBX; the outcome is not reported.
-    dos_rename(from, to);
+    (void)dos_rename(from, to);
 }
 
 void upgrade_directory(const char* directory) {

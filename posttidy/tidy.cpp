@@ -23,7 +23,7 @@ void read_mailbox(const char* name) {
     if (!read_exact(handle, header, sizeof header)) {
         screen_printf("  ERROR: cannot read header of file %s\a\n", name);
         message_list.incomplete = true;
-        dos_close(handle);
+        (void)dos_close(handle); // only read: nothing to lose
         return;
     }
     unsigned entry_count = get16(header + 2);
@@ -38,7 +38,7 @@ void read_mailbox(const char* name) {
         if (message_list.count == MESSAGE_LIST_MAX) fatal_exit("Maximum # messages exceeded\a\n");
         message_list.number[message_list.count++] = (int32_t)get32(record);
     }
-    dos_close(handle);
+    (void)dos_close(handle); // only read: nothing to lose
 }
 
 // The number written from the third character of a message file's name on,

@@ -78,7 +78,7 @@ static int start_spooler(int* fd, pid_t* pid) {
     return 0;
 }
 
-int dos_device_open(int device, unsigned mode, uint16_t* handle) {
+DosError dos_device_open(int device, unsigned mode, uint16_t* handle) {
     if (device == DEVICE_REFUSED) return DOS_ACCESS_DENIED;
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
@@ -104,8 +104,8 @@ int dos_device_open(int device, unsigned mode, uint16_t* handle) {
     return DOS_OK;
 }
 
-int dos_device_close(DosHandle* h) {
-    int rc = DOS_OK;
+DosError dos_device_close(DosHandle* h) {
+    DosError rc = DOS_OK;
     if (h->fd >= 0 && host->close(h->fd) != 0) rc = DOS_ACCESS_DENIED;
     if (h->kind == HANDLE_LPT_PIPE) {
         int status;

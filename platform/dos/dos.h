@@ -1,7 +1,7 @@
 // The stand-in for MS-DOS: drives mapped to host directories, 8.3 names,
 // handle-based files, directory search, file dates and times, devices.
 // The programs reach files only through these operations.  Results are DOS
-// error codes (0 = success); nothing throws.
+// error codes (DOS_OK = 0), never to be dropped unseen; nothing throws.
 #pragma once
 #include <cstdint>
 
@@ -56,49 +56,50 @@ static_assert(sizeof(FindBlock) == 44);
 // Reads the drive map (DOSDRIVE_A to DOSDRIVE_Z) and the working directory.
 // On a bad setting writes a message naming it to standard error and
 // returns -1; 0 on success.  May be called again (tests do).
-int dos_init();
+[[nodiscard]] int dos_init();
 // Removes the temporary files of all-at-once writes still open; called as
 // the process ends.
 void dos_finish();
 
-int dos_open(const char* path, unsigned mode, uint16_t* handle);
+[[nodiscard]] DosError dos_open(const char* path, unsigned mode, uint16_t* handle);
 // Create or truncate, opened for writing (DOS_READWRITE may be added to
 // mode); attr DOS_ATTR_READONLY makes a read-only file.  Refused (5) for an
 // existing read-only file or a directory.
-int dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle);
+[[nodiscard]] DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle);
 // done receives the bytes moved.  A full disk is a short count, not an error.
-int dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done);
-int dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* done);
+[[nodiscard]] DosError dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done);
+[[nodiscard]] DosError dos_write(uint16_t handle, const void* buffer, unsigned count,
+                                 unsigned* done);
 enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
-int dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position);
-int dos_close(uint16_t handle);
+[[nodiscard]] DosError dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position);
+[[nodiscard]] DosError dos_close(uint16_t handle);
 // Refused (5) for a read-only file and for a directory.
-int dos_delete(const char* path);
+[[nodiscard]] DosError dos_delete(const char* path);
 // Never replaces an existing target (5).
-int dos_rename(const char* from, const char* to);
-int dos_mkdir(const char* path);
+[[nodiscard]] DosError dos_rename(const char* from, const char* to);
+[[nodiscard]] DosError dos_mkdir(const char* path);
 
 // Directory search.  attr 0x31 finds ordinary, read-only and archive files
 // and directories; hidden and system entries are never found.  Entries come
 // in byte order of their upper-case names.  Returns 0 or 2, 3, 18.
-int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block);
-int dos_find_next(FindBlock* block);
+[[nodiscard]] DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block);
+[[nodiscard]] DosError dos_find_next(FindBlock* block);
 
 // Date and time of last write of an open file (DOS packed forms).  A date
 // and time set on a handle are what the file carries after the close,
 // unless a write came after the set.
-int dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date);
-int dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date);
+[[nodiscard]] DosError dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date);
+[[nodiscard]] DosError dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date);
 // Gives to_handle's file the date and time of from_handle's at full host
 // precision (applied at the close, as a set time is).
-int dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
+[[nodiscard]] DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
 
 // Current drive number (0 = A).
-int dos_current_drive();
+[[nodiscard]] int dos_current_drive();
 // drive 1 = A, 2 = B, ...  (0 = current).  buffer (64 bytes) receives the
 // current directory without drive and leading backslash; 15 for an
 // invalid drive, and then the buffer is untouched.
-int dos_current_directory(int drive, char* buffer);
+[[nodiscard]] DosError dos_current_directory(int drive, char* buffer);
 
 // All-at-once writes.  dos_create_temp opens a temporary file beside target,
 // invisible to every search; with copy_existing, it starts as a copy of the
@@ -108,8 +109,8 @@ int dos_current_directory(int drive, char* buffer);
 // flushed); on failure the temporary file is removed and the target is as
 // it was.  dos_discard_temp closes and removes it.  Temporary files still
 // open when the process ends are removed.
-int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle);
-int dos_commit_temp(uint16_t handle);
+[[nodiscard]] DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handle);
+[[nodiscard]] DosError dos_commit_temp(uint16_t handle);
 void dos_discard_temp(uint16_t handle);
 
 // Standard error stream (DOS handle 2) for the few messages written before

@@ -136,7 +136,7 @@ int dos_current_drive() {
     return current_drive;
 }
 
-int dos_current_directory(int drive, char* buffer) {
+DosError dos_current_directory(int drive, char* buffer) {
     int d = drive == 0 ? current_drive : drive - 1;
     if (d < 0 || d >= 26 || roots[d].empty()) return DOS_INVALID_DRIVE;
     std::string text;
@@ -149,7 +149,7 @@ int dos_current_directory(int drive, char* buffer) {
     return DOS_OK;
 }
 
-int dos_error_from_errno(int err, int not_found) {
+DosError dos_error_from_errno(int err, DosError not_found) {
     switch (err) {
         case ENOENT: return not_found;
         case ENOTDIR:
@@ -260,7 +260,7 @@ static std::string join_dir(int drive, const std::vector<std::string>& parts) {
     return path;
 }
 
-int dos_resolve(const char* path, DosTarget* t, unsigned flags) {
+DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     t->exists = false;
     t->followed = false;
     t->directory_ref = false;

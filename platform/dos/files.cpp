@@ -62,7 +62,8 @@ static bool read_only(const struct stat& st) {
     return !(st.st_mode & S_IWUSR);
 }
 
-static int open_file(const DosTarget& t, int flags, mode_t perms, unsigned mode, uint16_t* handle) {
+static DosError open_file(const DosTarget& t, int flags, mode_t perms, unsigned mode,
+                          uint16_t* handle) {
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
     int fd = host->open(t.host.c_str(), flags, perms);
@@ -74,10 +75,10 @@ static int open_file(const DosTarget& t, int flags, mode_t perms, unsigned mode,
     return DOS_OK;
 }
 
-int dos_open(const char* path, unsigned mode, uint16_t* handle) {
+DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     if ((mode & DOS_ACCESS_MASK) == DOS_ACCESS_MASK) return DOS_ACCESS_DENIED;
     DosTarget t;
-    int rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
     if (t.directory_ref) return DOS_ACCESS_DENIED;
@@ -94,10 +95,10 @@ int dos_open(const char* path, unsigned mode, uint16_t* handle) {
     return open_file(t, flags, 0, mode, handle);
 }
 
-int dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) {
+DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) {
     if ((mode & DOS_ACCESS_MASK) != DOS_READWRITE) mode = (mode & ~DOS_ACCESS_MASK) | DOS_WRITE;
     DosTarget t;
-    int rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
     if (t.directory_ref) return DOS_ACCESS_DENIED;
@@ -141,7 +142,7 @@ static int drop_ahead(DosHandle* h) {
 // Text read: CR LF becomes LF, a Ctrl-Z ends the file.  The output is never
 // longer than the bytes taken from the host, so they are read straight
 // into the caller's buffer and translated in place.
-static int read_text(DosHandle* h, unsigned char* out, unsigned count, unsigned* done) {
+static DosError read_text(DosHandle* h, unsigned char* out, unsigned count, unsigned* done) {
     unsigned produced = 0;
     while (produced < count && !h->text_eof) {
         unsigned char* raw = out + produced;
@@ -198,7 +199,7 @@ static int read_text(DosHandle* h, unsigned char* out, unsigned count, unsigned*
     return DOS_OK;
 }
 
-int dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done) {
+DosError dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done) {
     *done = 0;
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
@@ -248,7 +249,7 @@ static unsigned write_text(int fd, const unsigned char* in, unsigned count) {
     return consumed;
 }
 
-int dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* done) {
+DosError dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* done) {
     *done = 0;
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
@@ -269,7 +270,7 @@ int dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned* don
     return DOS_OK;
 }
 
-int dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position) {
+DosError dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position) {
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
     if (origin != DOS_SEEK_SET && origin != DOS_SEEK_CUR && origin != DOS_SEEK_END)
@@ -290,7 +291,7 @@ int dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position) {
     return DOS_OK;
 }
 
-int dos_close(uint16_t handle) {
+DosError dos_close(uint16_t handle) {
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
     if (h->temp) {
@@ -299,14 +300,14 @@ int dos_close(uint16_t handle) {
     }
     if (h->kind != HANDLE_FILE) return dos_device_close(h);
     dos_apply_time(h);
-    int rc = host->close(h->fd) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
+    DosError rc = host->close(h->fd) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
     dos_handle_free(h);
     return rc;
 }
 
-int dos_delete(const char* path) {
+DosError dos_delete(const char* path) {
     DosTarget t;
-    int rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
     if (!t.exists) return DOS_FILE_NOT_FOUND;
@@ -340,9 +341,9 @@ static int rename_noreplace(const char* from, const char* to) {
     return host->rename(from, to, 0);
 }
 
-int dos_rename(const char* from, const char* to) {
+DosError dos_rename(const char* from, const char* to) {
     DosTarget a, b;
-    int rc = dos_resolve(from, &a, 0);
+    DosError rc = dos_resolve(from, &a, 0);
     if (rc != DOS_OK) return rc;
     if (a.device != DEVICE_NONE || a.directory_ref) return DOS_ACCESS_DENIED;
     if (!a.exists) return DOS_FILE_NOT_FOUND;
@@ -357,9 +358,9 @@ int dos_rename(const char* from, const char* to) {
     return DOS_OK;
 }
 
-int dos_mkdir(const char* path) {
+DosError dos_mkdir(const char* path) {
     DosTarget t;
-    int rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref || t.exists) return DOS_ACCESS_DENIED;
     if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;

@@ -52,14 +52,14 @@ enum : unsigned { RESOLVE_PATTERN = 1 };
 
 // 0, or 3 (a directory of the path missing, a path above a drive's root, an
 // empty final part) or 15.  A missing final entry is not an error here.
-int dos_resolve(const char* path, DosTarget* target, unsigned flags);
+DosError dos_resolve(const char* path, DosTarget* target, unsigned flags);
 // Finds the host spelling of the last part of a path in a host directory:
 // by its DOS form (cut to 8.3) only, and only when that is a valid DOS
 // name, as resolution and search both look it up.  True when found.
 bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name);
 std::string dos_host_join(const std::string& dir, const std::string& name);
 // The DOS error for a host errno; not_found is the code for ENOENT.
-int dos_error_from_errno(int err, int not_found);
+DosError dos_error_from_errno(int err, DosError not_found);
 
 // --- handles (dos_files.cpp) --------------------------------------------
 
@@ -94,7 +94,7 @@ size_t dos_write_all(int fd, const void* buffer, size_t count);
 // Host open flags for a DOS access mode.
 int dos_open_flags(unsigned mode);
 // The file's time: a pending set time, else its host mtime.
-int dos_handle_time(DosHandle* h, struct timespec* time);
+DosError dos_handle_time(DosHandle* h, struct timespec* time);
 // Applies a pending set time to the open file.
 void dos_apply_time(DosHandle* h);
 
@@ -102,9 +102,9 @@ void dos_apply_time(DosHandle* h);
 
 int dos_device_of(const std::string& component);
 void dos_devices_init();
-int dos_device_open(int device, unsigned mode, uint16_t* handle);
+DosError dos_device_open(int device, unsigned mode, uint16_t* handle);
 // Closes a device handle; 0 or 5 (the spooler failed).
-int dos_device_close(DosHandle* h);
+DosError dos_device_close(DosHandle* h);
 
 // --- times (dos_times.cpp) ----------------------------------------------
 

@@ -73,7 +73,7 @@ static void fill(FindBlock* block, const SearchEntry& e, const struct stat& st) 
 }
 
 // The next entry that is still there and that the attribute lets through.
-static int advance(Search* s, FindBlock* block) {
+static DosError advance(Search* s, FindBlock* block) {
     s->last_use = ++search_clock;
     while (s->next < s->entries.size()) {
         const SearchEntry& e = s->entries[s->next++];
@@ -94,9 +94,9 @@ static bool entry_before(const SearchEntry& a, const SearchEntry& b) {
     return dos_host_preference(a.host, b.host, a.name) < 0;
 }
 
-int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
+DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     DosTarget t;
-    int rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
+    DosError rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
     if (rc != DOS_OK) return DOS_PATH_NOT_FOUND;
     if (t.directory_ref) return DOS_FILE_NOT_FOUND;
     int slot = take_slot();
@@ -140,7 +140,7 @@ int dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     return rc == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : rc;
 }
 
-int dos_find_next(FindBlock* block) {
+DosError dos_find_next(FindBlock* block) {
     uint32_t serial;
     std::memcpy(&serial, block->search_state + 4, 4);
     unsigned slot = block->search_state[3];

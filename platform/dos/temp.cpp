@@ -24,11 +24,11 @@ static bool denied(const char* path, const struct stat& st) {
     return host->access(path, W_OK) != 0 && errno != ENOENT;
 }
 
-static int copy_contents(const char* from, int to) {
+static DosError copy_contents(const char* from, int to) {
     int fd = host->open(from, O_RDONLY, 0);
     if (fd < 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     char buffer[16384];
-    int rc = DOS_OK;
+    DosError rc = DOS_OK;
     for (;;) {
         ssize_t n = host->read(fd, buffer, sizeof buffer);
         if (n == 0) break;
@@ -42,9 +42,9 @@ static int copy_contents(const char* from, int to) {
     return rc;
 }
 
-int dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
+DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
     DosTarget t;
-    int rc = dos_resolve(target, &t, 0);
+    DosError rc = dos_resolve(target, &t, 0);
     if (rc != DOS_OK) return rc;
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
     struct stat st {};
@@ -114,7 +114,7 @@ static void remove_temp(DosHandle* h) {
     dos_handle_free(h);
 }
 
-int dos_commit_temp(uint16_t handle) {
+DosError dos_commit_temp(uint16_t handle) {
     DosHandle* h = dos_handle(handle);
     if (!h || !h->temp) return DOS_INVALID_HANDLE;
     // The target may have become read-only, a directory or denied to this
@@ -132,7 +132,7 @@ int dos_commit_temp(uint16_t handle) {
     int fd = h->fd;
     h->fd = -1;
     if (host->close(fd) != 0 || host->rename(h->temp_path, h->target_path, 0) != 0) {
-        int rc =
+        DosError rc =
             errno == EISDIR ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
         remove_temp(h);
         return rc;

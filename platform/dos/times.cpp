@@ -35,7 +35,7 @@ time_t dos_unpack_time(uint16_t time, uint16_t date) {
     return mktime(&tm);
 }
 
-int dos_handle_time(DosHandle* h, struct timespec* time) {
+DosError dos_handle_time(DosHandle* h, struct timespec* time) {
     if (h->time_pending) {
         *time = h->time;
         return DOS_OK;
@@ -60,17 +60,17 @@ void dos_apply_time(DosHandle* h) {
     h->time_pending = false;
 }
 
-int dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
+DosError dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
     struct timespec t;
-    int rc = dos_handle_time(h, &t);
+    DosError rc = dos_handle_time(h, &t);
     if (rc != DOS_OK) return rc;
     dos_pack_time(t.tv_sec, time, date);
     return DOS_OK;
 }
 
-int dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
+DosError dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
     h->time.tv_sec = dos_unpack_time(time, date);
@@ -79,12 +79,12 @@ int dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
     return DOS_OK;
 }
 
-int dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
+DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     DosHandle* from = dos_handle(from_handle);
     DosHandle* to = dos_handle(to_handle);
     if (!from || !to) return DOS_INVALID_HANDLE;
     struct timespec t;
-    int rc = dos_handle_time(from, &t);
+    DosError rc = dos_handle_time(from, &t);
     if (rc != DOS_OK) return rc;
     to->time = t;
     to->time_pending = true;

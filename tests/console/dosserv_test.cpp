@@ -41,8 +41,8 @@ TEST_F(DosServ, CopyFileTimeCarriesTheSourceTimeToTheClosedCopy) {
     unsigned done;
     ASSERT_EQ(dos_write(to, "source", 6, &done), DOS_OK);
     EXPECT_EQ(copy_file_time(from, to), 0);
-    dos_close(from);
-    dos_close(to);
+    EXPECT_EQ(dos_close(from), DOS_OK);
+    EXPECT_EQ(dos_close(to), DOS_OK);
     struct stat st;
     ASSERT_EQ(stat(host("DST.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000123);
@@ -56,8 +56,8 @@ TEST_F(DosServ, CopyFileTimeWithAHandleNotOpen) {
     ASSERT_EQ(dos_create("DST.DAT", 0, DOS_WRITE, &to), DOS_OK);
     EXPECT_EQ(copy_file_time(17, to), 6);
     EXPECT_EQ(copy_file_time(from, 17), 6);
-    dos_close(from);
-    dos_close(to);
+    EXPECT_EQ(dos_close(from), DOS_OK);
+    EXPECT_EQ(dos_close(to), DOS_OK);
 }
 
 TEST_F(DosServ, CurrentDriveAndDirectory) {

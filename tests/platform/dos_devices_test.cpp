@@ -27,8 +27,9 @@ class DosDevices : public DosFixture {
         int rc = dos_create(name, 0, mode, &h);
         if (rc != DOS_OK) return rc;
         unsigned done;
-        dos_write(h, text.data(), unsigned(text.size()), &done);
-        return dos_close(h);
+        rc = dos_write(h, text.data(), unsigned(text.size()), &done);
+        int closed = dos_close(h);
+        return rc != DOS_OK ? rc : closed;
     }
 };
 
@@ -45,7 +46,7 @@ TEST_F(DosDevices, NulDiscardsUnderEverySpelling) {
         char c;
         EXPECT_EQ(dos_read(h, &c, 1, &done), DOS_OK);
         EXPECT_EQ(done, 0u);
-        dos_close(h);
+        EXPECT_EQ(dos_close(h), DOS_OK);
     }
     EXPECT_EQ(listing_size(), 1u);
     uint16_t h;

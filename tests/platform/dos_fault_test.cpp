@@ -27,7 +27,7 @@ TEST_F(DosFaults, FaultsCountAndSkip) {
     EXPECT_EQ(fault_calls(FAULT_READ), 0);
     EXPECT_EQ(dos_read(h, &c, 1, &done), DOS_OK);
     EXPECT_EQ(c, 'd');
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFaults, OpenAndCreateFailures) {
@@ -52,7 +52,7 @@ TEST_F(DosFaults, OpenAndCreateFailures) {
     std::vector<uint16_t> open;
     while (dos_open("F.DAT", DOS_READ, &h) == DOS_OK) open.push_back(h), count++;
     EXPECT_EQ(count, 15);
-    for (uint16_t x : open) dos_close(x);
+    for (uint16_t x : open) EXPECT_EQ(dos_close(x), DOS_OK);
     // A new file that cannot be made: no file is left behind.
     fault_set(FAULT_OPEN, 0, ENOSPC);
     EXPECT_EQ(dos_create("NEW.DAT", 0, DOS_WRITE, &h), DOS_ACCESS_DENIED);
@@ -70,7 +70,7 @@ TEST_F(DosFaults, WriteFailuresAreShortCounts) {
     }
     EXPECT_EQ(dos_write(h, "abcd", 4, &done), DOS_OK);
     EXPECT_EQ(done, 4u);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     EXPECT_EQ(host_contents("W.DAT"), "abcd");
 }
 
@@ -84,7 +84,7 @@ TEST_F(DosFaults, TextWriteFailureCountsWholeCharacters) {
     unsigned done;
     EXPECT_EQ(dos_write(h, text.data(), unsigned(text.size()), &done), DOS_OK);
     EXPECT_EQ(done, 4096u);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     EXPECT_EQ(host_contents("T.TXT").size(), 8192u);
 }
 
@@ -98,7 +98,7 @@ TEST_F(DosFaults, ReadFailureAfterSomeBytesIsAShortCount) {
     unsigned done;
     EXPECT_EQ(dos_read(h, buffer, 3, &done), DOS_OK);
     EXPECT_EQ(std::string(buffer, done), "ab\r");
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFaults, RealFileSizeLimitIsAShortCount) {
@@ -118,7 +118,7 @@ TEST_F(DosFaults, RealFileSizeLimitIsAShortCount) {
     EXPECT_EQ(done, 10u);
     EXPECT_EQ(rc2, DOS_OK);
     EXPECT_EQ(again, 0u);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFaults, SeekAndCloseFailures) {

@@ -26,7 +26,7 @@ TEST_F(DosFiles, NewNamesAreUpperCase) {
     EXPECT_TRUE(host_exists("SUBDIR"));
     uint16_t h;
     ASSERT_EQ(dos_open("SUBDIR\\made.new", DOS_WRITE | DOS_OPEN_CREATE, &h), DOS_OK);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     EXPECT_TRUE(host_exists("SUBDIR/MADE.NEW"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(DosFiles, OpenErrors) {
     EXPECT_EQ(dos_open("Q:\\A.TXT", DOS_READ, &h), DOS_INVALID_DRIVE);
     EXPECT_EQ(dos_open("SUB\\", DOS_READ, &h), DOS_PATH_NOT_FOUND);
     ASSERT_EQ(dos_open("RO.TXT", DOS_READ, &h), DOS_OK);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFiles, DotDotStaysInsideTheDrive) {
@@ -153,7 +153,7 @@ TEST_F(DosFiles, CreateReadOnlyGivesAWritableHandle) {
     unsigned done;
     EXPECT_EQ(dos_write(h, "abc", 3, &done), DOS_OK);
     EXPECT_EQ(done, 3u);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     struct stat st;
     ASSERT_EQ(stat(host("MADE.RO").c_str(), &st), 0);
     EXPECT_FALSE(st.st_mode & S_IWUSR);
@@ -167,7 +167,7 @@ TEST_F(DosFiles, OpenCreateKeepsAnExistingFile) {
     uint32_t pos;
     ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_END, &pos), DOS_OK);
     EXPECT_EQ(pos, 10u);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     EXPECT_EQ(host_contents("KEEP.DAT"), "0123456789");
 }
 
@@ -178,10 +178,10 @@ TEST_F(DosFiles, AccessModesAreEnforced) {
     char buffer[8];
     ASSERT_EQ(dos_open("F.DAT", DOS_READ, &h), DOS_OK);
     EXPECT_EQ(dos_write(h, "x", 1, &done), DOS_ACCESS_DENIED);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     ASSERT_EQ(dos_open("F.DAT", DOS_WRITE, &h), DOS_OK);
     EXPECT_EQ(dos_read(h, buffer, 4, &done), DOS_ACCESS_DENIED);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFiles, SeekAndReadWrite) {
@@ -204,7 +204,7 @@ TEST_F(DosFiles, SeekAndReadWrite) {
     ASSERT_EQ(dos_write(h, "E", 1, &done), DOS_OK);
     EXPECT_EQ(dos_seek(h, -100, DOS_SEEK_CUR, &pos), DOS_ACCESS_DENIED);
     EXPECT_EQ(dos_seek(h, 0, 7, &pos), DOS_ACCESS_DENIED);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     EXPECT_EQ(host_contents("REC.DAT"), std::string("AAAAxxxxCCCC") + std::string(8, '\0') + "E");
 }
 
@@ -236,9 +236,9 @@ TEST_F(DosFiles, TooManyOpenFiles) {
     EXPECT_EQ(rc, DOS_TOO_MANY_FILES);
     EXPECT_EQ(open.size(), 15u);
     EXPECT_EQ(dos_create("G.DAT", 0, DOS_WRITE, &h), DOS_TOO_MANY_FILES);
-    for (uint16_t x : open) dos_close(x);
+    for (uint16_t x : open) EXPECT_EQ(dos_close(x), DOS_OK);
     ASSERT_EQ(dos_open("F.DAT", DOS_READ, &h), DOS_OK);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFiles, DeleteRules) {
@@ -338,7 +338,7 @@ TEST_F(DosFiles, TextModeReadSplitsCrLfAcrossReads) {
     ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_SET, &pos), DOS_OK);
     ASSERT_EQ(dos_read(h, &c, 1, &got), DOS_OK);
     EXPECT_EQ(c, 'a');
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFiles, TextModePositionCountsBytesTakenAhead) {
@@ -358,7 +358,7 @@ TEST_F(DosFiles, TextModePositionCountsBytesTakenAhead) {
     EXPECT_EQ(std::string(buffer, got), "cd");
     ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_CUR, &pos), DOS_OK);
     EXPECT_EQ(pos, 6u); // at the Ctrl-Z
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosFiles, TextModeWriteGivesCrLf) {
@@ -380,6 +380,6 @@ TEST_F(DosFiles, DenyNoneSharing) {
     char buffer[4];
     ASSERT_EQ(dos_read(b, buffer, 4, &done), DOS_OK);
     EXPECT_EQ(std::string(buffer, done), "1100");
-    dos_close(a);
-    dos_close(b);
+    EXPECT_EQ(dos_close(a), DOS_OK);
+    EXPECT_EQ(dos_close(b), DOS_OK);
 }

@@ -59,7 +59,7 @@ class DosFixture : public DriveTest {
         unsigned got;
         while (dos_read(h, buffer, sizeof buffer, &got) == DOS_OK && got > 0)
             out.append(buffer, got);
-        dos_close(h);
+        (void)dos_close(h); // only read: the contents are in
         return out;
     }
 
@@ -69,7 +69,8 @@ class DosFixture : public DriveTest {
         if (rc != DOS_OK) return rc;
         unsigned done;
         rc = dos_write(h, contents.data(), unsigned(contents.size()), &done);
-        dos_close(h);
-        return rc == DOS_OK && done != contents.size() ? -1 : rc;
+        int closed = dos_close(h);
+        if (rc == DOS_OK && done != contents.size()) return -1;
+        return rc != DOS_OK ? rc : closed;
     }
 };

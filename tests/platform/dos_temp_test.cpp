@@ -54,7 +54,7 @@ TEST_F(DosTimes, GetFileTimeOfAnOpenFile) {
     ASSERT_EQ(dos_get_file_time(h, &t, &d), DOS_OK);
     EXPECT_EQ(t, TIME_1995);
     EXPECT_EQ(d, DATE_1995);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
     // Reading and closing changes nothing.
     EXPECT_EQ(mtime_of(host("OLD.DAT")), local_1995());
 }
@@ -68,7 +68,7 @@ TEST_F(DosTimes, PackedFormsAtTheEndsOfTheRange) {
     ASSERT_EQ(dos_get_file_time(h, &t, &d), DOS_OK);
     EXPECT_EQ(d, (1 << 5) | 1); // 1 January 1980
     EXPECT_EQ(t, 0);
-    dos_close(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
 TEST_F(DosTimes, CopyFileTimeFromASetTime) {
@@ -78,8 +78,8 @@ TEST_F(DosTimes, CopyFileTimeFromASetTime) {
     ASSERT_EQ(dos_set_file_time(a, TIME_1995, DATE_1995), DOS_OK);
     ASSERT_EQ(dos_copy_file_time(a, b), DOS_OK);
     EXPECT_EQ(dos_copy_file_time(a, 42), DOS_INVALID_HANDLE);
-    dos_close(a);
-    dos_close(b);
+    EXPECT_EQ(dos_close(a), DOS_OK);
+    EXPECT_EQ(dos_close(b), DOS_OK);
     EXPECT_EQ(mtime_of(host("B.DAT")), local_1995());
 }
 
@@ -194,7 +194,7 @@ TEST_F(DosTemp, CommitCarriesACopiedTime) {
     ASSERT_EQ(dos_write(to, "s", 1, &done), DOS_OK);
     ASSERT_EQ(dos_copy_file_time(from, to), DOS_OK);
     ASSERT_EQ(dos_commit_temp(to), DOS_OK);
-    dos_close(from);
+    EXPECT_EQ(dos_close(from), DOS_OK);
     struct stat st;
     ASSERT_EQ(stat(host("DST.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
@@ -253,8 +253,8 @@ TEST_F(DosTemp, FinishRemovesTemporaryFilesStillOpen) {
     dos_finish();
     EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
     EXPECT_EQ(host_contents("T.DAT"), "old");
-    dos_close(a);
-    dos_close(b);
+    EXPECT_EQ(dos_close(a), DOS_OK);
+    EXPECT_EQ(dos_close(b), DOS_OK);
 }
 
 // Runs body in a child process as the user nobody (uid and gid 65534, root

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         uint16_t handle;
         unsigned done;
         if (dos_create_temp("DATA.DAT", true, &handle) != 0) fatal_exit("no temp file");
-        dos_write(handle, "new contents", 12, &done);
+        if (dos_write(handle, "new contents", 12, &done) != DOS_OK) fatal_exit("no write");
         screen_printf("WRITING");
         for (;;) read_key();
     } else if (strcmp(mode, "silent") == 0) {
