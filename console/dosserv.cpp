@@ -24,5 +24,5 @@ char current_drive() {
 }
 
 int current_directory(char drive_letter, char* buffer) {
-    return dos_current_directory(drive_letter - 64, buffer);
+    return dos_current_directory(drive_letter - 'A' + 1, buffer); // 'A' is drive 1
 }

@@ -4,8 +4,11 @@
 #include <cstring>
 #include "platform/bios/bios.h"
 
-// Cursor 0,0, attribute 7, page 0, the full 80x25 screen.
-static WindowState console = {0, 0, 7, 0, 0, 0, 80, 25};
+// Cursor 0,0, normal attribute, page 0, the full screen.
+static WindowState console = {0, 0, ATTR_NORMAL, 0, 0, 0, SCREEN_COLUMNS, SCREEN_ROWS};
+
+// Video modes: 80x25 grey, 80x25 colour, 80x25 monochrome.
+enum : uint8_t { VIDEO_BW80 = 2, VIDEO_CO80 = 3, VIDEO_MONO80 = 7 };
 
 static void place_cursor() {
     bios_device()->set_cursor(console.page, (uint8_t)(console.top_row + console.cursor_row),
@@ -21,8 +24,8 @@ static void scroll_window(uint8_t lines) {
 void video_init() {
     uint8_t mode, page;
     bios_device()->get_video_mode(&mode, &page);
-    if (mode != 2 && mode != 3 && mode != 7) {
-        bios_device()->set_video_mode(3);
+    if (mode != VIDEO_BW80 && mode != VIDEO_CO80 && mode != VIDEO_MONO80) {
+        bios_device()->set_video_mode(VIDEO_CO80);
         page = 0;
     }
     console.page = page;
@@ -62,7 +65,7 @@ void restore_window(const WindowState* state) {
 void goto_rc(unsigned row, unsigned col) {
     row &= 0xFF;
     col &= 0xFF;
-    if (row >= 25 || col >= 80) return;
+    if (row >= SCREEN_ROWS || col >= SCREEN_COLUMNS) return;
     console.cursor_row = (uint8_t)row;
     console.cursor_col = (uint8_t)col;
     place_cursor();
@@ -82,16 +85,16 @@ void clear_window() {
 void put_char(unsigned ch) {
     ch &= 0xFF;
     switch (ch) {
-        case 7: bios_device()->bell(); return;
-        case 8:
+        case CHAR_BELL: bios_device()->bell(); return;
+        case CHAR_BACKSPACE:
             if (console.cursor_col == 0) return;
             console.cursor_col--;
             break;
-        case 10:
+        case CHAR_LINE_FEED:
             console.cursor_row++;
             console.cursor_col = 0;
             break;
-        case 13: console.cursor_col = 0; break;
+        case CHAR_RETURN: console.cursor_col = 0; break;
         default:
             bios_device()->write_char_attr(console.page, (uint8_t)ch, console.attr, 1);
             console.cursor_col++;
@@ -126,7 +129,7 @@ void put_char_here(unsigned ch) {
 }
 
 void new_line() {
-    put_char(10);
+    put_char(CHAR_LINE_FEED);
 }
 
 uint16_t read_key() {
@@ -157,7 +160,7 @@ static void field_write(const Field* f, unsigned from, unsigned count) {
 static void field_left(Field* f) {
     if (f->p == 0) return;
     f->p--;
-    put_char(8);
+    put_char(CHAR_BACKSPACE);
 }
 
 static void field_right(Field* f) {
@@ -177,7 +180,7 @@ static void field_enter(Field* f, char x) {
     memmove(f->text + f->p + 1, f->text + f->p, f->len - f->p + 1);
     f->text[f->p] = x;
     field_write(f, f->p, f->len + 1 - f->p);
-    put_char_n(8, f->len - f->p);
+    put_char_n(CHAR_BACKSPACE, f->len - f->p);
     f->p++;
     f->len++;
 }
@@ -187,7 +190,7 @@ static void field_delete(Field* f) {
     memmove(f->text + f->p, f->text + f->p + 1, f->len - f->p);
     field_write(f, f->p, f->len - f->p - 1);
     put_char(' ');
-    put_char_n(8, f->len - f->p);
+    put_char_n(CHAR_BACKSPACE, f->len - f->p);
     f->len--;
 }
 
@@ -205,7 +208,7 @@ unsigned edit_field(char* buffer, unsigned width, unsigned mode) {
     if (shown > f.width) shown = f.width;
     field_write(&f, 0, shown);
     put_char_n(' ', f.width - shown);
-    put_char_n(8, f.width);
+    put_char_n(CHAR_BACKSPACE, f.width);
     f.len = (unsigned)strlen(buffer);
 
     for (;;) {
@@ -214,27 +217,27 @@ unsigned edit_field(char* buffer, unsigned width, unsigned mode) {
         unsigned ch = key & 0xFF;
         if (ch == 0) {
             switch (key >> 8) {
-                case 0x4B: field_left(&f); break;
-                case 0x4D: field_right(&f); break;
-                case 0x47:
+                case KEY_LEFT >> 8: field_left(&f); break;
+                case KEY_RIGHT >> 8: field_right(&f); break;
+                case KEY_HOME >> 8:
                     while (f.p > 0) field_left(&f);
                     break;
-                case 0x4F:
+                case KEY_END >> 8:
                     while (f.p < f.len) field_right(&f);
                     break;
-                case 0x52: f.insert = !f.insert; break;
-                case 0x53: field_delete(&f); break;
+                case KEY_INS >> 8: f.insert = !f.insert; break;
+                case KEY_DEL >> 8: field_delete(&f); break;
                 default: break;
             }
-        } else if (ch == 3 || ch == 13 || ch == 27) {
+        } else if (ch == CHAR_CTRL_C || ch == CHAR_RETURN || ch == CHAR_ESC) {
             while (f.p > 0) field_left(&f);
             return ch;
-        } else if (ch == 8 || ch == 127) {
+        } else if (ch == CHAR_BACKSPACE || ch == CHAR_RUBOUT) {
             if (f.p > 0) {
                 field_left(&f);
                 field_delete(&f);
             }
-        } else if (ch == 9) {
+        } else if (ch == CHAR_TAB) {
             for (unsigned n = 10 - f.p % 10; n > 0; n--) field_enter(&f, ' ');
         } else if (ch >= 32) {
             if ((mode & EDIT_UPPER) && ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';

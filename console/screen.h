@@ -17,6 +17,26 @@ struct WindowState {
     uint8_t height;
 };
 
+// The screen in text mode 80x25.
+enum : unsigned { SCREEN_ROWS = 25, SCREEN_COLUMNS = 80 };
+
+// Attributes: normal text, the pause prompt, entry fields and the
+// highlighted choice cell.
+enum : uint8_t { ATTR_NORMAL = 7, ATTR_PAUSE = 15, ATTR_FIELD = 31 };
+
+// Character codes: the low byte of a key, and the control characters that
+// put_char acts on.
+enum : uint8_t {
+    CHAR_CTRL_C = 3,
+    CHAR_BELL = 7,
+    CHAR_BACKSPACE = 8,
+    CHAR_TAB = 9,
+    CHAR_LINE_FEED = 10,
+    CHAR_RETURN = 13,
+    CHAR_ESC = 27,
+    CHAR_RUBOUT = 127,
+};
+
 // Editor mode bits of edit_field.
 enum : uint8_t {
     EDIT_LETTERS = 0x01,
@@ -25,6 +45,9 @@ enum : uint8_t {
     EDIT_OTHER = 0x10,
     EDIT_UPPER = 0x20,
     EDIT_INSERT = 0x80,
+    // The entry field's mode (0xB3): no blanks, letters upper-cased,
+    // inserting.
+    EDIT_FIELD = EDIT_LETTERS | EDIT_DIGITS | EDIT_OTHER | EDIT_UPPER | EDIT_INSERT,
 };
 
 void video_init();

@@ -12,8 +12,8 @@ void set_screen_texts(const ScreenTexts* program_texts) {
 }
 
 void reset_screen() {
-    set_attr(7);
-    set_window(0, 25, 0, 80);
+    set_attr(ATTR_NORMAL);
+    set_window(0, SCREEN_ROWS, 0, SCREEN_COLUMNS);
     clear_window();
 }
 
@@ -22,14 +22,14 @@ void show_title_bar() {
     screen_printf("%s", texts->title);
     goto_rc(0, 62);
     screen_printf("%s", texts->maker);
-    set_window(1, 23, 0, 80);
+    set_window(1, 23, 0, SCREEN_COLUMNS);
     draw_frame_double();
     set_window(texts->work_top, texts->work_height, texts->work_left, texts->work_width);
 }
 
 void show_info_screen() {
     reset_screen();
-    set_window(0, 24, 0, 80);
+    set_window(0, 24, 0, SCREEN_COLUMNS);
     draw_frame_double();
     set_window(1, 22, 1, 78);
     for (int i = 0; i < 3; i++) print_centred(1 + i, texts->banner[i]);
@@ -80,25 +80,25 @@ void print_centred(unsigned row, const char* text) {
 }
 
 void prompt_field(char* buffer, unsigned width) {
-    set_attr(31);
-    unsigned key = edit_field(buffer, width, 0xB3);
-    set_attr(7);
+    set_attr(ATTR_FIELD);
+    unsigned key = edit_field(buffer, width, EDIT_FIELD);
+    set_attr(ATTR_NORMAL);
     screen_printf("%-*s", (int)width, buffer);
-    if (key == 27 || key == 3) abort_by_user();
+    if (key == CHAR_ESC || key == CHAR_CTRL_C) abort_by_user();
 }
 
 unsigned prompt_choice(const char* allowed_keys) {
-    set_attr(31);
+    set_attr(ATTR_FIELD);
     put_char(' ');
-    put_char(8);
+    put_char(CHAR_BACKSPACE);
     unsigned key;
     for (;;) {
         key = get_char();
-        if (key == 27 || key == 3) abort_by_user();
+        if (key == CHAR_ESC || key == CHAR_CTRL_C) abort_by_user();
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
         if (strchr(allowed_keys, (int)key)) break;
     }
-    set_attr(7);
+    set_attr(ATTR_NORMAL);
     put_char(key);
     new_line();
     return key;
@@ -108,11 +108,11 @@ void pause_or_abort() {
     WindowState saved;
     save_window(&saved);
     set_window(22, 1, 40, 39);
-    set_attr(15);
+    set_attr(ATTR_PAUSE);
     clear_window();
     screen_printf("Hit any key to continue, ESC to abort");
     unsigned key = get_char();
-    if (key == 27) abort_by_user();
+    if (key == CHAR_ESC) abort_by_user();
     clear_window();
     restore_window(&saved);
 }

@@ -17,7 +17,7 @@ static bool seek_to(uint16_t handle, int32_t offset) {
 }
 
 void load_default_config() {
-    char path[80];
+    char path[DOS_PATH_SIZE];
     uint16_t handle;
     build_file_path(path, install_directory, "ZOLDEF.CF5");
     if (dos_open(path, DOS_READ, &handle) != DOS_OK)
@@ -134,7 +134,7 @@ static void carry_fields(const OldConfig* old, uint8_t* block_a, uint8_t* block_
 // blocks when its version can be converted.
 static void read_old_config(uint16_t handle, uint8_t* block_a, uint8_t* block_b) {
     uint8_t* bytes = work_buffer;
-    if (!read_exact(handle, bytes, 16)) {
+    if (!read_exact(handle, bytes, VERSION_SIGNATURE_SIZE)) {
         screen_printf("  Invalid configure file...ignoring it\n");
         return;
     }
@@ -170,14 +170,14 @@ void convert_user_config(const char* directory) {
     std::memcpy(block_a, default_config.block_a, sizeof block_a);
     std::memcpy(block_b, default_config.block_b, sizeof block_b);
 
-    char path[80];
+    char path[DOS_PATH_SIZE];
     FindBlock find_block;
     build_file_path(path, directory, "ZOL.CF5");
     if (find_file(&find_block, path)) {
         screen_printf("  Configure file is good\n");
         return;
     }
-    char old_path[80];
+    char old_path[DOS_PATH_SIZE];
     uint16_t handle;
     build_file_path(old_path, directory, "ZOL.CFG");
     if (dos_open(old_path, DOS_READ, &handle) == DOS_OK) {

@@ -48,7 +48,7 @@ void copy_file(const char* source_path, const char* target_path) {
 
 void copy_as(const char* source_name, const char* target_name) {
     screen_printf("%-12s  ", target_name);
-    char path[80];
+    char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, target_name);
     copy_file(source_name, path);
     new_line();
@@ -59,7 +59,7 @@ void copy_product_file(const char* name) {
 }
 
 void copy_if_absent(const char* name) {
-    char path[80];
+    char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, name);
     FindBlock find_block;
     if (!find_file(&find_block, path)) copy_product_file(name);
@@ -109,7 +109,7 @@ void install_product_files() {
 
     copy_product_file("ZOL.COM");
     for (unsigned i = 0; i < RESIDENT_COUNT; i++) {
-        char source[13], target[13];
+        char source[DOS_NAME_SIZE], target[DOS_NAME_SIZE];
         resident_source_name(source, resident_programs[i], network);
         resident_target_name(target, resident_programs[i]);
         copy_as(source, target);

@@ -61,7 +61,7 @@ void set_install_directory(const char* entry) {
 }
 
 void probe_installed_version() {
-    char path[80];
+    char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, "ZOL.COM");
     new_line();
     installed_major = 0;
@@ -71,7 +71,7 @@ void probe_installed_version() {
     if (dos_open(path, DOS_READ, &handle) != 0) {
         screen_printf("ERROR: cannot open file ZOL.COM\a\n");
     } else {
-        if (!read_exact(handle, work_buffer, 16)) {
+        if (!read_exact(handle, work_buffer, VERSION_SIGNATURE_SIZE)) {
             screen_printf("ERROR: cannot read file ZOL.COM\a\n");
         } else {
             parse_version_signature(work_buffer, &installed_major, &installed_minor);
@@ -124,8 +124,8 @@ int install_main() {
     draw_frame_single();
     set_window(15, 3, 15, 50);
     screen_printf("Enter directory in which to install ZOL:\n");
-    char entry[50] = "C:\\ZOL";
-    prompt_field(entry, 49);
+    char entry[DIRECTORY_ENTRY_MAX + 1] = "C:\\ZOL";
+    prompt_field(entry, DIRECTORY_ENTRY_MAX);
 
     set_install_directory(entry);
     probe_installed_version();

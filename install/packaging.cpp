@@ -2,6 +2,7 @@
 // installer copies it; help files and modules are in alphabetical order.
 #include "install/packaging.h"
 #include <cstdio>
+#include "platform/dos/dos.h"
 
 const char* const help_files[HELP_FILE_COUNT] = {
     "ADDRESS.HLP",  "CALC.HLP",    "CALENDAR.HLP", "CARDFILE.HLP", "CHART.HLP",
@@ -39,9 +40,9 @@ const char* const module_files[MODULE_COUNT] = {
 
 void resident_source_name(char* out, const char* short_name, unsigned answer) {
     const char* variant = answer == '2' ? "NB" : answer == '3' ? "IPX" : "";
-    std::snprintf(out, 13, "%.5s%s.COM", short_name, variant);
+    std::snprintf(out, DOS_NAME_SIZE, "%.5s%s.COM", short_name, variant);
 }
 
 void resident_target_name(char* out, const char* short_name) {
-    std::snprintf(out, 13, "ZOL%.5s.COM", short_name);
+    std::snprintf(out, DOS_NAME_SIZE, "ZOL%.5s.COM", short_name);
 }

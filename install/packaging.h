@@ -25,6 +25,6 @@ extern const char* const module_files[MODULE_COUNT];
 
 // The name of a resident program's variant for a network answer ('1' none,
 // '2' NetBios, '3' Novell), and the name it is installed under.  out holds
-// at least 13 bytes.
+// at least DOS_NAME_SIZE bytes.
 void resident_source_name(char* out, const char* short_name, unsigned answer);
 void resident_target_name(char* out, const char* short_name);

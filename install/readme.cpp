@@ -5,7 +5,8 @@
 #include "console/console.h"
 #include "platform/dos/dos.h"
 
-enum : unsigned { LINE_PIECE = 79, PAGE_LINES = 19 };
+// OUTPUT_NAME_MAX: the longest output device or file name.
+enum : unsigned { LINE_PIECE = 79, PAGE_LINES = 19, OUTPUT_NAME_MAX = 23 };
 
 // Line reads over a DOS handle in text mode: at most LINE_PIECE characters
 // a read, the newline belonging to the last piece of a line.
@@ -54,7 +55,7 @@ static void new_page(unsigned* page_lines) {
 // Opens README.DOC of the install directory as text; when it will not
 // open, says so and pauses.
 static bool open_readme(uint16_t* handle) {
-    char path[80];
+    char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, "README.DOC");
     if (dos_open(path, DOS_READ | DOS_TEXT, handle) == DOS_OK) return true;
     screen_printf("Cannot open file README.DOC");
@@ -96,8 +97,8 @@ void print_readme() {
     screen_printf("Do you wish to print README.DOC? (Y/N) ");
     if (prompt_choice("NY") == 'N') return;
     screen_printf("Enter output device or file (LPT1,LPT2,LPT3...): ");
-    char output_name[24] = "LPT1";
-    prompt_field(output_name, 23);
+    char output_name[OUTPUT_NAME_MAX + 1] = "LPT1";
+    prompt_field(output_name, OUTPUT_NAME_MAX);
     screen_printf("\n\nPrinting...\n");
 
     uint16_t readme, output;

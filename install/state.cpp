@@ -5,7 +5,7 @@
 #include <cstring>
 
 uint8_t* work_buffer;
-char install_directory[64];
+char install_directory[DOS_DIRECTORY_SIZE];
 int8_t installed_major;
 int8_t installed_minor;
 
@@ -49,7 +49,7 @@ void qualify_directory(char* out, const char* in) {
         rest = in;
     }
     if (rest[0] != '\\' && out[1] == ':') {
-        char current[64];
+        char current[DOS_DIRECTORY_SIZE];
         if (current_directory(out[0], current) != 0) current[0] = '\0';
         append(out, "\\");
         append(out, current);
@@ -63,10 +63,10 @@ void qualify_directory(char* out, const char* in) {
 
 void build_file_path(char* out, const char* dir, const char* name) {
     unsigned n = 0;
-    while (n < 63 && dir[n] != '\0') {
+    while (n < DOS_DIRECTORY_SIZE - 1 && dir[n] != '\0') {
         out[n] = dir[n];
         n++;
     }
-    for (unsigned i = 0; name[i] != '\0' && n < 79; i++) out[n++] = name[i];
+    for (unsigned i = 0; name[i] != '\0' && n < DOS_PATH_SIZE - 1; i++) out[n++] = name[i];
     out[n] = '\0';
 }

@@ -2,22 +2,29 @@
 // run, and the version signature of ZOL.COM and old ZOL.CFG files.
 #pragma once
 #include <cstdint>
+#include "platform/dos/dos.h"
 
 enum : unsigned { WORK_BUFFER_SIZE = 16384 };
 
 // The one buffer through which the installer moves file contents.
 extern uint8_t* work_buffer;
 // Qualified; ends in a backslash once created (C:\ZOL\, D:\).
-extern char install_directory[64];
+extern char install_directory[DOS_DIRECTORY_SIZE];
 extern int8_t installed_major;
 extern int8_t installed_minor;
 
-// block: the first 16 bytes of a file.  Without the product word major is
+// The version signature: the first bytes of ZOL.COM and of an old ZOL.CFG.
+enum : unsigned { VERSION_SIGNATURE_SIZE = 16 };
+
+// block: the first VERSION_SIGNATURE_SIZE bytes of a file.  Without the product word major is
 // 0 and minor is left as it was.
 void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor);
 
-// Turns the typed directory (at most 49 characters) into a fully qualified
-// path without a trailing backslash.
+// The longest install directory the user can type.
+enum : unsigned { DIRECTORY_ENTRY_MAX = 49 };
+
+// Turns the typed directory (at most DIRECTORY_ENTRY_MAX characters) into a
+// fully qualified path without a trailing backslash.
 void qualify_directory(char* out, const char* in);
 
 // qualify_directory's out holds at least this many bytes: the typed text
@@ -25,6 +32,7 @@ void qualify_directory(char* out, const char* in);
 // caller checks that the result fits the install directory field.
 enum : unsigned { QUALIFY_BUFFER_SIZE = 128 };
 
-// Copies dir (at most 63 characters) and name into out, a path of at most
-// 79 characters (80 bytes): the name is cut where the path would overflow.
+// Copies dir (at most DOS_DIRECTORY_SIZE - 1 characters) and name into
+// out, a DOS_PATH_SIZE field: the name is cut where the path would
+// overflow.
 void build_file_path(char* out, const char* dir, const char* name);

@@ -93,7 +93,7 @@ static void upgrade_userbase(const char* path, const uint8_t* old_header, const 
 // Reads the user base and walks its users.  Returns after closing the file;
 // the global directory is the caller's.
 static void walk_users(DirectoryAction action) {
-    char path[80];
+    char path[DOS_PATH_SIZE];
     uint16_t handle;
     build_file_path(path, install_directory, "ZOL.USR");
     if (dos_open(path, DOS_READWRITE, &handle) != DOS_OK) {
@@ -138,7 +138,7 @@ static void walk_users(DirectoryAction action) {
 
     sort_records(records, count);
     for (unsigned i = 0; i < count; i++) {
-        char text[64];
+        char text[DOS_DIRECTORY_SIZE];
         field_text(text, records[i].name, sizeof records[i].name);
         screen_printf("\nChecking user %s\n", text);
         if (old_format) clean_record(&records[i]);
@@ -164,7 +164,7 @@ void walk_userbase(DirectoryAction action) {
 }
 
 void rename_mailbox(const char* directory) {
-    char from[80], to[80];
+    char from[DOS_PATH_SIZE], to[DOS_PATH_SIZE];
     build_file_path(from, directory, "EMAIL.ZOL");
     build_file_path(to, directory, "EMMAIL.MBX");
     // Never replaces an existing EMMAIL.MBX; the outcome is not reported.
@@ -177,12 +177,12 @@ void upgrade_directory(const char* directory) {
 }
 
 void remove_old_modules(const char* directory) {
-    char path[80];
+    char path[DOS_PATH_SIZE];
     FindBlock find_block;
     build_file_path(path, directory, "*.BIN");
     for (int found = find_file(&find_block, path); found; found = find_file(&find_block, "")) {
-        char name[13];
-        field_text(name, find_block.name, 12);
+        char name[DOS_NAME_SIZE];
+        field_text(name, find_block.name, DOS_NAME_SIZE - 1);
         screen_printf("  Deleting old module %s\n", name);
         build_file_path(path, directory, name);
         if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete file\a\n");

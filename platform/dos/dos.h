@@ -17,6 +17,11 @@ enum DosError : int {
     DOS_NO_MORE_FILES = 18,
 };
 
+// Sizes of DOS's text fields, NUL included: a path of at most 79
+// characters, a directory (without drive and leading backslash) of at most
+// 63, an 8.3 name of at most 12.
+enum : unsigned { DOS_PATH_SIZE = 80, DOS_DIRECTORY_SIZE = 64, DOS_NAME_SIZE = 13 };
+
 // Open modes.  Files are binary unless DOS_TEXT is given: text mode turns
 // CR LF into LF and ends at the first Ctrl-Z when reading, and turns LF into
 // CR LF when writing.  Sharing is always deny-none; there are no locks.
@@ -44,11 +49,11 @@ enum : uint8_t {
 // callers reserve 44.  Bytes 0-20 are the layer's search state.
 struct __attribute__((packed)) FindBlock {
     uint8_t search_state[21];
-    uint8_t attribute; // offset 21
-    uint16_t time;     // offset 22, DOS packed time
-    uint16_t date;     // offset 24, DOS packed date
-    uint32_t size;     // offset 26
-    char name[13];     // offset 30, upper case 8.3, NUL-terminated
+    uint8_t attribute;        // offset 21
+    uint16_t time;            // offset 22, DOS packed time
+    uint16_t date;            // offset 24, DOS packed date
+    uint32_t size;            // offset 26
+    char name[DOS_NAME_SIZE]; // offset 30, upper case 8.3, NUL-terminated
     uint8_t spare;
 };
 static_assert(sizeof(FindBlock) == 44);
@@ -96,9 +101,9 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 
 // Current drive number (0 = A).
 [[nodiscard]] int dos_current_drive();
-// drive 1 = A, 2 = B, ...  (0 = current).  buffer (64 bytes) receives the
-// current directory without drive and leading backslash; 15 for an
-// invalid drive, and then the buffer is untouched.
+// drive 1 = A, 2 = B, ...  (0 = current).  buffer (DOS_DIRECTORY_SIZE
+// bytes) receives the current directory without drive and leading
+// backslash; 15 for an invalid drive, and then the buffer is untouched.
 [[nodiscard]] DosError dos_current_directory(int drive, char* buffer);
 
 // All-at-once writes.  dos_create_temp opens a temporary file beside target,

@@ -115,10 +115,10 @@ int dos_init() {
     std::string rest =
         roots[best] == "/" ? std::string(cwd) : std::string(cwd).substr(roots[best].size());
     current_dir[best] = split_host(rest);
-    // The DOS form of the current directory must fit DOS's 64 bytes.
+    // The DOS form of the current directory must fit DOS's field.
     size_t length = 0;
     for (const std::string& part : current_dir[best]) length += part.size() + 1;
-    if (length > 64) {
+    if (length > DOS_DIRECTORY_SIZE) {
         complain("The working directory " + shown(cwd) +
                  " is too deep for DOS: its path on the drive exceeds 63 characters\n");
         return -1;
@@ -144,7 +144,7 @@ DosError dos_current_directory(int drive, char* buffer) {
         if (!text.empty()) text += '\\';
         text += dos_upper(part);
     }
-    text = text.substr(0, 63);
+    text = text.substr(0, DOS_DIRECTORY_SIZE - 1);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return DOS_OK;
 }
