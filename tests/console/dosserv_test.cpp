@@ -1,6 +1,6 @@
 // The four DOS services on real host folders.
 #include "console/dosserv.h"
-#include "tests/platform/dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 using DosServ = DosFixture;
 

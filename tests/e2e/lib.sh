@@ -18,9 +18,45 @@
 #   e2e_row_colours N        print row N with its escape sequences
 #   e2e_display FORMAT       tmux display -p FORMAT of the pane
 #                            (e.g. #{cursor_x},#{cursor_y} #{cursor_flag})
+#   e2e_expect_row N TEXT    row N is TEXT (trailing blanks ignored)
+#   e2e_expect_row_start N TEXT
+#                            row N begins with TEXT
+#
+# Folders and bytes:
+#   e2e_folder DIR           the names in DIR, hidden ones too, in byte
+#                            order, each followed by a blank
+#   e2e_expect_folder DIR NAMES
+#   e2e_expect_bytes WANT GOT
+#                            file GOT holds the bytes of file WANT
+#   e2e_le16 N, e2e_le32 N   N as little-endian bytes on standard output
+#   e2e_zeros COUNT          COUNT zero bytes on standard output
+#   e2e_put FILE OFFSET FORMAT
+#                            the bytes of printf FORMAT over FILE at OFFSET
+#   e2e_put8 FILE OFFSET N, e2e_put16 FILE OFFSET N
+#   e2e_put_text FILE OFFSET TEXT
+#   e2e_copy_bytes FROM FROM_OFFSET TO TO_OFFSET COUNT
+#
+# Tools:
+#   e2e_need_tool TOOL...    skip the test (exit 77) when a TOOL is missing;
+#                            tmux is checked here for every test
+#   e2e_skip REASON          skip the test (exit 77)
 # Environment of the program: TERM (default screen), LANG=C.UTF-8, and
 # whatever the caller exports (DOSDRIVE_C ...).  E2E_COLS and E2E_ROWS give
 # another terminal size than 80x25 for the next e2e_start.
+
+e2e_skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+e2e_need_tool() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool is not installed"
+    done
+}
+
+e2e_need_tool tmux
 
 E2E_SOCKET="zol-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zol-e2e.XXXXXX")
@@ -101,3 +137,37 @@ e2e_expect_exit() {
     got=$(e2e_wait_exit "${2:-$E2E_TIMEOUT}") || exit 1
     [ "$got" = "$want" ] || e2e_fail "exit code $got, expected $want"
 }
+
+e2e_expect_row() {
+    local got
+    got=$(e2e_row "$1" | sed 's/ *$//')
+    [ "$got" = "$2" ] || e2e_fail "row $1 is '$got', expected '$2'"
+}
+
+e2e_expect_row_start() {
+    local got
+    got=$(e2e_row "$1")
+    [[ "$got" == "$2"* ]] || e2e_fail "row $1 is '$got', expected '$2...'"
+}
+
+e2e_folder() { (cd "$1" && LC_ALL=C ls -A | tr '\n' ' '); }
+
+e2e_expect_folder() {
+    local got
+    got=$(e2e_folder "$1")
+    [ "$got" = "$2" ] || e2e_fail "$1 holds '$got', expected '$2'"
+}
+
+e2e_expect_bytes() {
+    cmp -s "$1" "$2" || e2e_fail "$2 differs from the expected bytes (offset, octal want, got):
+$(cmp -l "$1" "$2" 2>&1 | head -20)"
+}
+
+e2e_le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
+e2e_le32() { e2e_le16 $(($1 & 65535)); e2e_le16 $(($1 >> 16 & 65535)); }
+e2e_zeros() { head -c "$1" /dev/zero; }
+e2e_put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+e2e_put8() { e2e_put "$1" "$2" "\\x$(printf %02x $(($3 & 255)))"; }
+e2e_put16() { e2e_put8 "$1" "$2" "$3"; e2e_put8 "$1" $(($2 + 1)) $(($3 >> 8)); }
+e2e_put_text() { printf '%s' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+e2e_copy_bytes() { dd if="$1" of="$3" bs=1 skip="$2" seek="$4" count="$5" conv=notrunc status=none; }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The rooms of platform/ keep to themselves: nothing in platform/bios
+# includes a file of platform/dos and nothing in platform/dos one of
+# platform/bios (platform/platform.cpp wires them together); the internal
+# headers of platform/dos (internal.h, host.h) are included only from
+# platform/dos itself and its tests in tests/platform/dos.
+# Usage: layering.sh SOURCE_DIR
+set -euo pipefail
+root=$(realpath "$1")
+cd "$root"
+
+failed=0
+offend() { echo "$1: $2" >&2; failed=1; }
+
+# Every quoted include of a C++ file, as the paths it could name: beside
+# the file, or from the root (the one include directory).
+while IFS= read -r file; do
+    dir=$(dirname "$file")
+    while IFS= read -r line; do
+        name=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"$line")
+        [ -n "$name" ] || continue
+        for target in "$dir/$name" "$name"; do
+            target=$(realpath -m --relative-to="$root" "$target")
+            case $file:$target in
+            platform/bios/*:platform/dos/*) offend "$file" "platform/bios includes $target" ;;
+            platform/dos/*:platform/bios/*) offend "$file" "platform/dos includes $target" ;;
+            platform/dos/*:*) ;;
+            tests/platform/dos/*:*) ;;
+            *:platform/dos/internal.h | *:platform/dos/host.h)
+                offend "$file" "includes $target, internal to platform/dos" ;;
+            esac
+        done
+    done < <(grep -h '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+done < <(find . \( -path './.*' -o -path './build*' -o -path ./scratch \) -prune -o \
+              -type f \( -name '*.h' -o -name '*.cpp' \) -printf '%P\n' | sort)
+
+[ "$failed" = 0 ] || exit 1
+echo "layering: ok"

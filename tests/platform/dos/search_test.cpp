@@ -1,0 +1,203 @@
+// Directory search on real host folders.
+#include <set>
+#include <vector>
+#include "tests/platform/dos/dos_fixture.h"
+
+using DosSearch = DosFixture;
+
+static const uint8_t ATTR = 0x31;
+
+static std::vector<std::string> all(const char* pattern, uint8_t attr = ATTR) {
+    std::vector<std::string> names;
+    FindBlock block;
+    for (int rc = dos_find_first(pattern, attr, &block); rc == DOS_OK; rc = dos_find_next(&block))
+        names.push_back(block.name);
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(DosSearch, WildcardTable) {
+    for (const char* name :
+         {"EMAIL.ZOL", "EM000123.ZOL", "EM000123.MBX", "AP1989.ZOL", "AP031989.ZOL", "TEST.EXE",
+          "TEST", "README.DOC", "A.B", "AB", "ZOLDEF.CF5", "ZOL.CFG"})
+        make_file(name, "x");
+    struct Case {
+        const char* pattern;
+        Names expected;
+    } cases[] = {
+        {"EM??????.ZOL", {"EM000123.ZOL", "EMAIL.ZOL"}},
+        {"EM??????.MBX", {"EM000123.MBX"}},
+        {"AP??????.ZOL", {"AP031989.ZOL", "AP1989.ZOL"}},
+        {"*", {"AB", "TEST"}},
+        {"*.*",
+         {"A.B", "AB", "AP031989.ZOL", "AP1989.ZOL", "EM000123.MBX", "EM000123.ZOL", "EMAIL.ZOL",
+          "README.DOC", "TEST", "TEST.EXE", "ZOL.CFG", "ZOLDEF.CF5"}},
+        {"*.ZOL", {"AP031989.ZOL", "AP1989.ZOL", "EM000123.ZOL", "EMAIL.ZOL"}},
+        {"E*L.ZOL", {"EM000123.ZOL", "EMAIL.ZOL"}}, // what follows '*' in a part is dropped
+        {"ZOL*.C*", {"ZOL.CFG", "ZOLDEF.CF5"}},
+        {"?", {}},
+        {"??", {"AB"}},
+        {"???.?", {"A.B", "AB"}}, // a '?' matches the padding too
+        {"TEST.", {"TEST"}},
+        {"TEST.???", {"TEST", "TEST.EXE"}},
+        {"test.exe", {"TEST.EXE"}},
+        {"ZOL.CFG", {"ZOL.CFG"}},
+        {"*.BIN", {}},
+        {"A?.*", {"A.B", "AB"}},
+        {"EMAIL.ZOLX", {"EMAIL.ZOL"}}, // cut to 8 + 3, as DOS does
+    };
+    for (const Case& c : cases) EXPECT_EQ(all(c.pattern), c.expected) << c.pattern;
+}
+
+TEST_F(DosSearch, FoundEntryFields) {
+    make_file("DATA.BIN", "12345");
+    make_file("RO.BIN", "1", 0444);
+    make_dir("SUB.BIN");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    times[1].tv_sec = local_time(1995, 6, 17, 13, 45, 31);
+    ASSERT_EQ(utimensat(AT_FDCWD, host("DATA.BIN").c_str(), times, 0), 0);
+
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("*.BIN", ATTR, &block), DOS_OK);
+    EXPECT_STREQ(block.name, "DATA.BIN");
+    EXPECT_EQ(block.attribute, DOS_ATTR_ARCHIVE);
+    EXPECT_EQ(block.size, 5u);
+    EXPECT_EQ(block.time, (13 << 11) | (45 << 5) | 15);
+    EXPECT_EQ(block.date, ((1995 - 1980) << 9) | (6 << 5) | 17);
+    ASSERT_EQ(dos_find_next(&block), DOS_OK);
+    EXPECT_STREQ(block.name, "RO.BIN");
+    EXPECT_EQ(block.attribute, DOS_ATTR_ARCHIVE | DOS_ATTR_READONLY);
+    ASSERT_EQ(dos_find_next(&block), DOS_OK);
+    EXPECT_STREQ(block.name, "SUB.BIN");
+    EXPECT_EQ(block.attribute, DOS_ATTR_DIRECTORY);
+    EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
+    EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
+    // Without the directory bit, directories are not found.
+    EXPECT_EQ(all("*.BIN", 0x21), (Names{"DATA.BIN", "RO.BIN"}));
+}
+
+TEST_F(DosSearch, HostNamesThatDosCannotShow) {
+    for (const char* name : {".hidden", ".ZOL.CF5.tmp", "long_filename.txt", "a.b.c", "sp ace.txt",
+                             "plus+.txt", "ext.toolong", "trailing.", "OK.TXT"})
+        make_file(name, "x");
+    make_file("lower.txt", "x");
+    make_file("MiXeD.TxT", "x");
+    EXPECT_EQ(all("*.*"), (Names{"LOWER.TXT", "MIXED.TXT", "OK.TXT"}));
+}
+
+TEST_F(DosSearch, CaseVariantsShowOnceAndAlwaysTheSame) {
+    make_file("Abc.txt", "mixed");
+    make_file("aBC.txt", "mixed2");
+    make_file("abc.txt", "lower");
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("ABC.TXT", ATTR, &block), DOS_OK);
+    EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
+    EXPECT_EQ(all("*.TXT"), Names{"ABC.TXT"});
+    EXPECT_EQ(dos_contents("ABC.TXT"), "lower");
+    // The entry that a search shows is the one that a delete removes.
+    ASSERT_EQ(dos_delete("ABC.TXT"), DOS_OK);
+    EXPECT_FALSE(host_exists("abc.txt"));
+    EXPECT_EQ(dos_contents("ABC.TXT"), "mixed"); // "Abc" comes before "aBC" in byte order
+}
+
+TEST_F(DosSearch, EntriesInByteOrderOfUpperCaseNames) {
+    for (const char* name : {"b.txt", "A.TXT", "_X.TXT", "1.TXT", "c.TXT", "~Z.TXT"})
+        make_file(name, "x");
+    EXPECT_EQ(all("*.TXT"), (Names{"1.TXT", "A.TXT", "B.TXT", "C.TXT", "_X.TXT", "~Z.TXT"}));
+}
+
+TEST_F(DosSearch, DeletingDuringTheSearch) {
+    for (int i = 0; i < 50; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "EM%06d.ZOL", i);
+        make_file(name, "x");
+    }
+    FindBlock block;
+    std::vector<std::string> seen;
+    int deleted_ahead = 0;
+    for (int rc = dos_find_first("EM??????.ZOL", ATTR, &block); rc == DOS_OK;
+         rc = dos_find_next(&block)) {
+        seen.push_back(block.name);
+        ASSERT_EQ(dos_delete(block.name), DOS_OK) << block.name;
+        // Every tenth time also delete an entry that is still to come, and
+        // create a new one.
+        if (seen.size() % 10 == 1) {
+            char ahead[16];
+            snprintf(ahead, sizeof ahead, "EM%06zu.ZOL", seen.size() + 3);
+            if (dos_delete(ahead) == DOS_OK) deleted_ahead++;
+            ASSERT_EQ(dos_put("EMNEW.ZOL", "n"), DOS_OK);
+        }
+    }
+    EXPECT_EQ(int(seen.size()) + deleted_ahead, 50);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), seen.size());
+    EXPECT_EQ(all("EM??????.ZOL"), Names{"EMNEW.ZOL"});
+}
+
+TEST_F(DosSearch, InterleavedSearches) {
+    for (const char* name : {"A1.MBX", "A2.MBX", "A3.MBX", "B1.ZOL", "B2.ZOL"})
+        make_file(name, "x");
+    FindBlock a, b;
+    std::string order;
+    ASSERT_EQ(dos_find_first("*.MBX", ATTR, &a), DOS_OK);
+    order += a.name;
+    ASSERT_EQ(dos_find_first("*.ZOL", ATTR, &b), DOS_OK);
+    order += b.name;
+    ASSERT_EQ(dos_find_next(&a), DOS_OK);
+    order += a.name;
+    ASSERT_EQ(dos_find_next(&b), DOS_OK);
+    order += b.name;
+    EXPECT_EQ(dos_find_next(&b), DOS_NO_MORE_FILES);
+    ASSERT_EQ(dos_find_next(&a), DOS_OK);
+    order += a.name;
+    EXPECT_EQ(dos_find_next(&a), DOS_NO_MORE_FILES);
+    EXPECT_EQ(order, "A1.MBXB1.ZOLA2.MBXB2.ZOLA3.MBX");
+}
+
+TEST_F(DosSearch, ManyAbandonedSearchesDoNotBreakTheNewest) {
+    for (const char* name : {"A.TXT", "B.TXT"}) make_file(name, "x");
+    FindBlock blocks[100];
+    for (FindBlock& block : blocks) ASSERT_EQ(dos_find_first("*.TXT", ATTR, &block), DOS_OK);
+    ASSERT_EQ(dos_find_next(&blocks[99]), DOS_OK);
+    EXPECT_STREQ(blocks[99].name, "B.TXT");
+    // The oldest ones were dropped: their next is the end, never another
+    // search's entry.
+    EXPECT_EQ(dos_find_next(&blocks[0]), DOS_NO_MORE_FILES);
+}
+
+TEST_F(DosSearch, ADirectorysOwnPath) {
+    make_dir("ZOL");
+    make_dir("zol2");
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("C:\\ZOL", ATTR, &block), DOS_OK);
+    EXPECT_STREQ(block.name, "ZOL");
+    EXPECT_EQ(block.attribute & DOS_ATTR_DIRECTORY, DOS_ATTR_DIRECTORY);
+    EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
+    ASSERT_EQ(dos_find_first("C:\\ZOL2", ATTR, &block), DOS_OK);
+    EXPECT_STREQ(block.name, "ZOL2");
+    EXPECT_EQ(dos_find_first("C:\\ZOL", 0x21, &block), DOS_FILE_NOT_FOUND);
+}
+
+TEST_F(DosSearch, Errors) {
+    make_dir("SUB");
+    make_file(".hidden.txt", "x");
+    FindBlock block;
+    EXPECT_EQ(dos_find_first("INSTALL.EXE", ATTR, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("*.XYZ", ATTR, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("NODIR\\*.*", ATTR, &block), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("..\\*.*", ATTR, &block), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("Q:\\*.*", ATTR, &block), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("SUB\\", ATTR, &block), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_find_first("SUB\\*.*", ATTR, &block), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_find_first(".HIDDEN.TXT", ATTR, &block), DOS_FILE_NOT_FOUND);
+}
+
+TEST_F(DosSearch, SearchInASubdirectoryAndRelativePaths) {
+    make_dir("USERS");
+    make_dir("USERS/anna");
+    make_file("USERS/anna/Old.bin", "x");
+    make_file("USERS/anna/zol.cfg", "x");
+    EXPECT_EQ(all("C:\\USERS\\ANNA\\*.BIN"), Names{"OLD.BIN"});
+    EXPECT_EQ(all("users/anna/*.*"), (Names{"OLD.BIN", "ZOL.CFG"}));
+    EXPECT_EQ(all("USERS\\..\\USERS\\ANNA\\ZOL.CFG"), Names{"ZOL.CFG"});
+}

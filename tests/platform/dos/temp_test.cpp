@@ -1,0 +1,327 @@
+// File times on handles, and the all-at-once writes through temporary
+// files.
+#include <grp.h>
+#include <sys/wait.h>
+#include <vector>
+#include "tests/platform/dos/dos_fixture.h"
+
+using DosTimes = DosFixture;
+using DosTemp = DosFixture;
+
+static time_t mtime_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+static const uint16_t TIME_1995 = (13 << 11) | (45 << 5) | 15; // 13:45:30
+static const uint16_t DATE_1995 = ((1995 - 1980) << 9) | (6 << 5) | 17;
+
+static time_t local_1995() {
+    return local_time(1995, 6, 17, 13, 45, 30);
+}
+
+TEST_F(DosTimes, ASetTimeIsWhatTheFileCarriesAfterTheClose) {
+    uint16_t h;
+    unsigned done;
+    ASSERT_EQ(dos_create("SET.DAT", 0, DOS_WRITE, &h), DOS_OK);
+    ASSERT_EQ(dos_write(h, "data", 4, &done), DOS_OK);
+    ASSERT_EQ(dos_set_file_time(h, TIME_1995, DATE_1995), DOS_OK);
+    uint16_t t, d;
+    ASSERT_EQ(dos_get_file_time(h, &t, &d), DOS_OK);
+    EXPECT_EQ(t, TIME_1995);
+    EXPECT_EQ(d, DATE_1995);
+    ASSERT_EQ(dos_close(h), DOS_OK);
+    EXPECT_EQ(mtime_of(host("SET.DAT")), local_1995());
+    EXPECT_EQ(host_contents("SET.DAT"), "data");
+}
+
+TEST_F(DosTimes, AWriteAfterTheSetGivesTheTimeOfTheChange) {
+    uint16_t h;
+    unsigned done;
+    ASSERT_EQ(dos_create("LATE.DAT", 0, DOS_WRITE, &h), DOS_OK);
+    ASSERT_EQ(dos_set_file_time(h, TIME_1995, DATE_1995), DOS_OK);
+    ASSERT_EQ(dos_write(h, "data", 4, &done), DOS_OK);
+    ASSERT_EQ(dos_close(h), DOS_OK);
+    EXPECT_GE(mtime_of(host("LATE.DAT")), time(nullptr) - 60);
+}
+
+TEST_F(DosTimes, GetFileTimeOfAnOpenFile) {
+    make_file("OLD.DAT", "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {local_1995(), 999999999}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("OLD.DAT").c_str(), times, 0), 0);
+    uint16_t h, t, d;
+    ASSERT_EQ(dos_open("OLD.DAT", DOS_READ, &h), DOS_OK);
+    ASSERT_EQ(dos_get_file_time(h, &t, &d), DOS_OK);
+    EXPECT_EQ(t, TIME_1995);
+    EXPECT_EQ(d, DATE_1995);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+    // Reading and closing changes nothing.
+    EXPECT_EQ(mtime_of(host("OLD.DAT")), local_1995());
+}
+
+TEST_F(DosTimes, PackedFormsAtTheEndsOfTheRange) {
+    make_file("EARLY.DAT", "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}}; // 1970
+    ASSERT_EQ(utimensat(AT_FDCWD, host("EARLY.DAT").c_str(), times, 0), 0);
+    uint16_t h, t, d;
+    ASSERT_EQ(dos_open("EARLY.DAT", DOS_READ, &h), DOS_OK);
+    ASSERT_EQ(dos_get_file_time(h, &t, &d), DOS_OK);
+    EXPECT_EQ(d, (1 << 5) | 1); // 1 January 1980
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+}
+
+TEST_F(DosTimes, CopyFileTimeFromASetTime) {
+    uint16_t a, b;
+    ASSERT_EQ(dos_create("A.DAT", 0, DOS_WRITE, &a), DOS_OK);
+    ASSERT_EQ(dos_create("B.DAT", 0, DOS_WRITE, &b), DOS_OK);
+    ASSERT_EQ(dos_set_file_time(a, TIME_1995, DATE_1995), DOS_OK);
+    ASSERT_EQ(dos_copy_file_time(a, b), DOS_OK);
+    EXPECT_EQ(dos_copy_file_time(a, 42), DOS_INVALID_HANDLE);
+    EXPECT_EQ(dos_close(a), DOS_OK);
+    EXPECT_EQ(dos_close(b), DOS_OK);
+    EXPECT_EQ(mtime_of(host("B.DAT")), local_1995());
+}
+
+TEST_F(DosTemp, CommitReplacesTheTargetInOneStep) {
+    make_file("ZOL.CF5", "old config", 0640);
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("ZOL.CF5", false, &h), DOS_OK);
+    unsigned done;
+    ASSERT_EQ(dos_write(h, "new config", 10, &done), DOS_OK);
+    // While it is written, the target is untouched and the temporary file
+    // is invisible to searches.
+    EXPECT_EQ(host_contents("ZOL.CF5"), "old config");
+    EXPECT_EQ(files(dir).size(), 2u);
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
+    EXPECT_STREQ(block.name, "ZOL.CF5");
+    EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(host_contents("ZOL.CF5"), "new config");
+    EXPECT_EQ(files(dir), std::vector<std::string>{"ZOL.CF5"});
+    struct stat st;
+    ASSERT_EQ(stat(host("ZOL.CF5").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dos_close(h), DOS_INVALID_HANDLE);
+}
+
+TEST_F(DosTemp, NewTargetAndCaseOfTheHostName) {
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("new.dat", false, &h), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(files(dir), std::vector<std::string>{"NEW.DAT"});
+    make_file("lower.usr", "lower");
+    ASSERT_EQ(dos_create_temp("LOWER.USR", true, &h), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(host_contents("lower.usr"), "lower");
+    EXPECT_FALSE(host_exists("LOWER.USR"));
+}
+
+TEST_F(DosTemp, CopyExistingStartsWithTheTargetsContents) {
+    make_file("ZOL.USR", "HEADERrecords");
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("ZOL.USR", true, &h), DOS_OK);
+    char buffer[6];
+    unsigned done;
+    ASSERT_EQ(dos_read(h, buffer, 6, &done), DOS_OK);
+    EXPECT_EQ(std::string(buffer, done), "HEADER");
+    uint32_t pos;
+    ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_SET, &pos), DOS_OK);
+    ASSERT_EQ(dos_write(h, "header", 6, &done), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(host_contents("ZOL.USR"), "headerrecords");
+    // An absent target is not an error: the file starts empty.
+    ASSERT_EQ(dos_create_temp("ABSENT.USR", true, &h), DOS_OK);
+    ASSERT_EQ(dos_read(h, buffer, 6, &done), DOS_OK);
+    EXPECT_EQ(done, 0u);
+    dos_discard_temp(h);
+    EXPECT_FALSE(host_exists("ABSENT.USR"));
+}
+
+TEST_F(DosTemp, DiscardAndCloseLeaveTheTargetAsItWas) {
+    make_file("T.DAT", "as it was");
+    for (int way = 0; way < 2; way++) {
+        uint16_t h;
+        ASSERT_EQ(dos_create_temp("T.DAT", false, &h), DOS_OK);
+        unsigned done;
+        ASSERT_EQ(dos_write(h, "changed", 7, &done), DOS_OK);
+        if (way == 0)
+            dos_discard_temp(h);
+        else
+            EXPECT_EQ(dos_close(h), DOS_OK);
+        EXPECT_EQ(host_contents("T.DAT"), "as it was");
+        EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
+    }
+}
+
+TEST_F(DosTemp, RefusedTargets) {
+    make_file("RO.DAT", "ro", 0444);
+    make_dir("SUB");
+    uint16_t h;
+    EXPECT_EQ(dos_create_temp("RO.DAT", false, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_create_temp("SUB", false, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_create_temp("NODIR\\X.DAT", false, &h), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_create_temp("NUL", false, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_create_temp("Q:\\X.DAT", false, &h), DOS_INVALID_DRIVE);
+    EXPECT_EQ(dos_commit_temp(3), DOS_INVALID_HANDLE);
+    // An ordinary handle is not a temporary file.
+    ASSERT_EQ(dos_create("PLAIN.DAT", 0, DOS_WRITE, &h), DOS_OK);
+    EXPECT_EQ(dos_commit_temp(h), DOS_INVALID_HANDLE);
+    dos_discard_temp(h);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+    EXPECT_EQ(files(dir).size(), 3u);
+}
+
+TEST_F(DosTemp, ATargetMadeReadOnlyMeanwhileIsNotReplaced) {
+    make_file("T.DAT", "keep");
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("T.DAT", false, &h), DOS_OK);
+    ASSERT_EQ(chmod(host("T.DAT").c_str(), 0444), 0);
+    EXPECT_EQ(dos_commit_temp(h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(host_contents("T.DAT"), "keep");
+    EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
+}
+
+TEST_F(DosTemp, CommitCarriesACopiedTime) {
+    make_file("SRC.DAT", "s");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("SRC.DAT").c_str(), times, 0), 0);
+    uint16_t from, to;
+    ASSERT_EQ(dos_open("SRC.DAT", DOS_READ, &from), DOS_OK);
+    ASSERT_EQ(dos_create_temp("DST.DAT", false, &to), DOS_OK);
+    unsigned done;
+    ASSERT_EQ(dos_write(to, "s", 1, &done), DOS_OK);
+    ASSERT_EQ(dos_copy_file_time(from, to), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(to), DOS_OK);
+    EXPECT_EQ(dos_close(from), DOS_OK);
+    struct stat st;
+    ASSERT_EQ(stat(host("DST.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+}
+
+TEST_F(DosTemp, FailedCommitsChangeNothing) {
+    struct Case {
+        FaultOp op;
+        int err;
+    } cases[] = {
+        {FAULT_FSYNC, EIO}, {FAULT_CLOSE, EIO}, {FAULT_RENAME, EIO}, {FAULT_RENAME, ENOSPC}};
+    make_file("T.DAT", "old");
+    for (const Case& c : cases) {
+        uint16_t h;
+        ASSERT_EQ(dos_create_temp("T.DAT", false, &h), DOS_OK);
+        unsigned done;
+        ASSERT_EQ(dos_write(h, "new", 3, &done), DOS_OK);
+        fault_set(c.op, 0, c.err);
+        EXPECT_NE(dos_commit_temp(h), DOS_OK) << c.op;
+        fault_clear();
+        EXPECT_EQ(host_contents("T.DAT"), "old") << c.op;
+        EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"}) << c.op;
+        EXPECT_EQ(dos_close(h), DOS_INVALID_HANDLE);
+    }
+    // The folder's flush failing after the rename: the new contents are in
+    // place.
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("T.DAT", false, &h), DOS_OK);
+    fault_set(FAULT_FSYNC, 1, EIO);
+    EXPECT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(fault_calls(FAULT_FSYNC), 2);
+    EXPECT_EQ(host_contents("T.DAT"), "");
+}
+
+TEST_F(DosTemp, FailedCreation) {
+    make_file("T.DAT", "old");
+    uint16_t h;
+    fault_set(FAULT_OPEN, 0, EACCES);
+    EXPECT_EQ(dos_create_temp("T.DAT", false, &h), DOS_ACCESS_DENIED);
+    fault_set(FAULT_READ, 0, EIO);
+    EXPECT_EQ(dos_create_temp("T.DAT", true, &h), DOS_ACCESS_DENIED);
+    fault_set(FAULT_WRITE, 0, ENOSPC);
+    EXPECT_EQ(dos_create_temp("T.DAT", true, &h), DOS_ACCESS_DENIED);
+    fault_clear();
+    EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
+    EXPECT_EQ(host_contents("T.DAT"), "old");
+}
+
+TEST_F(DosTemp, FinishRemovesTemporaryFilesStillOpen) {
+    make_file("T.DAT", "old");
+    uint16_t a, b;
+    ASSERT_EQ(dos_create_temp("T.DAT", true, &a), DOS_OK);
+    ASSERT_EQ(dos_create_temp("U.DAT", false, &b), DOS_OK);
+    EXPECT_EQ(files(dir).size(), 3u);
+    dos_finish();
+    EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
+    EXPECT_EQ(host_contents("T.DAT"), "old");
+    EXPECT_EQ(dos_close(a), DOS_OK);
+    EXPECT_EQ(dos_close(b), DOS_OK);
+}
+
+// Runs body in a child process as the user nobody (uid and gid 65534, root
+// kept as the saved uid so that the body can act as root for a moment);
+// the child's exit code, the body's result (100: it could not become
+// nobody).
+template <class Body>
+static int as_nobody(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 0) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(DosTemp, FilesTheHostDeniesTheUserAreNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a part as another user";
+    make_file("ROOTS.DAT", "root's", 0644);
+    make_file("SHARED.DAT", "shared", 0666);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::string shared = host("SHARED.DAT");
+    // The number of the first step that went wrong, or 0.
+    int step = as_nobody([&shared] {
+        uint16_t h;
+        if (dos_open("ROOTS.DAT", DOS_WRITE, &h) != DOS_ACCESS_DENIED) return 1;
+        if (dos_create("ROOTS.DAT", 0, DOS_WRITE, &h) != DOS_ACCESS_DENIED) return 2;
+        if (dos_create_temp("ROOTS.DAT", false, &h) != DOS_ACCESS_DENIED) return 3;
+        if (dos_create_temp("ROOTS.DAT", true, &h) != DOS_ACCESS_DENIED) return 4;
+        // Writable when the write begins, denied to the user before the
+        // commit.
+        if (dos_create_temp("SHARED.DAT", false, &h) != DOS_OK) return 5;
+        if (seteuid(0) != 0 || chmod(shared.c_str(), 0644) != 0 || seteuid(65534) != 0) return 6;
+        if (dos_commit_temp(h) != DOS_ACCESS_DENIED) return 7;
+        return 0;
+    });
+    if (step == 100) GTEST_SKIP() << "cannot act as the user nobody here";
+    EXPECT_EQ(step, 0);
+    EXPECT_EQ(host_contents("ROOTS.DAT"), "root's");
+    EXPECT_EQ(host_contents("SHARED.DAT"), "shared");
+    struct stat st;
+    ASSERT_EQ(stat(host("ROOTS.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"ROOTS.DAT", "SHARED.DAT"}));
+}
+
+TEST_F(DosTemp, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
+    make_dir("DATA");
+    make_file("DATA/REAL.ZOL", "old", 0640);
+    ASSERT_EQ(symlink("DATA/REAL.ZOL", host("AP1990.ZOL").c_str()), 0);
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("C:\\AP1990.ZOL", true, &h), DOS_OK);
+    uint32_t pos;
+    unsigned done;
+    ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_END, &pos), DOS_OK);
+    ASSERT_EQ(dos_write(h, "+new", 4, &done), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    struct stat st;
+    ASSERT_EQ(lstat(host("AP1990.ZOL").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(host_contents("DATA/REAL.ZOL"), "old+new");
+    ASSERT_EQ(stat(host("DATA/REAL.ZOL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"AP1990.ZOL", "DATA"}));
+    EXPECT_EQ(files(host("DATA")), std::vector<std::string>{"REAL.ZOL"});
+}

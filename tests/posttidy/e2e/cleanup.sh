@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# posttidy, answer Y: the screen lines, the closing pause, exit 0, the
+# folder.
+# Usage: cleanup.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+. "$src/tests/posttidy/posttidy_e2e.sh"
+
+posttidy_cleanup
+e2e_keys Enter
+e2e_expect_exit 0
+e2e_expect_folder "$fixture" "$after"
+echo "posttidy e2e cleanup: ok"
