@@ -12,7 +12,7 @@
 
 static void put(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size() ||
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
         close(fd) != 0) {
         perror(path.c_str());
         _exit(1);
@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
     for (int box = 0; box < 8; box++) {
         std::string bytes(16, '\0');
         unsigned count = 256 + 32;
-        bytes[2] = (char)(count & 0xFF);
-        bytes[3] = (char)(count >> 8);
+        bytes[2] = char(count & 0xFF);
+        bytes[3] = char(count >> 8);
         for (unsigned i = 0; i < count; i++) {
             std::string rec(66, '\0');
             uint32_t n = box * 256 + (i < 256 ? i + 1 : 5000 + i);
-            for (int b = 0; b < 4; b++) rec[b] = (char)(n >> (8 * b));
-            if (i >= 256) rec[10] = (char)0x80; // not in use
+            for (int b = 0; b < 4; b++) rec[b] = char(n >> (8 * b));
+            if (i >= 256) rec[10] = char(0x80); // not in use
             bytes += rec;
         }
         snprintf(name, sizeof name, "/EM%06d.MBX", box + 1);

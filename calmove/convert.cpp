@@ -41,7 +41,7 @@ static char* skip_separators(char* p) {
 static unsigned read_number(const char* p, unsigned max_digits, const char** end) {
     unsigned value = 0;
     for (; max_digits > 0 && is_digit(*p); p++, max_digits--) {
-        value = value * 10 + (unsigned)(*p - '0');
+        value = value * 10 + unsigned(*p - '0');
         if (value > 9999) value = 9999;
     }
     if (end) *end = p;
@@ -49,7 +49,7 @@ static unsigned read_number(const char* p, unsigned max_digits, const char** end
 }
 
 static char upper(char c) {
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
 void parse_appointment_line(uint16_t day, char* line) {
@@ -92,7 +92,7 @@ void parse_appointment_line(uint16_t day, char* line) {
         if (*text == 0) return;
         uint16_t month, mday, year;
         day_number_to_date(day, &month, &mday, &year);
-        screen_printf("  %2d-%02d-%d %2d:%02d '%s'\n", month, mday, year, (int)hour, (int)minute,
+        screen_printf("  %2d-%02d-%d %2d:%02d '%s'\n", month, mday, year, int(hour), int(minute),
                       text);
         insert_appointment(day, hour, minute, marked, text);
         return;
@@ -141,7 +141,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         if (dos_seek(old_handle, offset, DOS_SEEK_SET, &position) != 0 ||
             dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0 || done < BLOCK_MIN)
             continue;
-        parse_day_block((uint16_t)(old_day - OLD_DAY_OFFSET), block_buffer, done);
+        parse_day_block(uint16_t(old_day - OLD_DAY_OFFSET), block_buffer, done);
     }
     close_year_file();
     (void)dos_close(old_handle); // only read: nothing to lose

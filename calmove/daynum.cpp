@@ -34,7 +34,7 @@ uint16_t date_to_day_number(uint16_t month, uint16_t day, uint16_t year) {
         return 65535;
     unsigned n = year_start_table[year - 1922];
     for (uint16_t m = 1; m < month; m++) n += days_in_month(year, m);
-    return (uint16_t)(n + day - 1);
+    return uint16_t(n + day - 1);
 }
 
 void day_number_to_date(uint16_t n, uint16_t* month_out, uint16_t* day_out, uint16_t* year_out) {
@@ -53,7 +53,7 @@ void day_number_to_date(uint16_t n, uint16_t* month_out, uint16_t* day_out, uint
             }
         }
     }
-    uint16_t year = (uint16_t)(1922 + k);
+    uint16_t year = uint16_t(1922 + k);
     unsigned r = n - year_start_table[k];
     uint16_t month = 1;
     while (r >= days_in_month(year, month)) {
@@ -61,6 +61,6 @@ void day_number_to_date(uint16_t n, uint16_t* month_out, uint16_t* day_out, uint
         month++;
     }
     *month_out = month;
-    *day_out = (uint16_t)(r + 1);
+    *day_out = uint16_t(r + 1);
     *year_out = year;
 }

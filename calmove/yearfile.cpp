@@ -95,7 +95,7 @@ static void read_record(uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     if (n > header.record_count) fatal_exit(read_error);
     uint32_t position;
-    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
+    if (dos_seek(year_handle, int32_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
                  &position) != 0 ||
         !read_exact(year_handle, buffer, RECORD_SIZE))
         fatal_exit(read_error);
@@ -104,7 +104,7 @@ static void read_record(uint8_t* buffer, uint16_t n) {
 static void write_record(const uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     uint32_t position;
-    if (dos_seek(year_handle, (int32_t)(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
+    if (dos_seek(year_handle, int32_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
                  &position) != 0 ||
         !write_exact(year_handle, buffer, RECORD_SIZE))
         fatal_exit(write_error);
@@ -115,7 +115,7 @@ static uint16_t allocate_record() {
     if (n != 0) {
         if (free_taken[n / 8] & (0x80 >> (n % 8))) fatal_exit(read_error);
         read_record(scratch_buffer, n);
-        free_taken[n / 8] |= (uint8_t)(0x80 >> (n % 8));
+        free_taken[n / 8] |= uint8_t(0x80 >> (n % 8));
         header.free_head = get16(scratch_buffer + 4);
         return n;
     }
@@ -146,7 +146,7 @@ static void not_a_year_file(const char* name) {
 
 int open_year_file(unsigned year) {
     char name[16];
-    buffer_printf(name, "AP%04d.ZOL", (int)year);
+    buffer_printf(name, "AP%04d.ZOL", int(year));
     uint8_t bytes[YEAR_HEADER_SIZE];
     unsigned done = 0;
 
@@ -186,8 +186,8 @@ int open_year_file(unsigned year) {
         case HEADER_NONE:
             memset(&header, 0, sizeof header);
             header.magic = YEAR_FILE_MAGIC;
-            header.year = (uint16_t)year;
-            header.first_day = date_to_day_number(1, 1, (uint16_t)year);
+            header.year = uint16_t(year);
+            header.first_day = date_to_day_number(1, 1, uint16_t(year));
             break;
         case HEADER_FOREIGN:
             not_a_year_file(name);
@@ -202,7 +202,7 @@ int open_year_file(unsigned year) {
 void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,
                         const char* text) {
     if (text[0] == 0) return;
-    int16_t i = (int16_t)(uint16_t)(day - header.first_day);
+    int16_t i = int16_t(uint16_t(day - header.first_day));
     if (i < 0 || i > 365) return;
 
     uint8_t bytes[RECORD_SIZE];
@@ -218,8 +218,8 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
     memset(&appointment_buffer, 0, sizeof appointment_buffer);
     appointment_buffer.magic = APPOINTMENT_MAGIC;
     appointment_buffer.day = day;
-    appointment_buffer.start_minute = appointment_buffer.end_minute = (uint8_t)minute;
-    appointment_buffer.start_hour = appointment_buffer.end_hour = (uint8_t)hour;
+    appointment_buffer.start_minute = appointment_buffer.end_minute = uint8_t(minute);
+    appointment_buffer.start_hour = appointment_buffer.end_hour = uint8_t(hour);
     if (marked) appointment_buffer.flags = APPOINTMENT_MARKED;
     size_t length = strlen(text);
     if (length > APPOINTMENT_TEXT_MAX) length = APPOINTMENT_TEXT_MAX;
@@ -281,8 +281,8 @@ void mark_busy_slots(uint8_t* busy_map, unsigned start_hour, unsigned start_minu
     unsigned first = (start_hour * 60 + start_minute) / 5;
     unsigned last = (end_hour * 60 + end_minute) / 5;
     if (first >= 288 || last >= 288) return;
-    uint8_t first_mask = (uint8_t)(0xFF >> (first % 8));
-    uint8_t last_mask = (uint8_t)(0xFF << (7 - last % 8));
+    uint8_t first_mask = uint8_t(0xFF >> (first % 8));
+    uint8_t last_mask = uint8_t(0xFF << (7 - last % 8));
     if (first / 8 == last / 8) {
         busy_map[first / 8] |= first_mask & last_mask;
         return;

@@ -26,16 +26,16 @@ static char* buffer_next;
 static const char digit_table[] = "0123456789ABCDEF";
 
 static void to_buffer(unsigned ch) {
-    *buffer_next++ = (char)ch;
+    *buffer_next++ = char(ch);
 }
 
 static void send_fill(Sink out, int count) {
-    for (; count > 0; count--) out((uint8_t)conv.fill);
+    for (; count > 0; count--) out(uint8_t(conv.fill));
 }
 
 static void send_field(Sink out, const char* text, int n) {
     if (conv.width_given && !conv.left) send_fill(out, conv.width - n);
-    for (int i = 0; i < n; i++) out((uint8_t)text[i]);
+    for (int i = 0; i < n; i++) out(uint8_t(text[i]));
     if (conv.width_given && conv.left) send_fill(out, conv.width - n);
 }
 
@@ -43,24 +43,24 @@ static void send_number(Sink out, int32_t value, unsigned radix) {
     char text[40];
     char* p = text + sizeof text;
     // The magnitude as unsigned, so that the most negative value works too.
-    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
     do {
         *--p = digit_table[magnitude % radix];
         magnitude /= radix;
     } while (magnitude > 0);
     if (value < 0) *--p = '-';
-    send_field(out, p, (int)(text + sizeof text - p));
+    send_field(out, p, int(text + sizeof text - p));
 }
 
 static void send_text(Sink out, const char* text) {
     size_t length = strlen(text);
     int n = conv.precision < 0 ? 0 : conv.precision;
-    if (length < (size_t)n) n = (int)length;
+    if (length < size_t(n)) n = int(length);
     send_field(out, text, n);
 }
 
 static void format_to(Sink out, const char* format, va_list args) {
-    const unsigned char* f = (const unsigned char*)format;
+    const unsigned char* f = reinterpret_cast<const unsigned char*>(format);
     for (; *f; f++) {
         if (*f != '%') {
             out(*f);
@@ -73,7 +73,7 @@ static void format_to(Sink out, const char* format, va_list args) {
             if (c >= '0' && c <= '9') {
                 bool zero = c == '0';
                 int16_t number = 0;
-                for (; *f >= '0' && *f <= '9'; f++) number = (int16_t)(number * 10 + (*f - '0'));
+                for (; *f >= '0' && *f <= '9'; f++) number = int16_t(number * 10 + (*f - '0'));
                 f--;
                 if (conv.precision_seen) {
                     conv.precision = number;
@@ -87,9 +87,9 @@ static void format_to(Sink out, const char* format, va_list args) {
             switch (c) {
                 case '*':
                     if (conv.precision_seen) {
-                        conv.precision = (int16_t)va_arg(args, int);
+                        conv.precision = int16_t(va_arg(args, int));
                     } else {
-                        conv.width = (int16_t)va_arg(args, int);
+                        conv.width = int16_t(va_arg(args, int));
                         conv.width_given = true;
                     }
                     continue;
@@ -99,7 +99,7 @@ static void format_to(Sink out, const char* format, va_list args) {
                 case 'L': conv.is_long = true; continue;
                 case '%': out('%'); break;
                 case 'c':
-                case 'C': out((uint8_t)va_arg(args, int)); break;
+                case 'C': out(uint8_t(va_arg(args, int))); break;
                 case 's':
                 case 'S': send_text(out, va_arg(args, const char*)); break;
                 case 'e':
@@ -122,9 +122,9 @@ static void format_to(Sink out, const char* format, va_list args) {
                     if (conv.is_long || c != lower)
                         value = va_arg(args, int32_t);
                     else if (lower == 'u')
-                        value = (uint16_t)va_arg(args, int);
+                        value = uint16_t(va_arg(args, int));
                     else
-                        value = (int16_t)va_arg(args, int);
+                        value = int16_t(va_arg(args, int));
                     send_number(out, value, radix);
                     break;
                 }

@@ -11,14 +11,14 @@ static WindowState console = {0, 0, ATTR_NORMAL, 0, 0, 0, SCREEN_COLUMNS, SCREEN
 enum : uint8_t { VIDEO_BW80 = 2, VIDEO_CO80 = 3, VIDEO_MONO80 = 7 };
 
 static void place_cursor() {
-    bios_device()->set_cursor(console.page, (uint8_t)(console.top_row + console.cursor_row),
-                              (uint8_t)(console.left_col + console.cursor_col));
+    bios_device()->set_cursor(console.page, uint8_t(console.top_row + console.cursor_row),
+                              uint8_t(console.left_col + console.cursor_col));
 }
 
 static void scroll_window(uint8_t lines) {
     bios_device()->scroll_up(lines, console.attr, console.top_row, console.left_col,
-                             (uint8_t)(console.top_row + console.height - 1),
-                             (uint8_t)(console.left_col + console.width - 1));
+                             uint8_t(console.top_row + console.height - 1),
+                             uint8_t(console.left_col + console.width - 1));
 }
 
 void video_init() {
@@ -32,14 +32,14 @@ void video_init() {
 }
 
 void set_attr(unsigned attr) {
-    console.attr = (uint8_t)attr;
+    console.attr = uint8_t(attr);
 }
 
 void set_window(unsigned top_row, unsigned height, unsigned left_col, unsigned width) {
-    console.top_row = (uint8_t)top_row;
-    console.height = (uint8_t)height;
-    console.left_col = (uint8_t)left_col;
-    console.width = (uint8_t)width;
+    console.top_row = uint8_t(top_row);
+    console.height = uint8_t(height);
+    console.left_col = uint8_t(left_col);
+    console.width = uint8_t(width);
     console.cursor_row = 0;
     console.cursor_col = 0;
     place_cursor();
@@ -66,8 +66,8 @@ void goto_rc(unsigned row, unsigned col) {
     row &= 0xFF;
     col &= 0xFF;
     if (row >= SCREEN_ROWS || col >= SCREEN_COLUMNS) return;
-    console.cursor_row = (uint8_t)row;
-    console.cursor_col = (uint8_t)col;
+    console.cursor_row = uint8_t(row);
+    console.cursor_col = uint8_t(col);
     place_cursor();
 }
 
@@ -96,7 +96,7 @@ void put_char(unsigned ch) {
             break;
         case CHAR_RETURN: console.cursor_col = 0; break;
         default:
-            bios_device()->write_char_attr(console.page, (uint8_t)ch, console.attr, 1);
+            bios_device()->write_char_attr(console.page, uint8_t(ch), console.attr, 1);
             console.cursor_col++;
             break;
     }
@@ -119,13 +119,13 @@ void put_char_n(unsigned ch, unsigned count) {
         while (count--) put_char(ch);
         return;
     }
-    bios_device()->write_char_attr(console.page, (uint8_t)ch, console.attr, (uint16_t)count);
-    console.cursor_col = (uint8_t)(console.cursor_col + count);
+    bios_device()->write_char_attr(console.page, uint8_t(ch), console.attr, uint16_t(count));
+    console.cursor_col = uint8_t(console.cursor_col + count);
     place_cursor();
 }
 
 void put_char_here(unsigned ch) {
-    bios_device()->write_char_attr(console.page, (uint8_t)ch, console.attr, 1);
+    bios_device()->write_char_attr(console.page, uint8_t(ch), console.attr, 1);
 }
 
 void new_line() {
@@ -154,7 +154,7 @@ struct Field {
 };
 
 static void field_write(const Field* f, unsigned from, unsigned count) {
-    for (unsigned i = 0; i < count; i++) put_char((uint8_t)f->text[from + i]);
+    for (unsigned i = 0; i < count; i++) put_char(uint8_t(f->text[from + i]));
 }
 
 static void field_left(Field* f) {
@@ -165,14 +165,14 @@ static void field_left(Field* f) {
 
 static void field_right(Field* f) {
     if (f->p >= f->len) return;
-    put_char((uint8_t)f->text[f->p]);
+    put_char(uint8_t(f->text[f->p]));
     f->p++;
 }
 
 static void field_enter(Field* f, char x) {
     if (!f->insert && f->p < f->len) {
         f->text[f->p] = x;
-        put_char((uint8_t)x);
+        put_char(uint8_t(x));
         f->p++;
         return;
     }
@@ -204,12 +204,12 @@ static unsigned char_class(unsigned ch) {
 
 unsigned edit_field(char* buffer, unsigned width, unsigned mode) {
     Field f = {buffer, width & 0xFF, 0, 0, (mode & EDIT_INSERT) != 0};
-    unsigned shown = (unsigned)strlen(buffer);
+    unsigned shown = unsigned(strlen(buffer));
     if (shown > f.width) shown = f.width;
     field_write(&f, 0, shown);
     put_char_n(' ', f.width - shown);
     put_char_n(CHAR_BACKSPACE, f.width);
-    f.len = (unsigned)strlen(buffer);
+    f.len = unsigned(strlen(buffer));
 
     for (;;) {
         if (f.p == f.width) field_left(&f);
@@ -241,7 +241,7 @@ unsigned edit_field(char* buffer, unsigned width, unsigned mode) {
             for (unsigned n = 10 - f.p % 10; n > 0; n--) field_enter(&f, ' ');
         } else if (ch >= 32) {
             if ((mode & EDIT_UPPER) && ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
-            if (mode & char_class(ch)) field_enter(&f, (char)ch);
+            if (mode & char_class(ch)) field_enter(&f, char(ch));
         }
     }
 }

@@ -75,7 +75,7 @@ void print_centred(unsigned row, const char* text) {
     unsigned width = window_width();
     size_t length = strlen(text);
     // A text wider than the window goes on from the cursor where it stands.
-    if (length <= width) goto_rc(row, (unsigned)(width - length) / 2);
+    if (length <= width) goto_rc(row, unsigned(width - length) / 2);
     screen_printf("%s", text);
 }
 
@@ -83,7 +83,7 @@ void prompt_field(char* buffer, unsigned width) {
     set_attr(ATTR_FIELD);
     unsigned key = edit_field(buffer, width, EDIT_FIELD);
     set_attr(ATTR_NORMAL);
-    screen_printf("%-*s", (int)width, buffer);
+    screen_printf("%-*s", int(width), buffer);
     if (key == CHAR_ESC || key == CHAR_CTRL_C) abort_by_user();
 }
 
@@ -96,7 +96,7 @@ unsigned prompt_choice(const char* allowed_keys) {
         key = get_char();
         if (key == CHAR_ESC || key == CHAR_CTRL_C) abort_by_user();
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-        if (strchr(allowed_keys, (int)key)) break;
+        if (strchr(allowed_keys, int(key))) break;
     }
     set_attr(ATTR_NORMAL);
     put_char(key);

@@ -106,9 +106,9 @@ static void carry_fields(const OldConfig* old, uint8_t* block_a, uint8_t* block_
         int source = old->layout_420 ? f.source_420 : f.source_411;
         if (source < 0) {
             int value = -1 - source;
-            to[0] = static_cast<uint8_t>(value);
-            if (f.width == 2) to[1] = static_cast<uint8_t>(value >> 8);
-        } else if (static_cast<unsigned>(source) + f.width <= old->length) {
+            to[0] = uint8_t(value);
+            if (f.width == 2) to[1] = uint8_t(value >> 8);
+        } else if (unsigned(source) + f.width <= old->length) {
             std::memcpy(to, old->bytes + source, f.width);
         }
     }

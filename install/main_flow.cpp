@@ -78,8 +78,8 @@ void probe_installed_version() {
             if (installed_major == 0)
                 screen_printf("Invalid ZOL.COM\n");
             else
-                screen_printf("ZOL version %d.%02d found\n", (int)installed_major,
-                              (int)installed_minor);
+                screen_printf("ZOL version %d.%02d found\n", int(installed_major),
+                              int(installed_minor));
         }
         (void)dos_close(handle); // only read: nothing to lose
     }

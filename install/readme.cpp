@@ -85,7 +85,7 @@ void view_readme() {
             if (blank_run >= 2) new_page(&page_lines);
             blank_run = 0;
         }
-        for (unsigned i = 0; i < length; i++) put_char(static_cast<unsigned char>(line[i]));
+        for (unsigned i = 0; i < length; i++) put_char(uint8_t(line[i]));
         if (++page_lines == PAGE_LINES) new_page(&page_lines);
     }
     (void)dos_close(handle); // only read: nothing to lose

@@ -17,11 +17,11 @@ void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor)
     uint8_t hi = block[6], lo = block[7];
     if (hi >= '0' && hi <= '9') {
         // Text form; a minor of 10 or more is coded from 'A' (10) on.
-        *major = (int8_t)(hi - '0');
-        *minor = (int8_t)(uint8_t)(lo >= '0' && lo <= '9' ? lo - '0' : lo - 55);
+        *major = int8_t(hi - '0');
+        *minor = int8_t(uint8_t(lo >= '0' && lo <= '9' ? lo - '0' : lo - 55));
     } else {
-        *major = (int8_t)hi;
-        *minor = (int8_t)lo;
+        *major = int8_t(hi);
+        *minor = int8_t(lo);
     }
 }
 
@@ -38,7 +38,7 @@ void qualify_directory(char* out, const char* in) {
     const char* colon = std::strrchr(in, ':');
     const char* rest;
     if (colon) {
-        size_t n = (size_t)(colon - in) + 1;
+        size_t n = size_t(colon - in) + 1;
         std::memcpy(out, in, n);
         out[n] = '\0';
         rest = colon + 1;

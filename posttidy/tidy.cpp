@@ -36,7 +36,7 @@ void read_mailbox(const char* name) {
         }
         if (record[10] & STATUS_UNUSED) continue;
         if (message_list.count == MESSAGE_LIST_MAX) fatal_exit("Maximum # messages exceeded\a\n");
-        message_list.number[message_list.count++] = (int32_t)get32(record);
+        message_list.number[message_list.count++] = int32_t(get32(record));
     }
     (void)dos_close(handle); // only read: nothing to lose
 }

@@ -30,5 +30,5 @@ static const uint8_t us_scan_codes[95] = {
 
 uint16_t key_for_char(uint8_t ch) {
     if (ch < 32 || ch > 126) return 0;
-    return (uint16_t)(us_scan_codes[ch - 32] << 8 | ch);
+    return uint16_t(us_scan_codes[ch - 32] << 8 | ch);
 }

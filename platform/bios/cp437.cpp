@@ -97,7 +97,7 @@ static char dec_graphic(uint8_t ch) {
 static const char latin_lookalike[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>";
 
 static char ascii_lookalike(uint8_t ch) {
-    if (ch >= 0x20 && ch < 0x7F) return (char)ch;
+    if (ch >= 0x20 && ch < 0x7F) return char(ch);
     if (ch >= 0x80 && ch < 0xB0) return latin_lookalike[ch - 0x80];
     switch (ch) {
         case 0x00:
@@ -136,7 +136,7 @@ uint32_t cp437_unicode(uint8_t ch) {
 }
 
 int cp437_from_unicode(uint32_t code) {
-    if (code < 0x80) return (int)code;
+    if (code < 0x80) return int(code);
     for (int ch = 1; ch < 256; ch++)
         if (unicode_of[ch] == code && code != 0x20) return ch;
     // Common stand-ins typed for characters the code page has in another form.
@@ -155,17 +155,17 @@ size_t cp437_glyph(uint8_t ch, bool utf8, char* out, bool* dec) {
     if (utf8) {
         uint32_t u = unicode_of[ch];
         if (u < 0x80) {
-            out[0] = (char)u;
+            out[0] = char(u);
             return 1;
         }
         if (u < 0x800) {
-            out[0] = (char)(0xC0 | (u >> 6));
-            out[1] = (char)(0x80 | (u & 0x3F));
+            out[0] = char(0xC0 | (u >> 6));
+            out[1] = char(0x80 | (u & 0x3F));
             return 2;
         }
-        out[0] = (char)(0xE0 | (u >> 12));
-        out[1] = (char)(0x80 | ((u >> 6) & 0x3F));
-        out[2] = (char)(0x80 | (u & 0x3F));
+        out[0] = char(0xE0 | (u >> 12));
+        out[1] = char(0x80 | ((u >> 6) & 0x3F));
+        out[2] = char(0x80 | (u & 0x3F));
         return 3;
     }
     if (char g = dec_graphic(ch)) {

@@ -67,7 +67,7 @@ static void write_all(const char* data, size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return; // the terminal is gone; nothing more to show
         data += n;
-        length -= (size_t)n;
+        length -= size_t(n);
     }
 }
 
@@ -93,7 +93,7 @@ static size_t put_number(char* p, unsigned n) {
     char digits[12];
     size_t k = 0;
     do {
-        digits[k++] = (char)('0' + n % 10);
+        digits[k++] = char('0' + n % 10);
         n /= 10;
     } while (n);
     for (size_t i = 0; i < k; i++) p[i] = digits[k - 1 - i];
@@ -105,9 +105,9 @@ static void emit_goto(int row, int col) {
     size_t n = 0;
     seq[n++] = '\033';
     seq[n++] = '[';
-    n += put_number(seq + n, (unsigned)row + 1);
+    n += put_number(seq + n, unsigned(row) + 1);
     seq[n++] = ';';
-    n += put_number(seq + n, (unsigned)col + 1);
+    n += put_number(seq + n, unsigned(col) + 1);
     seq[n++] = 'H';
     emit(seq, n);
 }
@@ -123,10 +123,10 @@ size_t terminal_sgr(uint8_t attr, char* p) {
     memcpy(p, "\033[0;", 4);
     n = 4;
     p[n++] = (attr & 8) ? '9' : '3';
-    p[n++] = (char)('0' + fg);
+    p[n++] = char('0' + fg);
     p[n++] = ';';
     p[n++] = '4';
-    p[n++] = (char)('0' + bg);
+    p[n++] = char('0' + bg);
     if (attr & 0x80) {
         p[n++] = ';';
         p[n++] = '5';
@@ -182,9 +182,9 @@ static void handle_resize() {
     forget_shown();
     if (too_small) {
         char size[32];
-        size_t n = put_number(size, (unsigned)cols);
+        size_t n = put_number(size, unsigned(cols));
         size[n++] = 'x';
-        n += put_number(size + n, (unsigned)rows);
+        n += put_number(size + n, unsigned(rows));
         emit_str("Please make the terminal at least 80x25 (it is ");
         emit(size, n);
         emit_str(").");
@@ -195,7 +195,7 @@ static void handle_resize() {
 // shown as themselves in the terminal's current state).
 static bool plain_run(int r, int from, int end, int attr) {
     for (int c = from; c < end; c++) {
-        uint8_t ch = (uint8_t)cells[r][c];
+        uint8_t ch = uint8_t(cells[r][c]);
         if (cells[r][c] >> 8 != attr || ch < 0x20 || ch >= 0x7F) return false;
     }
     return true;
@@ -234,13 +234,13 @@ static void send_changes() {
                     plain_run(r, term_col, c, sgr)) {
                     // A few unchanged ASCII cells cost less than a move.
                     for (int k = term_col; k < c; k++) {
-                        char ch = (char)(cells[r][k] & 0xFF);
+                        char ch = char(cells[r][k] & 0xFF);
                         emit(&ch, 1);
                     }
                 } else if (term_row != r || term_col != c) {
                     emit_goto(r, c);
                 }
-                uint8_t attr = (uint8_t)(cell >> 8);
+                uint8_t attr = uint8_t(cell >> 8);
                 if (sgr != attr) {
                     char seq[16];
                     emit(seq, terminal_sgr(attr, seq));
@@ -248,7 +248,7 @@ static void send_changes() {
                 }
                 char glyph[4];
                 bool glyph_dec;
-                size_t n = cp437_glyph((uint8_t)cell, utf8, glyph, &glyph_dec);
+                size_t n = cp437_glyph(uint8_t(cell), utf8, glyph, &glyph_dec);
                 if (glyph_dec != dec) {
                     emit_str(glyph_dec ? "\033(0" : "\033(B");
                     dec = glyph_dec;
@@ -354,7 +354,7 @@ static void term_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t cou
     begin_op();
     unsigned at = cursor_row * COLS + cursor_col;
     unsigned end = at + count < ROWS * COLS ? at + count : ROWS * COLS;
-    uint16_t cell = (uint16_t)(ch | attr << 8);
+    uint16_t cell = uint16_t(ch | attr << 8);
     for (; at < end; at++) cells[at / COLS][at % COLS] = cell;
     changed();
     end_op();
@@ -367,8 +367,8 @@ static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     if (top > bottom || left > right) return;
     begin_op();
     unsigned height = bottom - top + 1u;
-    if (lines == 0 || lines > height) lines = (uint8_t)height;
-    uint16_t blank = (uint16_t)(' ' | attr << 8);
+    if (lines == 0 || lines > height) lines = uint8_t(height);
+    uint16_t blank = uint16_t(' ' | attr << 8);
     for (unsigned r = top; r <= bottom; r++) {
         for (unsigned c = left; c <= right; c++)
             cells[r][c] = r + lines <= bottom ? cells[r + lines][c] : blank;
@@ -406,7 +406,7 @@ static void read_more() {
         raise(SIGHUP);
         _exit(128 + SIGHUP);
     }
-    input_length += (size_t)n;
+    input_length += size_t(n);
 }
 
 static uint16_t term_read_key() {
@@ -442,7 +442,7 @@ static uint16_t term_read_key() {
 static int row_after_text() {
     for (int r = ROWS - 1; r >= 0; r--)
         for (int c = 0; c < COLS; c++) {
-            uint8_t ch = (uint8_t)cells[r][c];
+            uint8_t ch = uint8_t(cells[r][c]);
             if (ch != ' ' && ch != 0 && ch != 0xFF) return r + 1;
         }
     return 0;
@@ -450,7 +450,7 @@ static int row_after_text() {
 
 static int text_width(int r) {
     for (int c = COLS; c > 0; c--) {
-        uint8_t ch = (uint8_t)cells[r][c - 1];
+        uint8_t ch = uint8_t(cells[r][c - 1]);
         if (ch != ' ' && ch != 0 && ch != 0xFF) return c;
     }
     return 0;
@@ -472,7 +472,7 @@ static void restore_terminal(int row, int col) {
             for (int c = 0; c < width; c++) {
                 char glyph[4];
                 bool glyph_dec;
-                size_t n = cp437_glyph((uint8_t)cells[r][c], utf8, glyph, &glyph_dec);
+                size_t n = cp437_glyph(uint8_t(cells[r][c]), utf8, glyph, &glyph_dec);
                 if (glyph_dec != dec) emit_str(glyph_dec ? "\033(0" : "\033(B");
                 dec = glyph_dec;
                 emit(glyph, n);
@@ -512,7 +512,7 @@ static void term_finish() {
     flush();
     installed = 0;
     stop_timer();
-    int row = cursor_row < ROWS ? (int)cursor_row : (int)ROWS;
+    int row = cursor_row < ROWS ? int(cursor_row) : int(ROWS);
     int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
     restore_terminal(row, col);
     clear_busy(0);
@@ -608,9 +608,9 @@ static const BiosDevice terminal_device = {
 // when: TCSAFLUSH drops the keys typed before, TCSADRAIN keeps them.
 static int enter_raw_mode(int when) {
     struct termios raw = saved_modes;
-    raw.c_iflag &= ~(unsigned)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~(unsigned)(CSIZE | PARENB);
+    raw.c_iflag &= ~unsigned(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~unsigned(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~unsigned(CSIZE | PARENB);
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

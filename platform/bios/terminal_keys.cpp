@@ -163,7 +163,7 @@ static TermDecode decode_utf8(const uint8_t* b, size_t n, bool more_may_come, si
     // The glyphs of the control codes (☺ 1, ← 27, ⌂ 127 ...) are no keys:
     // as a key code they would be Ctrl keys, ← the ESC that aborts.
     if (ch < 0x20 || ch == 0x7F) return TERM_SKIPPED;
-    *key = (uint16_t)ch;
+    *key = uint16_t(ch);
     return TERM_KEY;
 }
 
@@ -177,11 +177,11 @@ static uint16_t key_of_control(uint8_t c) {
         case 0x0D: return KEY_ENTER;
         case 0x1B: return KEY_ESC;
         case 0x00: return 0x0300; // Ctrl-@
-        case 0x1C: return (uint16_t)((key_for_char('\\') & 0xFF00) | c);
-        case 0x1D: return (uint16_t)((key_for_char(']') & 0xFF00) | c);
-        case 0x1E: return (uint16_t)((key_for_char('6') & 0xFF00) | c);
-        case 0x1F: return (uint16_t)((key_for_char('-') & 0xFF00) | c);
-        default: return (uint16_t)((key_for_char((uint8_t)('a' + c - 1)) & 0xFF00) | c);
+        case 0x1C: return uint16_t((key_for_char('\\') & 0xFF00) | c);
+        case 0x1D: return uint16_t((key_for_char(']') & 0xFF00) | c);
+        case 0x1E: return uint16_t((key_for_char('6') & 0xFF00) | c);
+        case 0x1F: return uint16_t((key_for_char('-') & 0xFF00) | c);
+        default: return uint16_t((key_for_char(uint8_t('a' + c - 1)) & 0xFF00) | c);
     }
 }
 

@@ -48,7 +48,7 @@ std::string dos_normalize_name(const std::string& component) {
 static void fcb_part(const char* text, size_t length, char* out, size_t width) {
     size_t n = 0;
     for (size_t i = 0; i < length && n < width; i++) {
-        unsigned char c = (unsigned char)text[i];
+        unsigned char c = uint8_t(text[i]);
         if (c == '*') {
             while (n < width) out[n++] = '?';
             break;

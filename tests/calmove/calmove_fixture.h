@@ -23,26 +23,26 @@ using Bytes = std::vector<uint8_t>;
 
 inline void put16(Bytes& b, size_t offset, unsigned value) {
     if (b.size() < offset + 2) b.resize(offset + 2);
-    b[offset] = (uint8_t)value;
-    b[offset + 1] = (uint8_t)(value >> 8);
+    b[offset] = uint8_t(value);
+    b[offset + 1] = uint8_t(value >> 8);
 }
 
 inline unsigned get16(const Bytes& b, size_t offset) {
-    return offset + 2 <= b.size() ? (unsigned)(b[offset] | b[offset + 1] << 8) : 0xFFFFFFFF;
+    return offset + 2 <= b.size() ? unsigned(b[offset] | b[offset + 1] << 8) : 0xFFFFFFFF;
 }
 
 // Day number of a date, counted independently with the standard calendar.
 inline uint16_t day_of(int y, unsigned m, unsigned d) {
     using namespace std::chrono;
     auto n = sys_days{year{y} / month{m} / day{d}} - sys_days{year{1922} / January / 1};
-    return (uint16_t)n.count();
+    return uint16_t(n.count());
 }
 
 // Expected year file bytes.
 inline Bytes year_header(int year) {
     Bytes b(1024, 0);
     put16(b, 0, 0x9119);
-    put16(b, 10, (unsigned)year);
+    put16(b, 10, unsigned(year));
     put16(b, 12, day_of(year, 1, 1));
     return b;
 }
@@ -70,7 +70,7 @@ inline void put_day_record(Bytes& b, unsigned n, unsigned day, unsigned first,
     put16(b, o, 0x9219);
     put16(b, o + 4, first);
     put16(b, o + 6, day);
-    for (unsigned s : busy_slots) b[o + 8 + s / 8] |= (uint8_t)(0x80 >> (s % 8));
+    for (unsigned s : busy_slots) b[o + 8 + s / 8] |= uint8_t(0x80 >> (s % 8));
 }
 inline void put_appointment(Bytes& b, unsigned n, unsigned day, unsigned hour, unsigned minute,
                             bool marked, unsigned next, const std::string& text) {
@@ -81,10 +81,10 @@ inline void put_appointment(Bytes& b, unsigned n, unsigned day, unsigned hour, u
     b[o + 2] = marked ? 1 : 0;
     put16(b, o + 4, next);
     put16(b, o + 6, day);
-    b[o + 10] = (uint8_t)minute;
-    b[o + 11] = (uint8_t)hour;
-    b[o + 12] = (uint8_t)minute;
-    b[o + 13] = (uint8_t)hour;
+    b[o + 10] = uint8_t(minute);
+    b[o + 11] = uint8_t(hour);
+    b[o + 12] = uint8_t(minute);
+    b[o + 13] = uint8_t(hour);
     memcpy(&b[o + 14], text.data(), text.size() < 49 ? text.size() : 49);
 }
 
@@ -108,7 +108,8 @@ inline std::vector<Stored> stored_day(const Bytes& b, unsigned i) {
         size_t o = slot_offset(cur);
         if (o + 64 > b.size()) break;
         Stored s{b[o + 11], b[o + 10], b[o + 2],
-                 std::string((const char*)&b[o + 14], strnlen((const char*)&b[o + 14], 50))};
+                 std::string(reinterpret_cast<const char*>(&b[o + 14]),
+                             strnlen(reinterpret_cast<const char*>(&b[o + 14]), 50))};
         EXPECT_EQ(b[o + 13], b[o + 11]);
         EXPECT_EQ(b[o + 12], b[o + 10]);
         list.push_back(s);
@@ -127,7 +128,7 @@ inline Bytes month_file(const std::vector<OldDay>& days) {
     Bytes b(128, 0);
     for (size_t k = 0; k < days.size(); k++) {
         put16(b, 4 * k, days[k].old_day);
-        put16(b, 4 * k + 2, (unsigned)b.size());
+        put16(b, 4 * k + 2, unsigned(b.size()));
         b.insert(b.end(), days[k].block.begin(), days[k].block.end());
     }
     return b;

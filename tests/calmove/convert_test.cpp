@@ -56,14 +56,14 @@ TEST_F(ConvertTest, ParseLineTable) {
         reset_screen();
         char line[2048];
         snprintf(line, sizeof line, "%s", cases[k].line.c_str());
-        uint16_t day = (uint16_t)(Y1990 + k);
+        uint16_t day = uint16_t(Y1990 + k);
         parse_appointment_line(day, line);
         std::string printed = row(0) + row(1);
         if (cases[k].printed.empty()) {
             EXPECT_EQ(printed, "") << cases[k].line;
         } else {
             char date[32];
-            snprintf(date, sizeof date, " 1-%02d-1990 ", (int)k + 1);
+            snprintf(date, sizeof date, " 1-%02d-1990 ", int(k) + 1);
             EXPECT_EQ(printed, "  " + std::string(date) + cases[k].printed) << cases[k].line;
         }
     }
@@ -72,7 +72,7 @@ TEST_F(ConvertTest, ParseLineTable) {
     for (size_t k = 0; k < cases.size(); k++) {
         std::vector<Stored> want;
         if (cases[k].stored) want.push_back(cases[k].want);
-        EXPECT_EQ(stored_day(file, (unsigned)k), want) << cases[k].line;
+        EXPECT_EQ(stored_day(file, unsigned(k)), want) << cases[k].line;
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(ConvertTest, DayBlockLines) {
                     "10:00 after the end";
     b.resize(200, 'x');
     memcpy(block, b.data(), b.size());
-    parse_day_block(Y1990, block, (unsigned)b.size());
+    parse_day_block(Y1990, block, unsigned(b.size()));
     memset(block, 0, sizeof block);
     block[0] = 26;
     parse_day_block(Y1990 + 1, block, 200); // an empty block

@@ -10,10 +10,10 @@ TEST(DayNumber, EveryValueIsTheGregorianDateAndBack) {
     for (unsigned n = 0; n <= 65535; n++) {
         year_month_day want{origin + days{n}};
         uint16_t month = 0, day = 0, year = 0;
-        day_number_to_date((uint16_t)n, &month, &day, &year);
-        ASSERT_EQ(year, (int)want.year()) << n;
-        ASSERT_EQ(month, (unsigned)want.month()) << n;
-        ASSERT_EQ(day, (unsigned)want.day()) << n;
+        day_number_to_date(uint16_t(n), &month, &day, &year);
+        ASSERT_EQ(year, int(want.year())) << n;
+        ASSERT_EQ(month, unsigned(want.month())) << n;
+        ASSERT_EQ(day, unsigned(want.day())) << n;
         uint16_t back = date_to_day_number(month, day, year);
         ASSERT_EQ(back, n <= 65378 ? n : 65535u) << n;
     }
@@ -26,7 +26,7 @@ TEST(DayNumber, YearStartsAndMonthLengths) {
         EXPECT_EQ(year_start_table[k], start.count()) << k;
         for (unsigned m = 1; m <= 12; m++) {
             year_month_day_last last{year{1922 + k} / month{m} / std::chrono::last};
-            EXPECT_EQ(days_in_month((uint16_t)(1922 + k), (uint16_t)m), (unsigned)last.day());
+            EXPECT_EQ(days_in_month(uint16_t(1922 + k), uint16_t(m)), unsigned(last.day()));
         }
     }
     EXPECT_EQ(year_start_table[180], 65535);
@@ -46,7 +46,7 @@ TEST(DayNumber, EdgeDates) {
         {-1, 1, 1990, 65535}, {1, -1, 1990, 65535},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(date_to_day_number((uint16_t)c.month, (uint16_t)c.day, (uint16_t)c.year), c.want)
+        EXPECT_EQ(date_to_day_number(uint16_t(c.month), uint16_t(c.day), uint16_t(c.year)), c.want)
             << c.month << "-" << c.day << "-" << c.year;
 
     struct Back {

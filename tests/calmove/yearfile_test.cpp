@@ -62,7 +62,7 @@ TEST_F(YearFileTest, TimeOrderAndDuplicates) {
 
 TEST_F(YearFileTest, TextIsCutTo49AndComparedCut) {
     std::string sixty(60, 'a');
-    for (int i = 0; i < 60; i++) sixty[i] = (char)('A' + i % 26);
+    for (int i = 0; i < 60; i++) sixty[i] = char('A' + i % 26);
     std::string other = sixty.substr(0, 49) + "different tail";
     ASSERT_EQ(open_year_file(1990), 0);
     insert_appointment(Y1990, 8, 0, false, sixty.c_str());
@@ -92,8 +92,8 @@ TEST_F(YearFileTest, ExistingHeaderIsUsedAsReadWithItsFreeList) {
     // A header of another year (used unchanged), reserved bytes set, three
     // slots of which 3 and then 1 are free; slot 2 holds a day of its own.
     Bytes file = year_header(1989);
-    for (int o = 2; o < 6; o++) file[o] = (uint8_t)(0xA0 + o);
-    for (int o = 746; o < 1024; o++) file[o] = (uint8_t)o;
+    for (int o = 2; o < 6; o++) file[o] = uint8_t(0xA0 + o);
+    for (int o = 746; o < 1024; o++) file[o] = uint8_t(o);
     set_record_count(file, 3);
     set_free_head(file, 3);
     grow_to_slot(file, 3);
@@ -196,7 +196,7 @@ TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
         int bells = memory_screen().bells;
         fault_clear();
         fault_set(FAULT_WRITE, 0, 28 /* ENOSPC */, -1);
-        EXPECT_EQ(open_year_file((unsigned)c.year), -1);
+        EXPECT_EQ(open_year_file(unsigned(c.year)), -1);
         EXPECT_EQ(fault_calls(FAULT_WRITE), 0) << c.name;
         EXPECT_EQ(fault_calls(FAULT_OPEN), 1) << c.name;
         fault_clear();
@@ -361,7 +361,7 @@ TEST_P(YearFileFatalTest, EndsTheProgramAndLeavesTheFile) {
             if (open_year_file(1990) != 0) exit(3);
             if (c.op != FAULT_OP_COUNT) fault_set(c.op, c.skip, 5 /* EIO */, -1);
             for (int k = 0; k < c.inserts; k++)
-                insert_appointment((uint16_t)(Y1990 + c.day_offset), 9, k, false, "new");
+                insert_appointment(uint16_t(Y1990 + c.day_offset), 9, k, false, "new");
             close_year_file();
             exit(4);
         },

@@ -8,7 +8,7 @@
 #include "tests/support/drive_fixture.h"
 
 static uint16_t K(char c) {
-    return key_for_char((uint8_t)c);
+    return key_for_char(uint8_t(c));
 }
 
 enum : uint16_t { KEY_RUBOUT = 0x0E7F, KEY_CTRL_A = 0x1E01, KEY_CHAR_200 = 0x00C8 };

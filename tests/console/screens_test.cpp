@@ -12,7 +12,7 @@
 #include "tests/console/screen_fixture.h"
 
 static uint16_t K(char c) {
-    return key_for_char((uint8_t)c);
+    return key_for_char(uint8_t(c));
 }
 
 // Texts like a program's, with recognisable rows.
@@ -221,20 +221,20 @@ TEST_F(Screens, PromptChoiceTakesOnlyListedKeys) {
     memory_push_key(KEY_F1);
     memory_push_key(K('1'));
     memory_push_key(K('y'));
-    EXPECT_EQ(prompt_choice("NY"), (unsigned)'Y');
+    EXPECT_EQ(prompt_choice("NY"), unsigned('Y'));
     EXPECT_EQ(ms.ch[19][40], 'Y');
     EXPECT_EQ(ms.attr[19][40], 7);
     expect_cursor(20, 0);
     EXPECT_EQ(memory_keys_left(), 0);
     memory_push_key(K('2'));
-    EXPECT_EQ(prompt_choice("123"), (unsigned)'2');
+    EXPECT_EQ(prompt_choice("123"), unsigned('2'));
 }
 
 TEST_F(Screens, PromptChoiceShowsAHighlightedCell) {
     snapshot_at_key_read();
     goto_rc(22, 40);
     memory_push_key(K('n'));
-    EXPECT_EQ(prompt_choice("NY"), (unsigned)'N');
+    EXPECT_EQ(prompt_choice("NY"), unsigned('N'));
     EXPECT_EQ(snapshot, std::string(42, ' ') + " attr 31 cursor 22,40");
     EXPECT_EQ(ms.attr[22][40], 7);
 }

@@ -29,7 +29,7 @@ uint8_t buffer[WORK_BUFFER_SIZE];
 // gaps of a new ZOL.CF5 show as zeros and every field shows its source.
 Bytes template_bytes() {
     Bytes t(CF5_FILE_SIZE, '\0');
-    for (unsigned i = 0; i < t.size(); i++) t[i] = (char)(0x80 | (i * 7 % 127));
+    for (unsigned i = 0; i < t.size(); i++) t[i] = char(0x80 | (i * 7 % 127));
     return t;
 }
 
@@ -38,7 +38,7 @@ Bytes template_bytes() {
 struct OldFile {
     Bytes bytes;
     OldFile(char major, char minor, unsigned length) : bytes(length, '\0') {
-        for (unsigned i = 0; i < length; i++) bytes[i] = (char)(1 + (i * 13 + 5) % 127);
+        for (unsigned i = 0; i < length; i++) bytes[i] = char(1 + (i * 13 + 5) % 127);
         bytes.replace(3, 3, "ZOL");
         bytes[6] = major;
         bytes[7] = minor;
@@ -117,11 +117,11 @@ class Config : public DriveTest {
 TEST_F(Config, TemplateIsReadIntoMemory) {
     load_default_config();
     Bytes t = template_bytes();
-    EXPECT_EQ(Bytes((char*)default_config.signature, 16), t.substr(0, 16));
-    EXPECT_EQ(Bytes((char*)default_config.block_a, 32), t.substr(16, 32));
-    EXPECT_EQ(Bytes((char*)default_config.block_b, 152), t.substr(80, 152));
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(default_config.signature), 16), t.substr(0, 16));
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(default_config.block_a), 32), t.substr(16, 32));
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(default_config.block_b), 152), t.substr(80, 152));
     ASSERT_NE(default_config.menu, nullptr);
-    EXPECT_EQ(Bytes((char*)default_config.menu, 7168), t.substr(512));
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(default_config.menu), 7168), t.substr(512));
     EXPECT_EQ(lines(), Lines{});
 }
 
@@ -203,7 +203,7 @@ TEST_F(Config, OldFilesAreCarriedOverFieldByField) {
             int from = c.layout_420 ? f.from_420 : f.from_411;
             if (from == 199 && !c.byte_199) from = -1 - 0;
             if (from == 200 && !c.byte_200) from = -1 - 1;
-            want[f.to] = from < 0 ? (char)(-1 - from) : old.bytes[from];
+            want[f.to] = from < 0 ? char(-1 - from) : old.bytes[from];
         }
         for (const StringField& s : string_fields) {
             std::string text = "S" + std::to_string(s.to);

@@ -17,7 +17,7 @@ class Copy : public InstallTest {
     // A source whose bytes run through several work buffers.
     std::string big_source(const std::string& name, size_t size) {
         std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; i++) bytes[i] = (char)(i * 7 + i / 251);
+        for (size_t i = 0; i < size; i++) bytes[i] = char(i * 7 + i / 251);
         write_file(a + "/" + name, bytes);
         return bytes;
     }
@@ -168,8 +168,8 @@ TEST_F(Copy, OldVersionWarning) {
         memory_device_install();
         video_init();
         set_window(3, 19, 5, 73);
-        installed_major = (int8_t)v.major;
-        installed_minor = (int8_t)v.minor;
+        installed_major = int8_t(v.major);
+        installed_minor = int8_t(v.minor);
         warn_old_version();
         Lines expected;
         if (v.warned)

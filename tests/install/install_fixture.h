@@ -29,7 +29,7 @@ inline void dump_screen_at_key_reads() {
         for (int r = 0; r < 25; r++) {
             std::string row = memory_row(r);
             for (char& ch : row)
-                if ((unsigned char)ch >= 128) ch = '#';
+                if (uint8_t(ch) >= 128) ch = '#';
             row.erase(row.find_last_not_of(' ') + 1);
             std::fprintf(stderr, "|%s\n", row.c_str());
         }

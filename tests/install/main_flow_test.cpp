@@ -164,7 +164,7 @@ TEST_F(MainFlow, ChoiceScreenTakesOnlyOneOrTwo) {
     memory_push_key(KEY_ENTER);
     memory_push_key(KEY_F1);
     memory_push_text("2");
-    EXPECT_EQ(prompt_install_choice(), (unsigned)'2');
+    EXPECT_EQ(prompt_install_choice(), unsigned('2'));
     EXPECT_EQ(memory_keys_left(), 0);
     Lines shown = lines(4, 10, 60, 20);
     ASSERT_EQ(shown.size(), 15u);
@@ -174,7 +174,7 @@ TEST_F(MainFlow, ChoiceScreenTakesOnlyOneOrTwo) {
     EXPECT_EQ(shown[14], "Your choice: 2");
 
     memory_push_text("1");
-    EXPECT_EQ(prompt_install_choice(), (unsigned)'1');
+    EXPECT_EQ(prompt_install_choice(), unsigned('1'));
 }
 
 TEST_F(MainFlow, EscapeAtTheChoiceEndsTheProgram) {

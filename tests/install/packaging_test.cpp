@@ -66,7 +66,7 @@ TEST(Packaging, EveryNameIsValidAndEveryTargetDistinct) {
     std::set<std::string> targets = {"ZOL.MAC", "ZOL.USR", "ZOLDEF.CF5", "README.DOC", "ZOL.COM"};
     std::set<std::string> sources = targets;
     sources.insert("INSTALL.EXE");
-    unsigned count = (unsigned)targets.size();
+    unsigned count = unsigned(targets.size());
     auto add = [&](const char* const* names, unsigned n) {
         for (unsigned i = 0; i < n; i++) {
             EXPECT_TRUE(valid_83(names[i])) << names[i];

@@ -170,7 +170,7 @@ TEST_F(Readme, EmptyLineRuns) {
         SCOPED_TRACE(c.what);
         snapshots.clear();
         readme(dos_text(c.file));
-        EXPECT_EQ(view((int)c.pages.size()), c.pages);
+        EXPECT_EQ(view(int(c.pages.size())), c.pages);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(Readme, LongLinesArriveInPieces) {
         SCOPED_TRACE(c.what);
         snapshots.clear();
         readme(dos_text(c.file));
-        EXPECT_EQ(view((int)c.pages.size()), c.pages);
+        EXPECT_EQ(view(int(c.pages.size())), c.pages);
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(Readme, PrintToAFileCopiesEveryLine) {
 // place of the reads: the copy is the README byte for byte.
 TEST_F(Readme, PrintCopiesLargeFileExactly) {
     Lines text;
-    for (int i = 0; i < 600; i++) text.push_back(std::string(i * 37 % 171, (char)('A' + i % 26)));
+    for (int i = 0; i < 600; i++) text.push_back(std::string(i * 37 % 171, char('A' + i % 26)));
     readme(dos_text(text));
     print_to("BIG.TXT");
     EXPECT_EQ(memory_keys_left(), 0);

@@ -33,7 +33,7 @@ void record_visit(const char* directory) {
 }
 
 Bytes le16(unsigned v) {
-    return Bytes{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)};
+    return Bytes{char(v & 0xFF), char(v >> 8 & 0xFF)};
 }
 
 // A 128-byte user record.  Behind each string's NUL, and in bytes 112-127,
@@ -56,7 +56,7 @@ Bytes record(const User& u, char filler) {
 // A user base: header (magic, count, the words at 4 and 6, then 8 or 24
 // bytes) and records.
 Bytes userbase(bool old_format, const std::vector<User>& users, char filler = '\xEE') {
-    Bytes b = le16(old_format ? 0x5DD5 : 0x8019) + le16((unsigned)users.size()) + le16(0x1234) +
+    Bytes b = le16(old_format ? 0x5DD5 : 0x8019) + le16(unsigned(users.size())) + le16(0x1234) +
               le16(0xBEEF) + Bytes(old_format ? 8 : 24, '\x77');
     for (const User& u : users) b += record(u, filler);
     return b;
@@ -182,7 +182,7 @@ TEST_F(Userbase, OldFormatWithBytesBehindTheRecords) {
     ASSERT_EQ(upgraded.size(), 32u + 2 * 128);
     for (size_t trailing : {5, 16, 17, 40}) {
         Bytes behind;
-        for (size_t i = 0; i < trailing; i++) behind += (char)('a' + i % 26);
+        for (size_t i = 0; i < trailing; i++) behind += char('a' + i % 26);
         Bytes old = userbase(true, two) + behind;
         write_file(usr(), old);
         fresh_screen();
@@ -261,8 +261,8 @@ TEST_F(Userbase, FailedUpgradeLeavesTheOldUserBase) {
     };
     const Case cases[] = {
         {"temporary copy", FAULT_WRITE, 0, "ERROR: cannot write userbase header"},
-        {"header", FAULT_WRITE, (int)writes - 2, "ERROR: cannot write userbase header"},
-        {"records", FAULT_WRITE, (int)writes - 1, "ERROR: cannot write userbase file"},
+        {"header", FAULT_WRITE, int(writes) - 2, "ERROR: cannot write userbase header"},
+        {"records", FAULT_WRITE, int(writes) - 1, "ERROR: cannot write userbase file"},
         {"flush", FAULT_FSYNC, 0, "ERROR: cannot write userbase file"},
         {"rename", FAULT_RENAME, 0, "ERROR: cannot write userbase file"},
     };

@@ -26,20 +26,20 @@ struct Record {
 // The bytes the cleanup does not read are filled with 0xFF.
 std::string mailbox_bytes(const std::vector<Record>& records, unsigned entry_count) {
     std::string bytes(16, '\xFF');
-    bytes[2] = (char)(entry_count & 0xFF);
-    bytes[3] = (char)(entry_count >> 8);
+    bytes[2] = char(entry_count & 0xFF);
+    bytes[3] = char(entry_count >> 8);
     for (const Record& r : records) {
         std::string rec(66, '\xFF');
-        uint32_t n = (uint32_t)r.number;
-        for (int i = 0; i < 4; i++) rec[i] = (char)(n >> (8 * i));
-        rec[10] = (char)r.status;
+        uint32_t n = uint32_t(r.number);
+        for (int i = 0; i < 4; i++) rec[i] = char(n >> (8 * i));
+        rec[10] = char(r.status);
         bytes += rec;
     }
     return bytes;
 }
 
 void write_mailbox(const std::string& name, const std::vector<Record>& records) {
-    write_file(name, mailbox_bytes(records, (unsigned)records.size()));
+    write_file(name, mailbox_bytes(records, unsigned(records.size())));
 }
 
 // Records numbered first..last, all in use.
@@ -189,7 +189,7 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         // The numbers read before the failure stay in the list.
         ASSERT_EQ(message_list.count, c.numbers_kept + 1);
         for (unsigned i = 0; i < c.numbers_kept; i++)
-            EXPECT_EQ(message_list.number[i], (int32_t)(10 + i));
+            EXPECT_EQ(message_list.number[i], int32_t(10 + i));
         EXPECT_EQ(message_list.number[c.numbers_kept], 12);
     }
 }

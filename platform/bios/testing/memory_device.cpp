@@ -55,7 +55,7 @@ static void mem_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
     int width = right - left + 1;
-    if (lines == 0 || lines > height) lines = (uint8_t)height;
+    if (lines == 0 || lines > height) lines = uint8_t(height);
     for (int r = top; r + lines <= bottom; r++) {
         memcpy(&screen.ch[r][left], &screen.ch[r + lines][left], width);
         memcpy(&screen.attr[r][left], &screen.attr[r + lines][left], width);
@@ -116,7 +116,7 @@ void memory_push_key(uint16_t key) {
 
 void memory_push_text(const char* text) {
     for (; *text; text++) {
-        uint8_t ch = (uint8_t)*text;
+        uint8_t ch = uint8_t(*text);
         uint16_t key = key_for_char(ch);
         if (ch == '\r' || ch == '\n')
             key = KEY_ENTER;
@@ -145,7 +145,7 @@ std::string memory_row(int row) {
 std::string memory_text(int row, int col, int count) {
     if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return "";
     if (count > COLS - col) count = COLS - col;
-    return std::string((const char*)&screen.ch[row][col], count);
+    return std::string(reinterpret_cast<const char*>(&screen.ch[row][col]), count);
 }
 
 uint8_t memory_last_page() {

@@ -62,7 +62,7 @@ static void control_text() {
     screen_printf("CONTROL ");
     for (unsigned i = 0; text[i]; i++) {
         goto_rc(0, 8 + i);
-        put_char_here((uint8_t)text[i]);
+        put_char_here(uint8_t(text[i]));
     }
     goto_rc(2, 0);
     screen_printf("AFTER");

@@ -11,7 +11,7 @@ static std::vector<uint16_t> keys_of(const std::string& bytes, bool utf8 = true)
     std::vector<uint16_t> keys;
     size_t at = 0;
     while (at < bytes.size()) {
-        const uint8_t* b = (const uint8_t*)bytes.data() + at;
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
         size_t used = 0;
         uint16_t key = 0;
         TermDecode d = terminal_decode_key(b, bytes.size() - at, true, utf8, &used, &key);

@@ -34,20 +34,20 @@ TEST(TerminalGlyphs, AllCodesAreDistinctPrintableCharacters) {
     std::set<uint32_t> seen;
     for (int ch = 0; ch < 256; ch++) {
         for (bool utf8 : {true, false}) {
-            std::string g = glyph((uint8_t)ch, utf8);
+            std::string g = glyph(uint8_t(ch), utf8);
             ASSERT_FALSE(g.empty());
             if (!utf8) {
                 ASSERT_EQ(g.size(), 1u);
                 EXPECT_TRUE(g[0] >= 0x20 && g[0] < 0x7F) << "code " << ch;
             }
         }
-        uint32_t u = cp437_unicode((uint8_t)ch);
+        uint32_t u = cp437_unicode(uint8_t(ch));
         EXPECT_TRUE(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0)) << "code " << ch;
         seen.insert(u);
         if (ch > 0) {
             EXPECT_EQ(cp437_from_unicode(u), ch) << ch;
         }
-        EXPECT_EQ(glyph((uint8_t)ch, true).size(), u < 0x80 ? 1u : u < 0x800 ? 2u : 3u);
+        EXPECT_EQ(glyph(uint8_t(ch), true).size(), u < 0x80 ? 1u : u < 0x800 ? 2u : 3u);
     }
     EXPECT_EQ(seen.size(), 255u);
     EXPECT_EQ(cp437_from_unicode(0x20AC), -1); // euro sign

@@ -200,6 +200,6 @@ TEST_F(DosDrives, ControlBytesInMessagesAreShownAsCodes) {
     EXPECT_EQ(init_capturing(&message), -1);
     EXPECT_NE(message.find("/esc\\x1b]0;title\\x07 is on no drive"), std::string::npos) << message;
     for (char c : message.substr(0, message.size() - 1))
-        EXPECT_TRUE((unsigned char)c >= 32 && c != 127) << int(c);
+        EXPECT_TRUE(uint8_t(c) >= 32 && c != 127) << int(c);
     unsetenv("DOSDRIVE_A");
 }
