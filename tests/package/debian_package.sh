@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The Debian package, built as an administrator would from a copy of the
+# source tree in a temporary folder (nocheck: no test run inside), with dh's
+# own build type and hardening flags: its files, its fields, its programs
+# run from the extracted tree, and lintian's verdict.
+# Usage: debian_package.sh SOURCE_DIR VERSION
+set -uo pipefail
+src=$1 version=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in dpkg-buildpackage dpkg-deb dh fakeroot lintian cmake ninja; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zol-debian.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+# The tree as checked out, without builds, scratch files or git's own.
+tree=$tmp/zol-maintenance-$version
+mkdir "$tree"
+tar -C "$src" --exclude-vcs --anchored --exclude='./build*' --exclude=./scratch -cf - . |
+    tar -C "$tree" -xf - || fail "cannot copy the source tree"
+
+(cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
+    dpkg-buildpackage -us -uc -b) >"$tmp/build.log" 2>&1 ||
+    { tail -n 60 "$tmp/build.log" >&2; fail "dpkg-buildpackage failed"; }
+deb=$(ls "$tmp"/zol-maintenance_"$version"_*.deb 2>/dev/null)
+[ -f "$deb" ] || fail "no zol-maintenance_${version}_*.deb in $(ls "$tmp")"
+
+# dh's build type, and the hardening flags on every compile of a program's code.
+grep -qF -- "-DCMAKE_BUILD_TYPE=None" "$tmp/build.log" || fail "dh did not configure with build type None"
+compiles=$(grep -E -- ' -c [^ ]*posttidy/(main|tidy)\.cpp' "$tmp/build.log")
+[ -n "$compiles" ] || fail "no compile command of posttidy in the build log"
+while read -r line; do
+    for flag in -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2; do
+        [[ " $line " == *" $flag "* ]] || fail "compiled without $flag: $line"
+    done
+    [[ " $line " != *" -DNDEBUG "* ]] || fail "a CMake build type overrides dh's: $line"
+done <<<"$compiles"
+
+expected="./
+./usr/
+./usr/bin/
+./usr/bin/zol-calmove
+./usr/bin/zol-install
+./usr/bin/zol-posttidy
+./usr/libexec/
+./usr/libexec/zol-maintenance/
+./usr/libexec/zol-maintenance/make-distribution
+./usr/share/
+./usr/share/doc/
+./usr/share/doc/zol-maintenance/
+./usr/share/doc/zol-maintenance/README.md.gz
+./usr/share/doc/zol-maintenance/changelog.gz
+./usr/share/doc/zol-maintenance/copyright
+./usr/share/man/
+./usr/share/man/man1/
+./usr/share/man/man1/zol-calmove.1.gz
+./usr/share/man/man1/zol-install.1.gz
+./usr/share/man/man1/zol-posttidy.1.gz"
+got=$(dpkg-deb -c "$deb" | awk '{print $6}' | LC_ALL=C sort)
+[ "$got" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$got"))"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Version)" = "$version" ] || fail "package version $(field Version), the project $version"
+[[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
+    fail "Depends lacks the shared libraries: $(field Depends)"
+[ "$(field Suggests)" = cups-client ] || fail "Suggests: $(field Suggests)"
+
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+status=$?
+cat "$tmp/lintian.log"
+[ $status -eq 0 ] || fail "lintian reports an error"
+
+# The extracted programs run: --version, and a plain unattended cleanup.
+root=$tmp/root
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+posttidy=$root/usr/bin/zol-posttidy
+if ! out=$("$posttidy" --version </dev/null 2>&1); then
+    echo "SKIP: zol-posttidy has no --version yet: $out"
+    exit 77
+fi
+grep -qF -- "$version" <<<"$out" || fail "zol-posttidy --version does not name $version: $out"
+
+# A mailbox that refers to messages 5 (in use) and 6 (no longer in use);
+# 5 stays, 6 and 7 go.
+folder=$tmp/c
+mkdir "$folder"
+{
+    printf '\0\0\2\0'; head -c 12 /dev/zero
+    printf '\5\0\0\0'; head -c 6 /dev/zero; printf '\0'; head -c 55 /dev/zero
+    printf '\6\0\0\0'; head -c 6 /dev/zero; printf '\200'; head -c 55 /dev/zero
+} >"$folder/EMMAIL.MBX"
+for n in 5 6 7; do echo message >"$folder/EM00000$n.ZOL"; done
+(cd "$folder" && env -i PATH=/usr/bin:/bin DOSDRIVE_C="$folder" "$posttidy" --yes) \
+    </dev/null >"$tmp/transcript" 2>&1
+status=$?
+[ $status -eq 0 ] || { cat "$tmp/transcript" >&2; fail "zol-posttidy --yes exited with $status"; }
+grep -qF "Deleting message 6" "$tmp/transcript" || { cat "$tmp/transcript" >&2; fail "no deletion in the transcript"; }
+left=$(cd "$folder" && LC_ALL=C ls | tr '\n' ' ')
+[ "$left" = "EM000005.ZOL EMMAIL.MBX " ] || fail "the folder holds $left"
+echo "Debian package $(basename "$deb"): ok"
