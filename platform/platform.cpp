@@ -5,12 +5,6 @@
 #include "platform/bios/terminal.h"
 
 void platform_start() {
-    if (dos_init() != 0 || terminal_device_install(dos_finish) != 0) std::exit(1);
-}
-
-void platform_exit(int code) {
-    dos_finish();
-    const BiosDevice* device = bios_device();
-    if (device && device->finish) device->finish();
-    std::exit(code);
+    platform_end_setup(terminal_signal_end);
+    if (dos_init() != 0 || terminal_device_install() != 0) platform_exit(1);
 }

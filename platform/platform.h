@@ -1,6 +1,7 @@
 // Start and end of a program on this host: the stand-ins for DOS (the drive
 // map) and for the BIOS (the terminal device).
 #pragma once
+#include "platform/end.h"
 
 // Sets up the drive map and the terminal device.  A bad drive setting, a
 // terminal smaller than 80x25, or standard input or output that is not a
@@ -8,6 +9,4 @@
 // program touches any file.
 void platform_start();
 
-// Ends the process with code: removes unfinished all-at-once files, hands the
-// device back (the screen's last contents stay readable), then exits.
-[[noreturn]] void platform_exit(int code);
+// The end of a process, platform_exit among its ways: platform/end.h.

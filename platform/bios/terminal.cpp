@@ -34,7 +34,6 @@ static uint8_t cursor_row, cursor_col;
 static int bells;
 
 static volatile sig_atomic_t installed;
-static void (*before_end)(); // set once at install, called by the end signals
 static bool utf8;
 static volatile sig_atomic_t too_small; // the notice is up instead of the grid
 static struct termios saved_modes;
@@ -490,8 +489,9 @@ static void restore_terminal(int row, int col) {
     tcsetattr(in_fd, TCSAFLUSH, &saved_modes);
 }
 
-// The signals this device handles.  Each handler runs with all of them
-// blocked.
+// The signals this device handles, and the end signals (their handler is
+// the platform's, see platform/end.h).  Each handler of this device runs
+// with all of them blocked, and so does the normal end below.
 static sigset_t our_signals() {
     static const int ours[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGALRM, SIGTSTP, SIGCONT};
     sigset_t set;
@@ -540,10 +540,9 @@ static void take_default_action(int sig) {
     raise(sig);
 }
 
-// SIGTERM, SIGHUP, SIGINT: remove unfinished files, show the screen as it
-// stands, hand the terminal back below its text and end by the signal.
-static void on_end_signal(int sig) {
-    if (before_end) before_end();
+// Under an end signal: show the screen as it stands and hand the terminal
+// back below its text.
+void terminal_signal_end() {
     if (installed) {
         installed = 0;
         if (busy) {
@@ -554,8 +553,6 @@ static void on_end_signal(int sig) {
         }
         restore_terminal(row_after_text(), 0);
     }
-    take_default_action(sig);
-    _exit(128 + sig);
 }
 
 static int enter_raw_mode(int when);
@@ -595,10 +592,6 @@ static void on_continue(int) {
     errno = saved_errno;
 }
 
-static void at_exit() {
-    term_finish();
-}
-
 static const BiosDevice terminal_device = {
     term_get_video_mode, term_set_video_mode, term_set_cursor, term_write_char_attr,
     term_scroll_up,      term_bell,           term_read_key,   term_finish,
@@ -626,8 +619,7 @@ static void catch_signal(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
-int terminal_device_install(void (*before_end_hook)()) {
-    before_end = before_end_hook;
+int terminal_device_install() {
     if (!isatty(in_fd) || !isatty(out_fd)) {
         fputs(
             "This program runs in a terminal: its standard input and output "
@@ -653,9 +645,6 @@ int terminal_device_install(void (*before_end_hook)()) {
                                 getenv("LC_CTYPE"), getenv("LANG"));
     setlocale(LC_CTYPE, "C");
 
-    catch_signal(SIGTERM, on_end_signal, 0);
-    catch_signal(SIGHUP, on_end_signal, 0);
-    catch_signal(SIGINT, on_end_signal, 0);
     catch_signal(SIGWINCH, on_resize, SA_RESTART);
     catch_signal(SIGALRM, on_timer, SA_RESTART);
     catch_signal(SIGTSTP, on_stop_signal, SA_RESTART);
@@ -665,7 +654,6 @@ int terminal_device_install(void (*before_end_hook)()) {
         return -1;
     }
     installed = 1;
-    atexit(at_exit);
 
     // What the shell showed scrolls away into the terminal's history; the
     // screen starts blank, every cell drawn at the first flush.

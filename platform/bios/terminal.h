@@ -5,10 +5,12 @@
 
 // Checks that standard input and output are a terminal of at least 80x25
 // and makes this device current.  On failure writes a clear message to
-// standard error and returns -1.  before_end (may be null) is called first
-// when an end signal ends the process; it runs inside the signal handler,
-// so it must be async-signal-safe.
-int terminal_device_install(void (*before_end)());
+// standard error and returns -1.  The device's finish is the normal end.
+int terminal_device_install();
+// The end under an end signal (async-signal-safe, see platform/end.h): the
+// screen as it stands, the terminal handed back below its text.  Nothing
+// when the device is not installed or already finished.
+void terminal_signal_end();
 
 // The pieces of the device, exposed for its tests.
 

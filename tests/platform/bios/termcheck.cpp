@@ -114,7 +114,15 @@ int main(int argc, char** argv) {
         if (dos_create_temp("DATA.DAT", true, &handle) != 0) fatal_exit("no temp file");
         if (dos_write(handle, "new contents", 12, &done) != DOS_OK) fatal_exit("no write");
         screen_printf("WRITING");
-        for (;;) read_key();
+        // f: a failure end; x: an exit() the programs never make.
+        for (;;) {
+            unsigned key = read_key() & 0xFF;
+            if (key == 'f') fatal_exit("ERROR: fatal while writing");
+            if (key == 'x') {
+                new_line();
+                std::exit(3);
+            }
+        }
     } else if (strcmp(mode, "silent") == 0) {
         screen_printf("BEFORE THE WORK");
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -43,6 +43,19 @@ for sig in TERM:143 HUP:129 INT:130; do
     [ "$(ls -A "$E2E_DIR/c")" = DATA.DAT ] || e2e_fail "SIG${sig%:*} left: $(ls -A "$E2E_DIR/c")"
     [ "$(cat "$E2E_DIR/c/DATA.DAT")" = "old contents" ] || e2e_fail "DATA.DAT changed"
 done
+
+# The other ends while writing: fatal_exit (f) and an exit() from elsewhere
+# (x) remove the temporary file too and hand the terminal back.
+for end in f:1 x:3; do
+    printf 'old contents' > "$E2E_DIR/c/DATA.DAT"
+    e2e_shell "$E2E_DIR/c" "$TERMCHECK" temp
+    e2e_wait WRITING
+    [ "$(ls -A "$E2E_DIR/c" | wc -l)" = 2 ] || e2e_fail "no temporary file: $(ls -A "$E2E_DIR/c")"
+    e2e_keys "${end%:*}"
+    expect_prompt 1 "${end#*:}"
+    [ "$(ls -A "$E2E_DIR/c")" = DATA.DAT ] || e2e_fail "end ${end%:*} left: $(ls -A "$E2E_DIR/c")"
+    [ "$(cat "$E2E_DIR/c/DATA.DAT")" = "old contents" ] || e2e_fail "DATA.DAT changed"
+done
 unset DOSDRIVE_C
 
 # A signal with text on the last row: the prompt comes below it, the screen

@@ -1,0 +1,51 @@
+// The end of a process: the end steps and the three ways into them (see
+// end.h).
+#include "platform/end.h"
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+
+static void (*signal_end)();
+
+static const int end_signals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Steps 1 and 2 of the normal end; a second run does nothing.
+static void end_steps() {
+    dos_finish();
+    const BiosDevice* device = bios_device();
+    if (device && device->finish) device->finish();
+}
+
+static void on_end_signal(int sig) {
+    dos_finish();
+    if (signal_end) signal_end();
+    // The default action now: the handler reset, the signal (blocked while
+    // the handler runs) unblocked and raised.
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+void platform_end_setup(void (*device_signal_end)()) {
+    signal_end = device_signal_end;
+    struct sigaction sa = {};
+    sa.sa_handler = on_end_signal;
+    sigfillset(&sa.sa_mask);
+    for (int sig : end_signals) sigaction(sig, &sa, nullptr);
+    std::atexit(end_steps);
+}
+
+void platform_exit(int code) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : end_signals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    end_steps();
+    std::exit(code);
+}
