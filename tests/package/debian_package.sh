@@ -66,14 +66,19 @@ field() { dpkg-deb -f "$deb" "$1"; }
     fail "Depends lacks the shared libraries: $(field Depends)"
 [ "$(field Suggests)" = cups-client ] || fail "Suggests: $(field Suggests)"
 
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+# Errors and warnings both fail: a new warning is fixed or overridden with
+# its reason in debian/.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
 status=$?
 cat "$tmp/lintian.log"
-[ $status -eq 0 ] || fail "lintian reports an error"
+[ $status -eq 0 ] || fail "lintian reports an error or a warning"
 
 # The extracted programs run: --version, and a plain unattended cleanup.
 root=$tmp/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+"$root/usr/libexec/zol-maintenance/make-distribution" "$root/usr/bin" "$tmp/dist" ||
+    fail "the installed make-distribution failed"
+cmp -s "$root/usr/bin/zol-install" "$tmp/dist/INSTALL.EXE" || fail "INSTALL.EXE is not the packaged zol-install"
 posttidy=$root/usr/bin/zol-posttidy
 if ! out=$("$posttidy" --version </dev/null 2>&1); then
     echo "SKIP: zol-posttidy has no --version yet: $out"
