@@ -21,6 +21,13 @@ static ssize_t sys_read(int fd, void* buffer, size_t count) {
     return n;
 }
 
+static ssize_t sys_pread(int fd, void* buffer, size_t count, off_t offset) {
+    ssize_t n;
+    do n = ::pread(fd, buffer, count, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 static ssize_t sys_write(int fd, const void* buffer, size_t count) {
     ssize_t n;
     do n = ::write(fd, buffer, count);
@@ -50,6 +57,7 @@ static pid_t sys_waitpid(pid_t pid, int* status, int options) {
 constinit const HostOps host_system = {
     .open = sys_open,
     .read = sys_read,
+    .pread = sys_pread,
     .write = sys_write,
     .lseek = ::lseek,
     .close = ::close,

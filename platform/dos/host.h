@@ -19,6 +19,9 @@
     /* open(2), always O_CLOEXEC; EINTR retried. */                                               \
     X(OPEN, open, int, (const char* path, int flags, mode_t mode), (path, flags, mode))           \
     X(READ, read, ssize_t, (int fd, void* buffer, size_t count), (fd, buffer, count))             \
+    /* pread(2); EINTR retried. */                                                                \
+    X(PREAD, pread, ssize_t, (int fd, void* buffer, size_t count, off_t offset),                  \
+      (fd, buffer, count, offset))                                                                \
     X(WRITE, write, ssize_t, (int fd, const void* buffer, size_t count), (fd, buffer, count))     \
     X(SEEK, lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))               \
     /* A failed close still releases the descriptor. */                                           \
