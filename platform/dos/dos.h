@@ -15,6 +15,7 @@ enum DosError : int {
     DOS_INVALID_DRIVE = 15,
     DOS_NOT_SAME_DEVICE = 17,
     DOS_NO_MORE_FILES = 18,
+    DOS_NOT_READY = 21,
 };
 
 // Sizes of DOS's text fields, NUL included: a path of at most 79
@@ -117,6 +118,14 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 [[nodiscard]] DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handle);
 [[nodiscard]] DosError dos_commit_temp(uint16_t handle);
 void dos_discard_temp(uint16_t handle);
+
+// The user has changed the disk in a drive (1 = A, 0 = current): an image
+// drive moves to its next image (after the last it stays there) and reads
+// a block device's new medium; files still open on the old disk read as
+// errors.  A folder drive, or a drive of one image file, stays as it is.
+// 0, 15 for an invalid drive, or 21 when the new disk cannot be read (a
+// later call tries it again).
+[[nodiscard]] DosError dos_disk_changed(int drive);
 
 // Standard error stream (DOS handle 2) for the few messages written before
 // the console is set up.

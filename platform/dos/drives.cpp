@@ -76,6 +76,7 @@ int dos_init() {
         current_dir[d].clear();
     }
     dos_search_reset();
+    dos_image_reset();
     for (int d = 0; d < 26; d++) {
         char variable[] = "DOSDRIVE_A";
         variable[9] = char('A' + d);
@@ -83,13 +84,21 @@ int dos_init() {
         if (!value) continue;
         struct stat st;
         char resolved[PATH_MAX];
-        if (value[0] != '/' || host->stat(value, &st) != 0 || !S_ISDIR(st.st_mode) ||
-            !host->realpath(value, resolved)) {
-            complain(std::string(variable) + "=" + shown(value) +
-                     ": not the absolute path of an existing directory\n");
+        if (value[0] == '/' && host->stat(value, &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (!host->realpath(value, resolved)) {
+                complain(std::string(variable) + "=" + shown(value) +
+                         ": not the absolute path of an existing directory\n");
+                return -1;
+            }
+            roots[d] = resolved;
+            continue;
+        }
+        // Anything else must be disk images or block devices.
+        std::string why;
+        if (dos_image_setup(d, value, &why) != 0) {
+            complain(std::string(variable) + "=" + shown(value) + ": " + shown(why) + "\n");
             return -1;
         }
-        roots[d] = resolved;
     }
     if (!std::getenv("DOSDRIVE_C")) roots[2] = "/";
 
@@ -103,25 +112,32 @@ int dos_init() {
         if (!roots[d].empty() && holds(roots[d], cwd) &&
             (best < 0 || roots[d].size() > roots[best].size()))
             best = d;
-    if (best < 0) {
-        if (!roots[0].empty()) {
+    // Started on no drive of a DOSDRIVE_x (the host's root as the implicit
+    // C: at most), with a disk image set: its root, as from the floppy.
+    int image = dos_first_image_drive();
+    if (image >= 0 && (best < 0 || (best == 2 && !std::getenv("DOSDRIVE_C")))) {
+        best = image;
+    } else {
+        if (best < 0) {
+            if (!roots[0].empty()) {
+                complain("The working directory " + shown(cwd) +
+                         " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
+                return -1;
+            }
+            best = 0;
+            roots[0] = cwd;
+        }
+        std::string rest =
+            roots[best] == "/" ? std::string(cwd) : std::string(cwd).substr(roots[best].size());
+        current_dir[best] = split_host(rest);
+        // The DOS form of the current directory must fit DOS's field.
+        size_t length = 0;
+        for (const std::string& part : current_dir[best]) length += part.size() + 1;
+        if (length > DOS_DIRECTORY_SIZE) {
             complain("The working directory " + shown(cwd) +
-                     " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
+                     " is too deep for DOS: its path on the drive exceeds 63 characters\n");
             return -1;
         }
-        best = 0;
-        roots[0] = cwd;
-    }
-    std::string rest =
-        roots[best] == "/" ? std::string(cwd) : std::string(cwd).substr(roots[best].size());
-    current_dir[best] = split_host(rest);
-    // The DOS form of the current directory must fit DOS's field.
-    size_t length = 0;
-    for (const std::string& part : current_dir[best]) length += part.size() + 1;
-    if (length > DOS_DIRECTORY_SIZE) {
-        complain("The working directory " + shown(cwd) +
-                 " is too deep for DOS: its path on the drive exceeds 63 characters\n");
-        return -1;
     }
     current_drive = best;
     // A write beyond the host's file size limit is a short count, not a
@@ -138,7 +154,7 @@ int dos_current_drive() {
 
 DosError dos_current_directory(int drive, char* buffer) {
     int d = drive == 0 ? current_drive : drive - 1;
-    if (d < 0 || d >= 26 || roots[d].empty()) return DOS_INVALID_DRIVE;
+    if (d < 0 || d >= 26 || (roots[d].empty() && !dos_image_drive(d))) return DOS_INVALID_DRIVE;
     std::string text;
     for (const std::string& part : current_dir[d]) {
         if (!text.empty()) text += '\\';

@@ -77,6 +77,7 @@ static DosError open_file(const DosTarget& t, int flags, mode_t perms, unsigned 
 
 DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     if ((mode & DOS_ACCESS_MASK) == DOS_ACCESS_MASK) return DOS_ACCESS_DENIED;
+    if (dos_on_image(path)) return dos_image_open(path, mode, handle);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
@@ -97,6 +98,7 @@ DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
 
 DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) {
     if ((mode & DOS_ACCESS_MASK) != DOS_READWRITE) mode = (mode & ~DOS_ACCESS_MASK) | DOS_WRITE;
+    if (dos_on_image(path)) return dos_image_refuse(path, 0, mode, handle);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
@@ -204,6 +206,7 @@ DosError dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done)
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
     if (!reading(h->mode)) return DOS_ACCESS_DENIED;
+    if (h->kind == HANDLE_IMAGE) return dos_image_read(h, buffer, count, done);
     if (h->kind != HANDLE_FILE || count == 0) return DOS_OK;
     if (h->mode & DOS_TEXT) return read_text(h, static_cast<unsigned char*>(buffer), count, done);
     unsigned char* p = static_cast<unsigned char*>(buffer);
@@ -275,6 +278,7 @@ DosError dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* positio
     if (!h) return DOS_INVALID_HANDLE;
     if (origin != DOS_SEEK_SET && origin != DOS_SEEK_CUR && origin != DOS_SEEK_END)
         return DOS_ACCESS_DENIED;
+    if (h->kind == HANDLE_IMAGE) return dos_image_seek(h, offset, origin, position);
     if (h->kind != HANDLE_FILE) {
         if (position) *position = 0;
         return DOS_OK;
@@ -298,6 +302,10 @@ DosError dos_close(uint16_t handle) {
         dos_discard_temp(handle);
         return DOS_OK;
     }
+    if (h->kind == HANDLE_IMAGE) {
+        dos_image_close(h);
+        return DOS_OK;
+    }
     if (h->kind != HANDLE_FILE) return dos_device_close(h);
     dos_apply_time(h);
     DosError rc = host->close(h->fd) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
@@ -306,6 +314,7 @@ DosError dos_close(uint16_t handle) {
 }
 
 DosError dos_delete(const char* path) {
+    if (dos_on_image(path)) return dos_image_refuse(path, REFUSE_EXISTING, 0, nullptr);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;
@@ -342,6 +351,10 @@ static int rename_noreplace(const char* from, const char* to) {
 }
 
 DosError dos_rename(const char* from, const char* to) {
+    if (dos_on_image(from) || dos_on_image(to))
+        return dos_on_image(from) != dos_on_image(to)
+                   ? DOS_NOT_SAME_DEVICE
+                   : dos_image_refuse(from, REFUSE_EXISTING, 0, nullptr);
     DosTarget a, b;
     DosError rc = dos_resolve(from, &a, 0);
     if (rc != DOS_OK) return rc;
@@ -359,6 +372,7 @@ DosError dos_rename(const char* from, const char* to) {
 }
 
 DosError dos_mkdir(const char* path) {
+    if (dos_on_image(path)) return dos_image_refuse(path, 0, 0, nullptr);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
     if (rc != DOS_OK) return rc;

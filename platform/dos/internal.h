@@ -63,7 +63,14 @@ DosError dos_error_from_errno(int err, DosError not_found);
 
 // --- handles (dos_files.cpp) --------------------------------------------
 
-enum HandleKind { HANDLE_FREE, HANDLE_FILE, HANDLE_NUL, HANDLE_LPT_FILE, HANDLE_LPT_PIPE };
+enum HandleKind {
+    HANDLE_FREE,
+    HANDLE_FILE,
+    HANDLE_NUL,
+    HANDLE_LPT_FILE,
+    HANDLE_LPT_PIPE,
+    HANDLE_IMAGE, // a file on an image drive (image.cpp)
+};
 
 enum : int { DOS_FIRST_HANDLE = 5, DOS_HANDLE_COUNT = 20 };
 
@@ -114,3 +121,34 @@ time_t dos_unpack_time(uint16_t time, uint16_t date);
 // --- searches (dos_search.cpp) ------------------------------------------
 
 void dos_search_reset();
+
+// --- image drives (image.cpp) -------------------------------------------
+//
+// A drive may be a FAT12/FAT16 disk image or block device instead of a
+// folder.  The file operations ask dos_on_image (or the handle's kind)
+// first and hand such a drive's paths and handles to the calls below.
+
+void dos_image_reset();
+// Makes drive an image drive from DOSDRIVE_x's value (one or more paths
+// separated by ':'), each disk checked.  0, or -1 with why for the message.
+int dos_image_setup(int drive, const std::string& value, std::string* why);
+bool dos_image_drive(int drive);
+// The first image drive (0 = A), or -1.
+int dos_first_image_drive();
+// True when a DOS path lies on an image drive.
+bool dos_on_image(const char* path);
+DosError dos_image_open(const char* path, unsigned mode, uint16_t* handle);
+// Creates, deletes, renames and new directories, refused as on a
+// write-protected disk (5) once the path is resolved; with REFUSE_EXISTING
+// a missing file is 2.  A device name still opens its device when handle
+// is given.
+enum : unsigned { REFUSE_EXISTING = 1 };
+DosError dos_image_refuse(const char* path, unsigned flags, unsigned mode, uint16_t* handle);
+DosError dos_image_read(DosHandle* h, void* buffer, unsigned count, unsigned* done);
+DosError dos_image_seek(DosHandle* h, int32_t offset, int origin, uint32_t* position);
+void dos_image_close(DosHandle* h);
+void dos_image_file_time(DosHandle* h, uint16_t* time, uint16_t* date);
+DosError dos_image_find_first(const char* pattern, uint8_t attr, FindBlock* block);
+// True when block holds a search of an image drive.
+bool dos_image_search(const FindBlock* block);
+DosError dos_image_find_next(FindBlock* block);

@@ -95,6 +95,7 @@ static bool entry_before(const SearchEntry& a, const SearchEntry& b) {
 }
 
 DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
+    if (dos_on_image(pattern)) return dos_image_find_first(pattern, attr, block);
     DosTarget t;
     DosError rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
     if (rc != DOS_OK) return DOS_PATH_NOT_FOUND;
@@ -141,6 +142,7 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
 }
 
 DosError dos_find_next(FindBlock* block) {
+    if (dos_image_search(block)) return dos_image_find_next(block);
     uint32_t serial;
     std::memcpy(&serial, block->search_state + 4, 4);
     unsigned slot = block->search_state[3];

@@ -43,6 +43,7 @@ static DosError copy_contents(const char* from, int to) {
 }
 
 DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handle) {
+    if (dos_on_image(target)) return dos_image_refuse(target, 0, 0, nullptr);
     DosTarget t;
     DosError rc = dos_resolve(target, &t, 0);
     if (rc != DOS_OK) return rc;

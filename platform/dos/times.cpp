@@ -40,6 +40,13 @@ DosError dos_handle_time(DosHandle* h, struct timespec* time) {
         *time = h->time;
         return DOS_OK;
     }
+    if (h->kind == HANDLE_IMAGE) {
+        uint16_t t, d;
+        dos_image_file_time(h, &t, &d);
+        time->tv_sec = dos_unpack_time(t, d);
+        time->tv_nsec = 0;
+        return DOS_OK;
+    }
     if (h->kind != HANDLE_FILE) {
         clock_gettime(CLOCK_REALTIME, time);
         return DOS_OK;
@@ -63,6 +70,10 @@ void dos_apply_time(DosHandle* h) {
 DosError dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
+    if (h->kind == HANDLE_IMAGE) {
+        dos_image_file_time(h, time, date);
+        return DOS_OK;
+    }
     struct timespec t;
     DosError rc = dos_handle_time(h, &t);
     if (rc != DOS_OK) return rc;
@@ -73,6 +84,8 @@ DosError dos_get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
 DosError dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
     DosHandle* h = dos_handle(handle);
     if (!h) return DOS_INVALID_HANDLE;
+    // A write-protected disk keeps its dates.
+    if (h->kind == HANDLE_IMAGE) return DOS_ACCESS_DENIED;
     h->time.tv_sec = dos_unpack_time(time, date);
     h->time.tv_nsec = 0;
     h->time_pending = true;
@@ -83,6 +96,7 @@ DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     DosHandle* from = dos_handle(from_handle);
     DosHandle* to = dos_handle(to_handle);
     if (!from || !to) return DOS_INVALID_HANDLE;
+    if (to->kind == HANDLE_IMAGE) return DOS_ACCESS_DENIED;
     struct timespec t;
     DosError rc = dos_handle_time(from, &t);
     if (rc != DOS_OK) return rc;

@@ -190,7 +190,8 @@ TEST_F(DosDrives, ControlBytesInMessagesAreShownAsCodes) {
     setenv("DOSDRIVE_D", "\x1b[2J\r\x7f/", 1);
     EXPECT_EQ(init_capturing(&message), -1);
     EXPECT_EQ(message,
-              "DOSDRIVE_D=\\x1b[2J\\x0d\\x7f/: not the absolute path of an existing directory\n");
+              "DOSDRIVE_D=\\x1b[2J\\x0d\\x7f/: not the absolute path of an existing "
+              "directory, disk image or block device\n");
     unsetenv("DOSDRIVE_D");
     make_dir("c");
     make_dir("esc\x1b]0;title\x07");
