@@ -5,19 +5,17 @@
 # system calls per stored appointment (strace -c -f on a second run) beside
 # the floor of one transfer per record access that the store's algorithm
 # needs, and the peak memory.
-# Usage: bench/calmove.sh   (release build in build-bench-calmove/)
+# Usage: bench/calmove.sh   (release build in build-bench/; YEARS, DAYS
+# and PER_DAY in the environment make a smaller run)
 # Not -e: the e2e helpers run commands that may fail harmlessly.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench-calmove
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null || exit 1
-cmake --build "$build" --target calmove >/dev/null || exit 1
-prog=$build/bin/zol-calmove
+. "$(dirname "$0")/lib.sh"
+prog=$bin/zol-calmove
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
 . "$root/tests/e2e/lib.sh"
 
-YEARS=50 FIRST_YEAR=1950 DAYS=28 PER_DAY=20
+YEARS=${YEARS:-50} FIRST_YEAR=1950 DAYS=${DAYS:-28} PER_DAY=${PER_DAY:-20}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # One day block, the same for every day: PER_DAY lines in time order from

@@ -8,22 +8,20 @@
 # Each is run three times; the best wall times and their ratios are printed,
 # with the same install run on the small sample distribution as the fixed
 # cost of the dialogue through tmux.
-# Usage: bench/install.sh   (builds a release build in build-bench-install/)
+# Usage: bench/install.sh   (release build in build-bench/; MB in the
+# environment makes a smaller distribution)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench-install
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" >/dev/null
+. "$(dirname "$0")/lib.sh"
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-600}
 . "$root/tests/e2e/lib.sh"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 dist=$E2E_DIR/dist
-"$root/tools/make-distribution" "$build/bin" "$dist"
+"$root/tools/make-distribution" "$bin" "$dist"
 cp -a "$dist" "$E2E_DIR/small"
 # Spread what is missing to 200 MB over the 21 modules, keeping their dates.
-total=$((200 * 1024 * 1024))
+total=$((${MB:-200} * 1024 * 1024))
 have=$(du -cb "$dist"/* | tail -1 | cut -f1)
 per_module=$(( (total - have) / 21 ))
 head -c "$per_module" /dev/urandom >"$E2E_DIR/chunk"
@@ -48,7 +46,7 @@ run_install() {   # $1: the distribution folder
     export DOSDRIVE_C=$c
     local start end
     start=$(now_ms)
-    e2e_start "$dist" "$build/bin/zol-install"
+    e2e_start "$dist" "$bin/zol-install"
     e2e_wait "Enter directory in which to install ZOL:"; e2e_keys Enter
     e2e_wait "Creating directory:  C:\\ZOL"; e2e_wait "Hit any key"; e2e_keys Enter
     e2e_wait "Your choice:"; e2e_keys 1

@@ -4,14 +4,12 @@
 # tmux terminal from its start to the closing pause; the same orphans are
 # then deleted by find on a fresh copy of the folder.  Prints both wall
 # times, their ratio and the peak memory of each.
-# Usage: bench/posttidy.sh   (builds a release build in build-bench/)
+# Usage: bench/posttidy.sh   (release build in build-bench/; ORPHANS in the
+# environment makes a smaller run)
 set -uo pipefail   # no -e: the e2e helpers test for failures themselves
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null || exit 1
-cmake --build "$build" --target posttidy >/dev/null || exit 1
-g++ -O2 -Wall -Wextra -o "$build/posttidy_fixture" "$root/bench/posttidy_fixture.cpp" || exit 1
-g++ -O2 -Wall -Wextra -o "$build/posttidy_rusage" "$root/bench/posttidy_rusage.cpp" || exit 1
+. "$(dirname "$0")/lib.sh"
+ORPHANS=${ORPHANS:-90000}
+last=$((900000 + ORPHANS - 1))
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
 . "$root/tests/e2e/lib.sh"
@@ -22,17 +20,17 @@ count() { find "$1" -maxdepth 1 -name "$2" | wc -l; }
 # posttidy
 dir=$E2E_DIR/posttidy
 mkdir -p "$dir"
-"$build/posttidy_fixture" "$dir" || exit 1
+"$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
 echo "folder: $(count "$dir" 'EM??????.MBX') mailboxes, $(count "$dir" 'EM*.ZOL') message files"
 export DOSDRIVE_C=$dir
 start=$(now_ms)
-e2e_start "$dir" "$build/posttidy_rusage" "$E2E_DIR/posttidy.rss" "$build/bin/zol-posttidy"
+e2e_start "$dir" "$tools/posttidy_rusage" "$E2E_DIR/posttidy.rss" "$bin/zol-posttidy"
 e2e_wait "Do you wish to do the cleanup?"
 asked=$(now_ms)
 e2e_keys y
 e2e_wait "Hit any key to continue, ESC to abort"
 paused=$(now_ms)
-e2e_screen | grep -qF "Deleting message 989999" || e2e_fail "the last deletion is not on the screen"
+e2e_screen | grep -qF "Deleting message $last" || e2e_fail "the last deletion is not on the screen"
 e2e_keys Enter
 e2e_expect_exit 0
 left=$(count "$dir" 'EM*.ZOL')
@@ -44,9 +42,9 @@ tidy_rss=$(cat "$E2E_DIR/posttidy.rss")
 # find on a fresh copy
 dir=$E2E_DIR/find
 mkdir -p "$dir"
-"$build/posttidy_fixture" "$dir" || exit 1
+"$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
 start_find=$(now_ms)
-"$build/posttidy_rusage" "$E2E_DIR/find.rss" find "$dir" -maxdepth 1 -name 'EM9?????.ZOL' -delete
+"$tools/posttidy_rusage" "$E2E_DIR/find.rss" find "$dir" -maxdepth 1 -name 'EM9?????.ZOL' -delete
 find_ms=$(($(now_ms) - start_find))
 left=$(count "$dir" 'EM*.ZOL')
 [ "$left" = 10000 ] || e2e_fail "find left $left message files, expected 10000"

@@ -2,12 +2,14 @@
 // numbers 1 to 2048 (256 records in use each, plus 32 not in use), 10,000
 // message files that they refer to (each number under up to five names:
 // leading zeros, a letter after the digits) and 90,000 orphans
-// EM900000.ZOL to EM989999.ZOL.
-// Usage: posttidy_fixture DIR
+// EM900000.ZOL to EM989999.ZOL (ORPHANS of them from EM900000.ZOL on, if
+// given).
+// Usage: posttidy_fixture DIR [ORPHANS]
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 static void put(const std::string& path, const std::string& bytes) {
@@ -20,8 +22,8 @@ static void put(const std::string& path, const std::string& bytes) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: %s DIR [ORPHANS]\n", argv[0]);
         return 2;
     }
     std::string dir = argv[1];
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
             snprintf(name, sizeof name, forms[f], n);
             put(dir + name, body);
         }
-    for (int n = 900000; n < 990000; n++) {
+    int orphans = argc == 3 ? atoi(argv[2]) : 90000;
+    for (int n = 900000; n < 900000 + orphans; n++) {
         snprintf(name, sizeof name, "/EM%06d.ZOL", n);
         put(dir + name, body);
     }
