@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The build's bin/ holds the shipped programs under their installed names
+# (nothing named install, calmove or posttidy bare), and no program there
+# holds a symbol of the tests' fault twin (all named fault_...).
+# Usage: shipped.sh BIN_DIR
+set -uo pipefail
+bin=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v nm >/dev/null || { echo "SKIP: nm is not installed"; exit 77; }
+for name in zol-install zol-calmove zol-posttidy; do
+    [ -x "$bin/$name" ] || fail "no $bin/$name"
+done
+for name in install calmove posttidy; do
+    [ ! -e "$bin/$name" ] || fail "$bin/$name is there"
+done
+for program in "$bin"/*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    faults=$(nm -C "$program" 2>/dev/null | grep -w 'fault_[A-Za-z0-9_]*' | head -5)
+    [ -z "$faults" ] || fail "${program##*/} holds symbols of the fault twin:
+$faults"
+done
+echo "shipped programs: ok"
