@@ -16,7 +16,6 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
 . "$root/tests/e2e/lib.sh"
 
 YEARS=${YEARS:-50} FIRST_YEAR=1950 DAYS=${DAYS:-28} PER_DAY=${PER_DAY:-20}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # One day block, the same for every day: PER_DAY lines in time order from
 # 8:00 every 25 minutes, each ended by NUL, the block by Ctrl-Z (no text
@@ -28,6 +27,8 @@ for ((k = 0; k < PER_DAY; k++)); do
     printf '%d:%02d Meeting number %d of the day\0' $((m / 60)) $((m % 60)) $((k + 1)) >> "$block"
 done
 printf '\x1a' >> "$block"
+# A block of fewer than 128 bytes at the end of a file would be skipped.
+while [ "$(stat -c %s "$block")" -lt 128 ]; do printf ' ' >> "$block"; done
 block_size=$(stat -c %s "$block")
 
 # make_fixture DIR: the old month files AP<month><year>.ZOL, each a 128-byte
@@ -76,10 +77,10 @@ run() {
     rm -f "$E2E_DIR/pid"
     e2e_start "$dir" bash -c 'echo $$ > "$0"; exec "$@"' "$E2E_DIR/pid" "$@" "$prog"
     e2e_wait "Do you wish to do the conversion?"
-    asked=$(now_ms)
+    asked=$(e2e_ms)
     e2e_keys y
     e2e_wait "Hit any key to continue, ESC to abort"
-    paused=$(now_ms)
+    paused=$(e2e_ms)
     work_ms=$((paused - asked))
     pid=$(cat "$E2E_DIR/pid")
     peak_kib=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo "?")
@@ -93,13 +94,11 @@ run() {
     done
 }
 
-secs() { echo "$(($1 / 1000)).$(printf %03d $(($1 % 1000)))"; }
-ratio() { echo "$(($1 / $2)).$(printf %02d $(($1 * 100 / $2 % 100)))"; }
 
 make_fixture "$E2E_DIR/run"
 echo "fixture: $((YEARS * 12)) month files, $appointments appointments ($DAYS days a month, $PER_DAY a day)"
 run "$E2E_DIR/run"
-echo "conversion: $(secs $work_ms) s from the answer Y to the closing pause, $((appointments * 1000 / work_ms)) appointments per second"
+echo "conversion: $(bench_secs $work_ms) s from the answer Y to the closing pause, $((appointments * 1000 / work_ms)) appointments per second"
 echo "peak memory: $peak_kib KiB"
 
 if command -v strace >/dev/null; then
@@ -108,10 +107,10 @@ if command -v strace >/dev/null; then
     calls=$(awk '$NF == "total" {print $4}' "$E2E_DIR/strace.txt")
     of() { awk -v s="$1" '$NF == s {print $4}' "$E2E_DIR/strace.txt"; }
     accesses=$((accesses_per_day * YEARS * 12 * DAYS))
-    echo "system calls: $calls in all, $(ratio "$calls" "$appointments") per stored appointment" \
+    echo "system calls: $calls in all, $(bench_ratio "$calls" "$appointments") per stored appointment" \
          "(lseek $(of lseek), read $(of read), write $(of write))"
-    echo "floor: $accesses record accesses, $(ratio "$accesses" "$appointments") transfers per stored appointment" \
-         "(one 64-byte transfer per access; with its seek $(ratio $((2 * accesses)) "$appointments") calls)"
+    echo "floor: $accesses record accesses, $(bench_ratio "$accesses" "$appointments") transfers per stored appointment" \
+         "(one 64-byte transfer per access; with its seek $(bench_ratio $((2 * accesses)) "$appointments") calls)"
     echo "strace summary:"
     head -25 "$E2E_DIR/strace.txt"
 fi

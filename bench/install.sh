@@ -15,7 +15,6 @@ set -euo pipefail
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-600}
 . "$root/tests/e2e/lib.sh"
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 dist=$E2E_DIR/dist
 "$root/tools/make-distribution" "$bin" "$dist"
@@ -45,7 +44,7 @@ run_install() {   # $1: the distribution folder
     rm -rf "$c"; mkdir -p "$c"; sync
     export DOSDRIVE_C=$c
     local start end
-    start=$(now_ms)
+    start=$(e2e_ms)
     e2e_start "$dist" "$bin/zol-install"
     e2e_wait "Enter directory in which to install ZOL:"; e2e_keys Enter
     e2e_wait "Creating directory:  C:\\ZOL"; e2e_wait "Hit any key"; e2e_keys Enter
@@ -57,7 +56,7 @@ run_install() {   # $1: the distribution folder
     e2e_wait "Do you wish to view README.DOC file now? (Y/N)"; e2e_keys n
     e2e_wait "Do you wish to print README.DOC? (Y/N)"; e2e_keys n
     e2e_expect_exit 0
-    end=$(now_ms)
+    end=$(e2e_ms)
     _e2e_tmux kill-server >/dev/null 2>&1 || true
     for f in "${copied[@]}"; do
         case $f in ALARM.COM|CLIP.COM|MAIL.COM|PHONE.COM) t=ZOL$f ;; *) t=$f ;; esac
@@ -70,10 +69,10 @@ run_cp() {   # $1: "sync" to flush after the copy
     local c=$E2E_DIR/cp
     rm -rf "$c"; mkdir -p "$c"; sync
     local start end
-    start=$(now_ms)
+    start=$(e2e_ms)
     (cd "$dist" && cp -p "${copied[@]}" "$c/")
     [ "${1:-}" = sync ] && sync
-    end=$(now_ms)
+    end=$(e2e_ms)
     echo $((end - start))
 }
 
@@ -88,11 +87,10 @@ i3=$(run_install "$dist"); c3=$(run_cp); s3=$(run_cp sync)
 inst=$(best "$i1" "$i2" "$i3"); cp_ms=$(best "$c1" "$c2" "$c3"); sync_ms=$(best "$s1" "$s2" "$s3")
 rm -rf "$E2E_DIR/c" "$E2E_DIR/cp"
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo "install (whole run, keys typed):  $inst ms   (runs: $i1 $i2 $i3)"
 echo "install of the small sample:      $base ms   (runs: $b1 $b2 $b3)"
 echo "cp -p of the same files:          $cp_ms ms   (runs: $c1 $c2 $c3)"
 echo "cp -p, then sync:                 $sync_ms ms   (runs: $s1 $s2 $s3)"
-echo "ratio install / cp:               $(ratio "$inst" "$cp_ms")"
-echo "ratio install / (cp + sync):      $(ratio "$inst" "$sync_ms")"
-echo "ratio (install - small sample) / (cp + sync): $(ratio $((inst - base)) "$sync_ms")"
+echo "ratio install / cp:               $(bench_ratio "$inst" "$cp_ms")"
+echo "ratio install / (cp + sync):      $(bench_ratio "$inst" "$sync_ms")"
+echo "ratio (install - small sample) / (cp + sync): $(bench_ratio $((inst - base)) "$sync_ms")"

@@ -14,7 +14,6 @@ last=$((900000 + ORPHANS - 1))
 E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
 . "$root/tests/e2e/lib.sh"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 count() { find "$1" -maxdepth 1 -name "$2" | wc -l; }
 
 # posttidy
@@ -23,13 +22,13 @@ mkdir -p "$dir"
 "$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
 echo "folder: $(count "$dir" 'EM??????.MBX') mailboxes, $(count "$dir" 'EM*.ZOL') message files"
 export DOSDRIVE_C=$dir
-start=$(now_ms)
+start=$(e2e_ms)
 e2e_start "$dir" "$tools/posttidy_rusage" "$E2E_DIR/posttidy.rss" "$bin/zol-posttidy"
 e2e_wait "Do you wish to do the cleanup?"
-asked=$(now_ms)
+asked=$(e2e_ms)
 e2e_keys y
 e2e_wait "Hit any key to continue, ESC to abort"
-paused=$(now_ms)
+paused=$(e2e_ms)
 e2e_screen | grep -qF "Deleting message $last" || e2e_fail "the last deletion is not on the screen"
 e2e_keys Enter
 e2e_expect_exit 0
@@ -43,17 +42,13 @@ tidy_rss=$(cat "$E2E_DIR/posttidy.rss")
 dir=$E2E_DIR/find
 mkdir -p "$dir"
 "$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
-start_find=$(now_ms)
+start_find=$(e2e_ms)
 "$tools/posttidy_rusage" "$E2E_DIR/find.rss" find "$dir" -maxdepth 1 -name 'EM9?????.ZOL' -delete
-find_ms=$(($(now_ms) - start_find))
+find_ms=$(($(e2e_ms) - start_find))
 left=$(count "$dir" 'EM*.ZOL')
 [ "$left" = 10000 ] || e2e_fail "find left $left message files, expected 10000"
 find_rss=$(cat "$E2E_DIR/find.rss")
 
-secs() { echo "$(($1 / 1000)).$(printf %03d $(($1 % 1000)))"; }
-echo "posttidy: $(secs $tidy_ms) s from the start to the closing pause ($(secs $work_ms) s of it from the answer Y), peak memory $tidy_rss KiB"
-echo "find -delete: $(secs $find_ms) s, peak memory $find_rss KiB"
-if [ "$find_ms" -gt 0 ]; then
-    ratio=$((tidy_ms * 100 / find_ms))
-    echo "ratio posttidy / find: $((ratio / 100)).$(printf %02d $((ratio % 100)))"
-fi
+echo "posttidy: $(bench_secs $tidy_ms) s from the start to the closing pause ($(bench_secs $work_ms) s of it from the answer Y), peak memory $tidy_rss KiB"
+echo "find -delete: $(bench_secs $find_ms) s, peak memory $find_rss KiB"
+echo "ratio posttidy / find: $(bench_ratio "$tidy_ms" "$find_ms")"
