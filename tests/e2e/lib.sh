@@ -21,6 +21,7 @@
 #   e2e_expect_row N TEXT    row N is TEXT (trailing blanks ignored)
 #   e2e_expect_row_start N TEXT
 #                            row N begins with TEXT
+#   e2e_ms                   the time in milliseconds (for short spans)
 #
 # Folders and bytes:
 #   e2e_folder DIR           the names in DIR, hidden ones too, in byte
@@ -149,6 +150,8 @@ e2e_expect_row_start() {
     got=$(e2e_row "$1")
     [[ "$got" == "$2"* ]] || e2e_fail "row $1 is '$got', expected '$2...'"
 }
+
+e2e_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 e2e_folder() { (cd "$1" && LC_ALL=C ls -A | tr '\n' ' '); }
 

@@ -27,6 +27,3 @@ printf "PROMPT rc=%s modes=%s" "$rc" "$modes"
 SCRIPT
     E2E_DIR=$E2E_DIR e2e_start "$dir" env E2E_DIR="$E2E_DIR" bash "$E2E_DIR/shell.sh" "$@"
 }
-
-# The time in milliseconds (monotonic enough for the short spans measured).
-e2e_ms() { echo $(( $(date +%s%N) / 1000000 )); }

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # At every end of a program the terminal gets its modes back, the cursor is
 # shown, colours are reset, and the program's last screen stays above the
 # shell's prompt (no alternate screen).

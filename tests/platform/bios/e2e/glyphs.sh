@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The terminal device shows the 256 code-page-437 glyphs, the attributes 7,
 # 15 and 31, and control bytes in text only as glyphs; no alternate screen.
 . "$2/tests/platform/bios/terminal_e2e.sh"

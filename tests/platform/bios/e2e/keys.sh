@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The terminal device delivers BIOS key codes for the bytes that terminals
 # send; unknown sequences vanish whole; a lone ESC is ESC within moments.
 . "$2/tests/platform/bios/terminal_e2e.sh"

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The terminal device's output: a line written before silent work is seen
 # during the work; a resize redraws the screen, and no keys are taken while
 # the terminal is too small; a stop from outside hands the terminal back

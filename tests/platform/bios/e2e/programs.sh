@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The real programs on the terminal device: the information screen's frame
 # and the one-key question in attribute 31, the pause prompt in 15, and the
 # user's abort leaving its message above the shell's prompt.

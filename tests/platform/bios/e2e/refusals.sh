@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # A terminal smaller than 80x25, and standard input or output that is not
 # a terminal, are refused with a message and exit code 1, before any file
 # is touched and without changing the terminal.

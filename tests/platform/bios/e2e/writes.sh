@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The terminal device's long output goes out in few writes: 20000 lines
 # scrolling in a window, traced by strace, give a write about every 50 ms,
 # not one per character or line.
