@@ -3,6 +3,12 @@
 # Source this file; every function fails the test (exit 1) with the screen
 # shown when what it waits for does not come.
 #
+# A scenario is one script, tests/<folder>/e2e/<name>.sh, registered by
+# CMake as the test <group>_e2e_<name> (the group: the folder's name, or
+# terminal for platform/bios) and called with the directory of the built
+# programs, the source dir and the folder's own arguments.  The folder's
+# fixture, if it has one, is <group>_e2e.sh beside e2e/.
+#
 #   e2e_start DIR CMD...     start CMD with working directory DIR (ending the
 #                            program of an earlier e2e_start)
 #   e2e_wait TEXT [SECS]     wait until TEXT is on the screen
@@ -29,7 +35,7 @@
 #   e2e_expect_folder DIR NAMES
 #   e2e_expect_bytes WANT GOT
 #                            file GOT holds the bytes of file WANT
-#   e2e_le16 N, e2e_le32 N   N as little-endian bytes on standard output
+#   e2e_le16 N               N as two little-endian bytes on standard output
 #   e2e_zeros COUNT          COUNT zero bytes on standard output
 #   e2e_put FILE OFFSET FORMAT
 #                            the bytes of printf FORMAT over FILE at OFFSET
@@ -41,6 +47,7 @@
 #   e2e_need_tool TOOL...    skip the test (exit 77) when a TOOL is missing;
 #                            tmux is checked here for every test
 #   e2e_skip REASON          skip the test (exit 77)
+#
 # Environment of the program: TERM (default screen), LANG=C.UTF-8, and
 # whatever the caller exports (DOSDRIVE_C ...).  E2E_COLS and E2E_ROWS give
 # another terminal size than 80x25 for the next e2e_start.
@@ -167,7 +174,6 @@ $(cmp -l "$1" "$2" 2>&1 | head -20)"
 }
 
 e2e_le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
-e2e_le32() { e2e_le16 $(($1 & 65535)); e2e_le16 $(($1 >> 16 & 65535)); }
 e2e_zeros() { head -c "$1" /dev/zero; }
 e2e_put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 e2e_put8() { e2e_put "$1" "$2" "\\x$(printf %02x $(($3 & 255)))"; }
