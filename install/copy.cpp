@@ -82,11 +82,23 @@ static unsigned ask_network() {
     screen_printf("    IBM PC-NET, 3-COM, CBIS, LanTanstic, TOPS\n\n");
     screen_printf("(3) Novell network\n\n");
     screen_printf("Your selection: ");
-    return prompt_choice("123");
+    return prompt_choice(NETWORK_ANSWERS);
 }
 
-static void copy_each(const char* const* names, unsigned count, void (*copy)(const char*)) {
-    for (unsigned i = 0; i < count; i++) copy(names[i]);
+static void copy_row(const CopyRow& row, unsigned network) {
+    for (unsigned i = 0; i < row.count; i++) {
+        switch (row.operation) {
+            case COPY_IF_ABSENT: copy_if_absent(row.names[i]); break;
+            case COPY_PRODUCT_FILE: copy_product_file(row.names[i]); break;
+            case COPY_RESIDENT: {
+                char source[DOS_NAME_SIZE], target[DOS_NAME_SIZE];
+                resident_source_name(source, row.names[i], network);
+                resident_target_name(target, row.names[i]);
+                copy_as(source, target);
+                break;
+            }
+        }
+    }
 }
 
 void install_product_files() {
@@ -94,28 +106,17 @@ void install_product_files() {
 
     show_title_bar();
     screen_printf("Copying ZOL files...\n\n");
-    copy_if_absent("ZOL.MAC");
-    copy_if_absent("ZOL.USR");
-    copy_product_file("ZOLDEF.CF5");
-    copy_each(help_files, HELP_FILE_COUNT, copy_product_file);
-    copy_each(utility_programs, UTILITY_COUNT, copy_product_file);
-    copy_product_file("README.DOC");
-    copy_each(data_files, DATA_FILE_COUNT, copy_if_absent);
-
-    clear_window();
-    screen_printf("Please insert ZOL PROGRAM disk\n\n");
-    pause_or_abort();
-    clear_window();
-
-    copy_product_file("ZOL.COM");
-    for (unsigned i = 0; i < RESIDENT_COUNT; i++) {
-        char source[DOS_NAME_SIZE], target[DOS_NAME_SIZE];
-        resident_source_name(source, resident_programs[i], network);
-        resident_target_name(target, resident_programs[i]);
-        copy_as(source, target);
+    bool program_disk = false;
+    for (const CopyRow& row : copy_list) {
+        if (row.program_disk && !program_disk) {
+            clear_window();
+            screen_printf("Please insert ZOL PROGRAM disk\n\n");
+            pause_or_abort();
+            clear_window();
+            program_disk = true;
+        }
+        copy_row(row, network);
     }
-    copy_each(kernel_files, KERNEL_COUNT, copy_product_file);
-    copy_each(module_files, MODULE_COUNT, copy_product_file);
 
     // The conversion below starts on a fresh screen: the warning stands
     // above this pause so that it can be read.

@@ -38,6 +38,26 @@ const char* const module_files[MODULE_COUNT] = {
     "TASKS.MOD",   "TIMECARD.MOD", "WORDS.MOD",
 };
 
+static const char* const macro_file[] = {"ZOL.MAC"};
+static const char* const userbase_file[] = {"ZOL.USR"};
+static const char* const template_file[] = {"ZOLDEF.CF5"};
+static const char* const readme_file[] = {"README.DOC"};
+static const char* const main_program[] = {"ZOL.COM"};
+
+const CopyRow copy_list[COPY_ROW_COUNT] = {
+    {false, COPY_IF_ABSENT, "macros", macro_file, 1},
+    {false, COPY_IF_ABSENT, "userbase", userbase_file, 1},
+    {false, COPY_PRODUCT_FILE, "template", template_file, 1},
+    {false, COPY_PRODUCT_FILE, "help", help_files, HELP_FILE_COUNT},
+    {false, COPY_PRODUCT_FILE, "utility", utility_programs, UTILITY_COUNT},
+    {false, COPY_PRODUCT_FILE, "readme", readme_file, 1},
+    {false, COPY_IF_ABSENT, "data", data_files, DATA_FILE_COUNT},
+    {true, COPY_PRODUCT_FILE, "main", main_program, 1},
+    {true, COPY_RESIDENT, "resident", resident_programs, RESIDENT_COUNT},
+    {true, COPY_PRODUCT_FILE, "kernel", kernel_files, KERNEL_COUNT},
+    {true, COPY_PRODUCT_FILE, "module", module_files, MODULE_COUNT},
+};
+
 void resident_source_name(char* out, const char* short_name, unsigned answer) {
     const char* variant = answer == '2' ? "NB" : answer == '3' ? "IPX" : "";
     std::snprintf(out, DOS_NAME_SIZE, "%.5s%s.COM", short_name, variant);

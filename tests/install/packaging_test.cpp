@@ -108,4 +108,36 @@ TEST(Packaging, EveryNameIsValidAndEveryTargetDistinct) {
     EXPECT_STREQ(source, "ALARMIPX.COM");
 }
 
+// The copy list runs the rows in their fixed order, disks, operations and
+// counts, over the packaging's lists.
+TEST(Packaging, CopyListRows) {
+    struct Row {
+        bool program_disk;
+        CopyOperation operation;
+        const char* first;
+        unsigned count;
+    } want[COPY_ROW_COUNT] = {
+        {false, COPY_IF_ABSENT, "ZOL.MAC", 1},
+        {false, COPY_IF_ABSENT, "ZOL.USR", 1},
+        {false, COPY_PRODUCT_FILE, "ZOLDEF.CF5", 1},
+        {false, COPY_PRODUCT_FILE, help_files[0], HELP_FILE_COUNT},
+        {false, COPY_PRODUCT_FILE, utility_programs[0], UTILITY_COUNT},
+        {false, COPY_PRODUCT_FILE, "README.DOC", 1},
+        {false, COPY_IF_ABSENT, data_files[0], DATA_FILE_COUNT},
+        {true, COPY_PRODUCT_FILE, "ZOL.COM", 1},
+        {true, COPY_RESIDENT, resident_programs[0], RESIDENT_COUNT},
+        {true, COPY_PRODUCT_FILE, kernel_files[0], KERNEL_COUNT},
+        {true, COPY_PRODUCT_FILE, module_files[0], MODULE_COUNT},
+    };
+    std::set<std::string> kinds;
+    for (unsigned r = 0; r < COPY_ROW_COUNT; r++) {
+        const CopyRow& row = copy_list[r];
+        EXPECT_EQ(row.program_disk, want[r].program_disk) << "row " << r + 1;
+        EXPECT_EQ(row.operation, want[r].operation) << "row " << r + 1;
+        EXPECT_STREQ(row.names[0], want[r].first) << "row " << r + 1;
+        EXPECT_EQ(row.count, want[r].count) << "row " << r + 1;
+        EXPECT_TRUE(kinds.insert(row.kind).second) << row.kind;
+    }
+}
+
 } // namespace

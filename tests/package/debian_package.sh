@@ -56,7 +56,9 @@ expected="./
 ./usr/share/man/man1/
 ./usr/share/man/man1/zol-calmove.1.gz
 ./usr/share/man/man1/zol-install.1.gz
-./usr/share/man/man1/zol-posttidy.1.gz"
+./usr/share/man/man1/zol-posttidy.1.gz
+./usr/share/zol-maintenance/
+./usr/share/zol-maintenance/copy-list.txt"
 got=$(dpkg-deb -c "$deb" | awk '{print $6}' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$got"))"
 

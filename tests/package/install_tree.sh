@@ -22,7 +22,8 @@ expected="-rwxr-xr-x opt/zol/bin/zol-calmove
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/README.md
 -rw-r--r-- opt/zol/share/man/man1/zol-calmove.1
 -rw-r--r-- opt/zol/share/man/man1/zol-install.1
--rw-r--r-- opt/zol/share/man/man1/zol-posttidy.1"
+-rw-r--r-- opt/zol/share/man/man1/zol-posttidy.1
+-rw-r--r-- opt/zol/share/zol-maintenance/copy-list.txt"
 got=$(cd "$tmp/root" && find . ! -type d -printf '%M %P\n' | LC_ALL=C sort -k2)
 [ "$got" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$got"))"
 
