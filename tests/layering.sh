@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The rooms of platform/ keep to themselves: nothing in platform/bios
 # includes a file of platform/dos and nothing in platform/dos one of
-# platform/bios (platform/platform.cpp wires them together); the internal
-# headers of platform/dos (internal.h, host.h) are included only from
-# platform/dos itself and its tests in tests/platform/dos.
+# platform/bios (platform/platform.cpp and end.cpp wire them together);
+# the internal headers of platform/dos (internal.h, host.h) are included
+# only from platform/dos itself and its tests in tests/platform/dos.
 # Usage: layering.sh SOURCE_DIR
 set -euo pipefail
 root=$(realpath "$1")
