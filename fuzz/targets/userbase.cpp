@@ -1,0 +1,62 @@
+// The user base ZOL.USR in either format: the walk visits each user's
+// directory as a text of at most 63 characters and then the install
+// directory; an old-format base is upgraded to a sorted new-format one as
+// an upgrade in place leaves it (bytes behind the new records stay), and a
+// new-format one is left byte for byte.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "console/binary.h"
+#include "fuzz/support.h"
+#include "install/state.h"
+#include "install/userbase.h"
+
+static std::vector<std::string> visited;
+
+static void note_directory(const char* directory) {
+    visited.push_back(directory);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_begin();
+    std::strcpy(install_directory, "C:\\");
+    fuzz_write("ZOL.USR", data, size);
+    std::string before(reinterpret_cast<const char*>(data), size);
+    visited.clear();
+    bool ended = fuzz_run([] { walk_userbase(note_directory); });
+    FUZZ_CHECK(!ended);
+    FUZZ_CHECK(!visited.empty() && visited.back() == "C:\\");
+    for (const std::string& d : visited) FUZZ_CHECK(d.size() <= 63);
+
+    unsigned magic = size >= 2 ? get16(data) : 0;
+    unsigned count = size >= 4 ? get16(data + 2) : 0;
+    size_t header = magic == 0x5DD5 ? 16 : 32;
+    bool complete = (magic == 0x5DD5 || magic == 0x8019) && count <= 511 &&
+                    size >= header + size_t(count) * 128;
+    FUZZ_CHECK(visited.size() == (complete ? count + 1 : 1));
+    std::string after = fuzz_read("ZOL.USR");
+    if (!complete || magic == 0x8019) {
+        FUZZ_CHECK(after == before);
+        return 0;
+    }
+    size_t end = 32 + size_t(count) * 128;
+    FUZZ_CHECK(after.size() == std::max(before.size(), end));
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(after.data());
+    FUZZ_CHECK(get16(a) == 0x8019 && get16(a + 2) == count && get16(a + 4) == 0);
+    FUZZ_CHECK(get16(a + 6) == get16(data + 6));
+    for (unsigned i = 1; i < count; i++)
+        FUZZ_CHECK(std::strncmp(after.data() + 32 + (i - 1) * 128, after.data() + 32 + i * 128,
+                                16) <= 0);
+    // The records are the old ones, sorted, each cleaned behind its strings.
+    for (unsigned i = 0; i < count; i++) {
+        const char* r = after.data() + 32 + i * 128;
+        FUZZ_CHECK(std::string(r + 112, 16) == std::string(16, '\0'));
+        bool found = false;
+        for (unsigned j = 0; j < count && !found; j++)
+            found = std::strncmp(r, before.data() + 16 + j * 128, 16) == 0;
+        FUZZ_CHECK(found);
+    }
+    if (before.size() > end) FUZZ_CHECK(after.substr(end) == before.substr(end));
+    return 0;
+}
