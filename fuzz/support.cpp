@@ -16,7 +16,7 @@
 
 std::jmp_buf* fuzz_exit_jump;
 
-static std::string base;  // the drive c and a folder outside it
+static std::string base; // the drive c and a folder outside it
 static std::string drive;
 static BiosDevice device;
 

@@ -44,7 +44,7 @@ bool fuzz_run(Body body) {
 // A property that must hold for every input: report it and abort, which
 // libFuzzer records as a crash with its input.
 [[noreturn]] void fuzz_fail(const char* file, int line, const char* what);
-#define FUZZ_CHECK(cond) \
-    do { \
+#define FUZZ_CHECK(cond)                                   \
+    do {                                                   \
         if (!(cond)) fuzz_fail(__FILE__, __LINE__, #cond); \
     } while (0)

@@ -37,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     struct Field {
         size_t offset, width;
     };
-    for (Field f : {Field{88, 24}, Field{118, 28}, Field{146, 28}, Field{174, 28}, Field{202, 30}}) {
+    for (Field f :
+         {Field{88, 24}, Field{118, 28}, Field{146, 28}, Field{174, 28}, Field{202, 30}}) {
         // Either the template's (which has no NUL) or a carried string.
         std::string field = out.substr(f.offset, f.width);
-        FUZZ_CHECK(field == tmpl.substr(f.offset, f.width) || field.find('\0') != std::string::npos);
+        FUZZ_CHECK(field == tmpl.substr(f.offset, f.width) ||
+                   field.find('\0') != std::string::npos);
     }
     return 0;
 }

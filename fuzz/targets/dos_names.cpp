@@ -16,9 +16,15 @@ struct Entry {
     const char* shown;
 };
 static const Entry root_entries[] = {
-    {"AP011990.ZOL", "AP011990.ZOL"}, {"emmail.mbx", "EMMAIL.MBX"}, {"Mixed.Txt", "MIXED.TXT"},
-    {"README", "README"},             {"A.B", "A.B"},               {"LONGNAME.TEXT", ""},
-    {".hidden", ""},                  {"with space.txt", ""},       {"NINECHARS.X", ""},
+    {"AP011990.ZOL", "AP011990.ZOL"},
+    {"emmail.mbx", "EMMAIL.MBX"},
+    {"Mixed.Txt", "MIXED.TXT"},
+    {"README", "README"},
+    {"A.B", "A.B"},
+    {"LONGNAME.TEXT", ""},
+    {".hidden", ""},
+    {"with space.txt", ""},
+    {"NINECHARS.X", ""},
 };
 
 // DOS's padded 8 + 3 form, written out here on its own.
@@ -86,8 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::is_sorted(found.begin(), found.end()));
         if (plain(pattern)) {
             std::vector<std::string> expected;
+            // Without wildcards a pattern is one name, cut to 8.3 as DOS
+            // cuts it; with them, DOS's padded match.
+            bool one = pattern.find_first_of("*?") == std::string::npos;
             for (const Entry& e : root_entries)
-                if (*e.shown && matches(pattern, e.shown)) expected.push_back(e.shown);
+                if (*e.shown && (one ? normalized(pattern) == e.shown : matches(pattern, e.shown)))
+                    expected.push_back(e.shown);
             std::sort(expected.begin(), expected.end());
             FUZZ_CHECK(found == expected);
         } else {

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             if (data[at + 10] & 0x80) continue;
-            if (in_use < MESSAGE_LIST_MAX) FUZZ_CHECK(message_list.number[in_use] == int32_t(get32(data + at)));
+            if (in_use < MESSAGE_LIST_MAX)
+                FUZZ_CHECK(message_list.number[in_use] == int32_t(get32(data + at)));
             in_use++;
         }
     }

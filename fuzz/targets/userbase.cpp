@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(get16(a) == 0x8019 && get16(a + 2) == count && get16(a + 4) == 0);
     FUZZ_CHECK(get16(a + 6) == get16(data + 6));
     for (unsigned i = 1; i < count; i++)
-        FUZZ_CHECK(std::strncmp(after.data() + 32 + (i - 1) * 128, after.data() + 32 + i * 128,
-                                16) <= 0);
+        FUZZ_CHECK(
+            std::strncmp(after.data() + 32 + (i - 1) * 128, after.data() + 32 + i * 128, 16) <= 0);
     // The records are the old ones, sorted, each cleaned behind its strings.
     for (unsigned i = 0; i < count; i++) {
         const char* r = after.data() + 32 + i * 128;

@@ -49,8 +49,8 @@ static void store_mode(const uint8_t* data, size_t size) {
                 close_year_file();
                 if (open_year_file(1990) != 0) return;
             }
-            insert_appointment(uint16_t(FIRST_DAY_1990 + in.index), in.hour, in.minute,
-                               in.marked, in.text.c_str());
+            insert_appointment(uint16_t(FIRST_DAY_1990 + in.index), in.hour, in.minute, in.marked,
+                               in.text.c_str());
         }
         close_year_file();
     });
