@@ -158,4 +158,10 @@ void convert_all_month_files() {
         if (month >= 1 && month <= 12 && year >= 1922 && year <= 2079)
             convert_month_file(name, month, year);
     }
+    // The old files after a failed search are not converted.
+    int error = find_file_error();
+    if (error == DOS_NAME_CLASH)
+        screen_printf("  ERROR: %s are one DOS name, not converted\a\n", dos_clash_names());
+    else if (error != DOS_OK)
+        screen_printf("  ERROR: cannot read the directory (DOS error %d)\a\n", error);
 }

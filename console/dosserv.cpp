@@ -4,10 +4,19 @@
 // Search attribute: ordinary, read-only and archive files and directories.
 static const uint8_t SEARCH_ATTR = DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_ATTR_ARCHIVE;
 
+static int last_error;
+
 int find_file(FindBlock* find_block, const char* pattern) {
     int rc = pattern[0] != 0 ? dos_find_first(pattern, SEARCH_ATTR, find_block)
                              : dos_find_next(find_block);
+    // A folder that is not there holds nothing to find.
+    bool end = rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND || rc == DOS_NO_MORE_FILES;
+    last_error = end ? DOS_OK : rc;
     return rc == DOS_OK ? 1 : 0;
+}
+
+int find_file_error() {
+    return last_error;
 }
 
 int copy_file_time(uint16_t from_handle, uint16_t to_handle) {

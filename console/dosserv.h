@@ -7,6 +7,10 @@
 
 // Empty pattern: find next with the same block.  1 when found, else 0.
 int find_file(FindBlock* find_block, const char* pattern);
+// Why the last find_file gave 0: 0 at the end of the listing (nothing, or
+// nothing more, found; also no such folder), else the DOS error of a failed search, after which
+// the names not yet found are unknown (DOS_NAME_CLASH: dos_clash_names).
+int find_file_error();
 int copy_file_time(uint16_t from_handle, uint16_t to_handle);
 char current_drive();
 int current_directory(char drive_letter, char* buffer);

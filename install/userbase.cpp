@@ -187,6 +187,11 @@ void remove_old_modules(const char* directory) {
         build_file_path(path, directory, name);
         if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete file\a\n");
     }
+    int error = find_file_error();
+    if (error == DOS_NAME_CLASH)
+        screen_printf("  ERROR: %s are one DOS name, not deleted\a\n", dos_clash_names());
+    else if (error != DOS_OK)
+        screen_printf("  ERROR: cannot read the directory (DOS error %d)\a\n", error);
     build_file_path(path, directory, "ZOL.CFG");
     if (find_file(&find_block, path)) {
         screen_printf("  Deleting old configuration\n");

@@ -61,15 +61,31 @@ void check_message_file(const char* name) {
     if (dos_delete(name) != DOS_OK) screen_printf("  ERROR: cannot delete file %s\a\n", name);
 }
 
+// A search that failed: the files it did not list are unknown.  True when
+// there was one (and the error line is out).
+static bool search_failed(const char* consequence) {
+    int error = find_file_error();
+    if (error == DOS_OK) return false;
+    if (error == DOS_NAME_CLASH)
+        screen_printf("  ERROR: %s are one DOS name%s\a\n", dos_clash_names(), consequence);
+    else
+        screen_printf("  ERROR: cannot read the directory (DOS error %d)%s\a\n", error,
+                      consequence);
+    return true;
+}
+
 void tidy_mail_directory() {
     FindBlock block;
     for (int found = find_file(&block, "EM??????.MBX"); found; found = find_file(&block, ""))
         read_mailbox(block.name);
     new_line();
+    if (search_failed(", no message deleted")) return;
     if (message_list.incomplete) {
         screen_printf("  ERROR: mailbox not read in full, no message deleted\a\n");
         return;
     }
     for (int found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
         check_message_file(block.name);
+    // A clash is reported by the first search, before anything is deleted.
+    search_failed(find_file_error() == DOS_NAME_CLASH ? ", no message deleted" : "");
 }

@@ -16,6 +16,9 @@ enum DosError : int {
     DOS_NOT_SAME_DEVICE = 17,
     DOS_NO_MORE_FILES = 18,
     DOS_NOT_READY = 21,
+    // Not a DOS code: host names that differ only in case show as one DOS
+    // name in one folder, which DOS could never hold (see dos_find_first).
+    DOS_NAME_CLASH = 0x100,
 };
 
 // Sizes of DOS's text fields, NUL included: a path of at most 79
@@ -87,9 +90,17 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 
 // Directory search.  attr 0x31 finds ordinary, read-only and archive files
 // and directories; hidden and system entries are never found.  Entries come
-// in byte order of their upper-case names.  Returns 0 or 2, 3, 18.
+// in byte order of their upper-case names.  2 (find first) and 18 (find
+// next) are the end of the listing; any other code is a failure, after
+// which the names not yet found are unknown: 3 for a missing path, 4, 5
+// for a folder that could not be read, DOS_NAME_CLASH from find first when
+// two host names that the pattern matches show as one DOS name (block's
+// name holds it, dos_clash_names the host names; no search is begun).
 [[nodiscard]] DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block);
 [[nodiscard]] DosError dos_find_next(FindBlock* block);
+// The host names of the clash the last find first reported, in byte order,
+// separated by " and ".
+const char* dos_clash_names();
 
 // Date and time of last write of an open file (DOS packed forms).  A date
 // and time set on a handle are what the file carries after the close,

@@ -4,6 +4,7 @@
 // looks at the next name again on the host, so files deleted meanwhile are
 // passed over and attributes are current.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 #include "internal.h"
@@ -32,6 +33,11 @@ static uint32_t search_serial;
 static uint64_t search_clock;
 
 static const uint8_t MAGIC[3] = {'Z', 'S', 'R'};
+static std::string clash_names;
+
+const char* dos_clash_names() {
+    return clash_names.c_str();
+}
 
 void dos_search_reset() {
     for (Search& s : searches) {
@@ -78,7 +84,13 @@ static DosError advance(Search* s, FindBlock* block) {
     while (s->next < s->entries.size()) {
         const SearchEntry& e = s->entries[s->next++];
         struct stat st;
-        if (host->stat(dos_host_join(s->dir, e.host).c_str(), &st) != 0) continue;
+        if (host->stat(dos_host_join(s->dir, e.host).c_str(), &st) != 0) {
+            // Deleted meanwhile, or an entry the host cannot tell about.
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            int err = errno;
+            release(s);
+            return DosError(dos_error_from_errno(err, DOS_FILE_NOT_FOUND));
+        }
         if (S_ISDIR(st.st_mode) ? !(s->attr & DOS_ATTR_DIRECTORY) : !S_ISREG(st.st_mode)) continue;
         fill(block, e, st);
         if (s->next == s->entries.size()) release(s);
@@ -117,10 +129,22 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     } else {
         DIR* d = host->opendir(t.dir.c_str());
         if (!d) {
+            int err = errno;
             release(s);
-            return DOS_PATH_NOT_FOUND;
+            return DosError(dos_error_from_errno(err, DOS_PATH_NOT_FOUND));
         }
-        while (struct dirent* e = host->readdir(d)) {
+        // A failed read is no end of the listing: the names after it are
+        // unknown.
+        for (;;) {
+            errno = 0;
+            struct dirent* e = host->readdir(d);
+            if (!e) {
+                if (errno == 0) break;
+                int err = errno;
+                host->closedir(d);
+                release(s);
+                return DosError(dos_error_from_errno(err, DOS_PATH_NOT_FOUND));
+            }
             if (e->d_name[0] == '.') continue;
             std::string host_name = e->d_name;
             std::string upper = dos_upper(host_name);
@@ -130,9 +154,23 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
         }
         host->closedir(d);
         std::sort(s->entries.begin(), s->entries.end(), entry_before);
-        // Of host names that differ only in case, the preferred one stays.
+        // Host names that differ only in case are one DOS name: the caller
+        // could reach only one of the files.
         auto same = [](const SearchEntry& a, const SearchEntry& b) { return a.name == b.name; };
-        s->entries.erase(std::unique(s->entries.begin(), s->entries.end(), same), s->entries.end());
+        auto clash = std::adjacent_find(s->entries.begin(), s->entries.end(), same);
+        if (clash != s->entries.end()) {
+            std::vector<std::string> names;
+            for (auto e = clash; e != s->entries.end() && e->name == clash->name; ++e)
+                names.push_back(e->host);
+            std::sort(names.begin(), names.end());
+            clash_names.clear();
+            for (const std::string& n : names)
+                clash_names += (clash_names.empty() ? "" : " and ") + n;
+            std::memset(block->name, 0, sizeof block->name);
+            std::memcpy(block->name, clash->name.c_str(), clash->name.size());
+            release(s);
+            return DOS_NAME_CLASH;
+        }
     }
     std::memcpy(block->search_state, MAGIC, 3);
     block->search_state[3] = uint8_t(slot);

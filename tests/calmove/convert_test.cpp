@@ -258,3 +258,23 @@ TEST_F(ConvertTest, OldFileErrorsSkipTheFile) {
     EXPECT_EQ(read_file("AP1991.ZOL"), Bytes(100, 1));
     EXPECT_EQ(stored_day(read_file("AP1992.ZOL"), 32), (std::vector<Stored>{{10, 0, 0, "z"}}));
 }
+
+// A search that fails, or that would show two host files as one name, is
+// reported; the old files it did not list stay unconverted.
+TEST_F(ConvertTest, FailedSearchAndNameClashAreReported) {
+    Bytes march = month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March"})}});
+    write_file("AP031990.ZOL", march);
+    write_file("ap031990.zol", march);
+    convert_all_month_files();
+    EXPECT_EQ(screen_text(),
+              "  ERROR: AP031990.ZOL and ap031990.zol are one DOS name, not converted\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"AP031990.ZOL", "ap031990.zol"}));
+
+    reset_screen();
+    std::remove("ap031990.zol");
+    fault_set(FAULT_READDIR, 0, 5 /* EIO */);
+    convert_all_month_files();
+    fault_clear();
+    EXPECT_EQ(screen_text(), "  ERROR: cannot read the directory (DOS error 5)\n");
+    EXPECT_EQ(names(), std::set<std::string>{"AP031990.ZOL"});
+}

@@ -194,6 +194,65 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
     }
 }
 
+// A mailbox search that fails is no end of the listing: the mailboxes it
+// did not list are unknown, so no message file is deleted.  Two host names
+// that DOS shows as one (EMMAIL.MBX, emmail.mbx) hide one of the files.
+TEST_F(Tidy, MailboxSearchFailureOrNameClashDeletesNothing) {
+    struct Case {
+        const char* what;
+        FaultOp op;
+        int skip, err;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"folder not opened", FAULT_OPENDIR, 0, EMFILE,
+         "  ERROR: cannot read the directory (DOS error 4), no message deleted"},
+        {"first read fails", FAULT_READDIR, 0, EIO,
+         "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
+        {"a later read fails", FAULT_READDIR, 3, EIO,
+         "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
+        {"next entry not read", FAULT_STAT, 1, EIO,
+         "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
+        {"name clash", FAULT_OP_COUNT, 0, 0,
+         "  ERROR: EMMAIL.MBX and emmail.mbx are one DOS name, no message deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write_mailbox("EM000001.MBX", {{10, 0}});
+        write_mailbox("EMMAIL.MBX", {{11, 0}});
+        if (c.op == FAULT_OP_COUNT) write_mailbox("emmail.mbx", {{12, 0}});
+        for (const char* n : {"EM000010.ZOL", "EM000011.ZOL", "EM000012.ZOL", "EM000013.ZOL"})
+            write_file(n, "");
+        Lines before = files();
+        if (c.op != FAULT_OP_COUNT) fault_set(c.op, c.skip, c.err);
+
+        tidy_mail_directory();
+        fault_clear();
+
+        Lines shown = lines();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), c.error);
+        EXPECT_EQ(files(), before);
+    }
+}
+
+// A failed message search stops the deletions; those made stay made.
+TEST_F(Tidy, MessageSearchFailureIsReported) {
+    write_mailbox("EMMAIL.MBX", {{11, 0}});
+    for (const char* n : {"EM000010.ZOL", "EM000011.ZOL", "EM000012.ZOL"}) write_file(n, "");
+    // The mailbox search's two entries pass; the message search's second fails.
+    fault_set(FAULT_STAT, 2, EIO);
+
+    tidy_mail_directory();
+    fault_clear();
+
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 10",
+                              "  ERROR: cannot read the directory (DOS error 5)"}));
+    EXPECT_EQ(files(), (Lines{"EM000011.ZOL", "EM000012.ZOL", "EMMAIL.MBX"}));
+}
+
 TEST_F(Tidy, EntryCountIsUnsigned) {
     // 0x8002 records: as a signed count it would be negative and read none.
     std::vector<Record> records(0x8001, Record{5, 0x80});

@@ -1,4 +1,5 @@
 // Directory search on real host folders.
+#include <cerrno>
 #include <set>
 #include <vector>
 #include "tests/platform/dos/dos_fixture.h"
@@ -93,12 +94,49 @@ TEST_F(DosSearch, CaseVariantsShowOnceAndAlwaysTheSame) {
     FindBlock block;
     ASSERT_EQ(dos_find_first("ABC.TXT", ATTR, &block), DOS_OK);
     EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
-    EXPECT_EQ(all("*.TXT"), Names{"ABC.TXT"});
     EXPECT_EQ(dos_contents("ABC.TXT"), "lower");
     // The entry that a search shows is the one that a delete removes.
     ASSERT_EQ(dos_delete("ABC.TXT"), DOS_OK);
     EXPECT_FALSE(host_exists("abc.txt"));
     EXPECT_EQ(dos_contents("ABC.TXT"), "mixed"); // "Abc" comes before "aBC" in byte order
+}
+
+// A listing that would show one DOS name for several host files is
+// refused: the caller could reach only one of them.  The clash is told
+// apart from the end, and so is a listing the host failed to give.
+TEST_F(DosSearch, NameClashAndFailedReadsAreNoEnd) {
+    make_file("OTHER.TXT", "x");
+    make_file("Abc.txt", "mixed");
+    make_file("abc.txt", "lower");
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("*.TXT", ATTR, &block), DOS_NAME_CLASH);
+    EXPECT_STREQ(block.name, "ABC.TXT");
+    EXPECT_STREQ(dos_clash_names(), "Abc.txt and abc.txt");
+    EXPECT_EQ(dos_find_first("O*.TXT", ATTR, &block), DOS_OK);
+
+    struct Case {
+        FaultOp op;
+        int skip, err;
+        DosError first, next;
+    } cases[] = {
+        {FAULT_OPENDIR, 0, EACCES, DOS_ACCESS_DENIED, DOS_OK},
+        {FAULT_OPENDIR, 0, EMFILE, DOS_TOO_MANY_FILES, DOS_OK},
+        {FAULT_READDIR, 0, EIO, DOS_ACCESS_DENIED, DOS_OK},
+        {FAULT_READDIR, 2, EIO, DOS_ACCESS_DENIED, DOS_OK},
+        {FAULT_STAT, 0, EIO, DOS_ACCESS_DENIED, DOS_OK},
+        {FAULT_STAT, 1, EIO, DOS_OK, DOS_ACCESS_DENIED},
+        {FAULT_STAT, 1, ENOENT, DOS_OK, DOS_NO_MORE_FILES}, // deleted meanwhile
+    };
+    ::unlink(host("Abc.txt").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(fault_op_name(c.op)) + " " + std::to_string(c.skip));
+        fault_set(c.op, c.skip, c.err);
+        EXPECT_EQ(dos_find_first("*.TXT", ATTR, &block), c.first);
+        if (c.first == DOS_OK) {
+            EXPECT_EQ(dos_find_next(&block), c.next);
+        }
+        fault_clear();
+    }
 }
 
 TEST_F(DosSearch, EntriesInByteOrderOfUpperCaseNames) {
