@@ -38,7 +38,8 @@ void copy_file(const char* source_path, const char* target_path) {
         }
     }
     if (whole) {
-        copy_file_time(source, target);
+        // Without the source's date and time the copy keeps its own.
+        (void)copy_file_time(source, target);
         if (dos_commit_temp(target) != 0) screen_printf("ERROR: cannot write to file\a");
     } else {
         dos_discard_temp(target);
