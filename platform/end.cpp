@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 
 static void (*signal_end)();
+static void (*log_end)(int code);
 
 static const int end_signals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -21,6 +22,7 @@ static void end_steps() {
 static void on_end_signal(int sig) {
     dos_finish();
     if (signal_end) signal_end();
+    if (log_end) log_end(128 + sig);
     // The default action now: the handler reset, the signal (blocked while
     // the handler runs) unblocked and raised.
     signal(sig, SIG_DFL);
@@ -47,5 +49,10 @@ void platform_exit(int code) {
     for (int sig : end_signals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     end_steps();
+    if (log_end) log_end(code);
     std::exit(code);
+}
+
+void platform_end_log(void (*log)(int code)) {
+    log_end = log;
 }

@@ -47,3 +47,8 @@ void platform_end_setup(void (*device_signal_end)());
 
 // Ends the process with code through the end steps above.
 [[noreturn]] void platform_exit(int code);
+
+// The log's last line (may be null): called with the exit code by
+// platform_exit after steps 1 and 2, and with 128 + the signal by the end
+// signal's handler after step 2 (so it must be async-signal-safe too).
+void platform_end_log(void (*log_end)(int code));

@@ -1,10 +1,279 @@
 #include "platform/platform.h"
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+#include <fcntl.h>
+#include <getopt.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/bios/bios.h"
-#include "platform/dos/dos.h"
+#include "platform/bios/plain.h"
 #include "platform/bios/terminal.h"
+#include "platform/end.h"
+#include "platform/dos/dos.h"
+
+#ifndef ZOL_VERSION
+#error "ZOL_VERSION comes from the project's version"
+#endif
+
+static const char* program_name = "zol";
+static bool plain_mode;
+static int log_fd = -1;
+static long utc_offset; // seconds east of UTC at the start, for the log's times
+static const PlatformCount* counts;
+static unsigned count_total;
+static jmp_buf* folder_jump;
+
+const char* platform_version() {
+    return ZOL_VERSION;
+}
 
 void platform_start() {
     platform_end_setup(terminal_signal_end);
     if (dos_init() != 0 || terminal_device_install() != 0) platform_exit(1);
+}
+
+void platform_usage_error(const char* program, const char* text) {
+    std::fprintf(stderr, "%s: %s. Try '--help'.\n", program, text);
+    std::exit(EXIT_USAGE);
+}
+
+void platform_option_error(const char* program, char** argv, int c) {
+    const char* arg = argv[optind - 1];
+    std::string option = std::strncmp(arg, "--", 2) == 0 && !(c == '?' && optopt)
+                             ? std::string(arg)
+                             : std::string("-") + char(optopt);
+    size_t equals = option.find('=');
+    if (equals != std::string::npos) option.resize(equals);
+    std::string text =
+        (c == ':' ? "option '" + option + "' needs a value" : "unknown option '" + option + "'");
+    platform_usage_error(program, text.c_str());
+}
+
+void platform_set_counts(const PlatformCount* list, unsigned count) {
+    counts = list;
+    count_total = count;
+}
+
+// --- the log -------------------------------------------------------------
+// Every line is one write to a file opened with O_APPEND, so lines of
+// programs that share a local log never mix.  The lines are built by hand:
+// the last one is also written from a signal handler.
+
+struct LogLine {
+    char text[1024];
+    size_t length;
+};
+
+static void add(LogLine* line, const char* text) {
+    size_t n = std::strlen(text);
+    if (n > sizeof line->text - 2 - line->length) n = sizeof line->text - 2 - line->length;
+    std::memcpy(line->text + line->length, text, n);
+    line->length += n;
+}
+
+static void add_number(LogLine* line, unsigned long value, int width) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n < width) digits[n++] = '0';
+    char text[24];
+    for (int i = 0; i < n; i++) text[i] = digits[n - 1 - i];
+    text[n] = 0;
+    add(line, text);
+}
+
+// Days since 1970-01-01 to a civil date.
+static void civil_date(long days, long* year, unsigned* month, unsigned* day) {
+    days += 719468;
+    long era = (days >= 0 ? days : days - 146096) / 146097;
+    unsigned doe = unsigned(days - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    *day = doy - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = long(yoe) + era * 400 + (*month <= 2);
+}
+
+// "2026-12-24T06:14:32+00:00 zol-posttidy 1.0.0 "
+static void start_log_line(LogLine* line) {
+    line->length = 0;
+    long now = long(std::time(nullptr)) + utc_offset;
+    long days = now / 86400, seconds = now % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        days--;
+    }
+    long year;
+    unsigned month, day;
+    civil_date(days, &year, &month, &day);
+    add_number(line, (unsigned long)year, 4);
+    add(line, "-");
+    add_number(line, month, 2);
+    add(line, "-");
+    add_number(line, day, 2);
+    add(line, "T");
+    add_number(line, (unsigned long)(seconds / 3600), 2);
+    add(line, ":");
+    add_number(line, (unsigned long)(seconds / 60 % 60), 2);
+    add(line, ":");
+    add_number(line, (unsigned long)(seconds % 60), 2);
+    long offset = utc_offset < 0 ? -utc_offset : utc_offset;
+    add(line, utc_offset < 0 ? "-" : "+");
+    add_number(line, (unsigned long)(offset / 3600), 2);
+    add(line, ":");
+    add_number(line, (unsigned long)(offset / 60 % 60), 2);
+    add(line, " ");
+    add(line, program_name);
+    add(line, " ");
+    add(line, ZOL_VERSION);
+    add(line, " ");
+}
+
+static void write_log(LogLine* line) {
+    line->text[line->length++] = '\n';
+    ssize_t n;
+    do n = write(log_fd, line->text, line->length);
+    while (n < 0 && errno == EINTR);
+}
+
+static void log_transcript_line(const char* text, size_t length) {
+    if (log_fd < 0) return;
+    LogLine line;
+    line.length = 0;
+    if (length > sizeof line.text - 2) length = sizeof line.text - 2;
+    std::memcpy(line.text, text, length);
+    line.length = length;
+    write_log(&line);
+}
+
+static void log_end(int code) {
+    if (log_fd < 0) return;
+    LogLine line;
+    start_log_line(&line);
+    add(&line, "end: exit code ");
+    add_number(&line, (unsigned long)code, 1);
+    for (unsigned i = 0; i < count_total; i++) {
+        add(&line, i == 0 ? "; " : ", ");
+        add(&line, counts[i].label);
+        add(&line, " ");
+        add_number(&line, *counts[i].value, 1);
+    }
+    write_log(&line);
+    close(log_fd);
+    log_fd = -1;
+}
+
+// Opens the log: appended to, created 0600, never through a symbolic link,
+// only an ordinary file.
+static void open_log(const char* path) {
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const char* problem = nullptr;
+    struct stat st;
+    if (fd < 0) {
+        problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "not an ordinary file";
+    } else {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (problem) {
+        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_name, path, problem);
+        std::exit(EXIT_FAILED);
+    }
+    log_fd = fd;
+
+    time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    utc_offset = local.tm_gmtoff;
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) std::strcpy(folder, "?");
+    struct passwd* pw = getpwuid(geteuid());
+    LogLine line;
+    start_log_line(&line);
+    add(&line, "start: folder ");
+    add(&line, folder);
+    add(&line, ", user ");
+    if (pw) {
+        add(&line, pw->pw_name);
+    } else {
+        add(&line, "uid ");
+        add_number(&line, geteuid(), 1);
+    }
+    write_log(&line);
+}
+
+// --- start and end ---------------------------------------------------------
+
+static bool wants_plain(const PlatformRun* run) {
+    const char* term = std::getenv("TERM");
+    return run->plain || !isatty(0) || !isatty(1) || !term || !*term ||
+           std::strcmp(term, "dumb") == 0;
+}
+
+void platform_start_run(const PlatformRun* run) {
+    program_name = run->program;
+    plain_mode = wants_plain(run);
+    platform_end_setup(plain_mode ? plain_device_restore : terminal_signal_end);
+    if (dos_init() != 0) platform_exit(EXIT_FAILED);
+    if (run->check) run->check();
+    if (run->log_path) open_log(run->log_path);
+    void (*log)(const char*, size_t) = log_fd >= 0 ? log_transcript_line : nullptr;
+    if (plain_mode) {
+        plain_device_install(log);
+    } else {
+        int rc = terminal_device_install();
+        if (rc != 0) {
+            if (rc == TERMINAL_TOO_SMALL)
+                std::fputs("With --plain the program runs without a screen, as lines of text.\n",
+                           stderr);
+            // A refused start leaves no trace in the log.
+            if (log_fd >= 0) close(log_fd);
+            log_fd = -1;
+            platform_exit(EXIT_FAILED);
+        }
+        if (log) transcript_tee_install(log);
+    }
+    if (log_fd >= 0) platform_end_log(log_end);
+}
+
+void platform_end_message(const char* message) {
+    if (!plain_mode || isatty(1)) return;
+    std::string text;
+    for (const char* p = message; *p; p++)
+        if ((unsigned char)*p >= 32) text += *p;
+    std::fprintf(stderr, "%s: %s\n", program_name, text.c_str());
+}
+
+bool platform_run_folder(void (*work)()) {
+    jmp_buf here;
+    if (setjmp(here) != 0) {
+        folder_jump = nullptr;
+        dos_close_all();
+        return false;
+    }
+    folder_jump = &here;
+    work();
+    folder_jump = nullptr;
+    return true;
+}
+
+bool platform_in_folder() {
+    return folder_jump != nullptr;
+}
+
+void platform_end_folder() {
+    longjmp(*folder_jump, 1);
 }

@@ -1,7 +1,16 @@
 // Start and end of a program on this host: the stand-ins for DOS (the drive
-// map) and for the BIOS (the terminal device).
+// map) and for the BIOS (the terminal or the plain device), the log, the
+// exit codes and the runs over several folders.
 #pragma once
 #include "platform/end.h"
+
+// Exit codes.  A signal ends the process with 128 + its number.
+enum : int {
+    EXIT_DONE = 0,        // the work ended and showed no error line
+    EXIT_FAILED = 1,      // the user's abort, a fatal end, a refused start
+    EXIT_USAGE = 2,       // an unknown option, a bad value: nothing touched
+    EXIT_ERROR_LINES = 3, // the work ran to its end but showed error lines
+};
 
 // Sets up the drive map and the terminal device.  A bad drive setting, a
 // terminal smaller than 80x25, or standard input or output that is not a
@@ -9,4 +18,52 @@
 // program touches any file.
 void platform_start();
 
+// How a program's options start it.
+struct PlatformRun {
+    const char* program;  // its name, as in messages ("zol-posttidy")
+    bool plain;           // --plain: no screen, also in a terminal
+    const char* log_path; // --log FILE, or null
+    // May be null: called once the drive map is set up, before the log and
+    // the device, for checks of the options that need the drives.
+    void (*check)();
+};
+
+// Sets up the drive map, opens the log and chooses the device: the plain
+// device when standard input or output is not a terminal, TERM is unset or
+// "dumb", or run->plain is set; the terminal device otherwise.  Refusals
+// (a bad drive setting, a log that cannot be opened, a terminal too small)
+// write a message to standard error and end with exit code 1 before any
+// file of the program's is touched.
+void platform_start_run(const PlatformRun* run);
+
+// The version of this build.
+const char* platform_version();
+
+// A usage error: "PROGRAM: TEXT. Try '--help'." on standard error, exit
+// code 2.
+[[noreturn]] void platform_usage_error(const char* program, const char* text);
+// The usage error of getopt_long's answer c ('?' an unknown option, ':' a
+// missing value), naming the option.
+[[noreturn]] void platform_option_error(const char* program, char** argv, int c);
+
+// What the log's last line counts: labels and the program's counters, read
+// as the process ends.
+struct PlatformCount {
+    const char* label;
+    const unsigned long* value;
+};
+void platform_set_counts(const PlatformCount* counts, unsigned count);
+
+// An end message (fatal_exit, the user's abort), shown on the screen or in
+// the transcript: in plain mode with standard output not a terminal it
+// also goes to standard error.
+void platform_end_message(const char* message);
+
 // The end of a process, platform_exit among its ways: platform/end.h.
+
+// Runs over several folders.  platform_run_folder runs work; when a fatal
+// end comes inside it (platform_end_folder, called while platform_in_folder
+// holds), every DOS handle still open is closed and it returns false.
+bool platform_run_folder(void (*work)());
+bool platform_in_folder();
+[[noreturn]] void platform_end_folder();

@@ -25,6 +25,10 @@ struct BiosDevice {
     // Not a BIOS service: called once as the process ends, to flush the
     // output and hand the device back.
     void (*finish)();
+    // Not a BIOS service (may be null): the console has drawn a frame on
+    // the border of this rectangle (screen rows and columns, inclusive), so
+    // that a device that shows only text can leave it out.
+    void (*frame_drawn)(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
 };
 
 const BiosDevice* bios_device();

@@ -593,8 +593,9 @@ static void on_continue(int) {
 }
 
 static const BiosDevice terminal_device = {
-    term_get_video_mode, term_set_video_mode, term_set_cursor, term_write_char_attr,
-    term_scroll_up,      term_bell,           term_read_key,   term_finish,
+    term_get_video_mode,  term_set_video_mode, term_set_cursor,
+    term_write_char_attr, term_scroll_up,      term_bell,
+    term_read_key,        term_finish,         nullptr,
 };
 
 // No echo, no line editing, no signals or flow control from keys, 8 bits.
@@ -630,7 +631,7 @@ int terminal_device_install() {
     int rows = 0, cols = 0;
     if (terminal_size(&rows, &cols) != 0 || !size_fits(rows, cols)) {
         fprintf(stderr, "The terminal is too small (%dx%d): 80x25 is needed.\n", cols, rows);
-        return -1;
+        return TERMINAL_TOO_SMALL;
     }
     if (tcgetattr(in_fd, &saved_modes) != 0) {
         fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));

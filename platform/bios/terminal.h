@@ -5,7 +5,9 @@
 
 // Checks that standard input and output are a terminal of at least 80x25
 // and makes this device current.  On failure writes a clear message to
-// standard error and returns -1.  The device's finish is the normal end.
+// standard error and returns -1, or TERMINAL_TOO_SMALL for a terminal
+// smaller than 80x25.  The device's finish is the normal end.
+enum : int { TERMINAL_TOO_SMALL = -2 };
 int terminal_device_install();
 // The end under an end signal (async-signal-safe, see platform/end.h): the
 // screen as it stands, the terminal handed back below its text.  Nothing

@@ -111,6 +111,17 @@ const char* dos_clash_names();
 // precision (applied at the close, as a set time is).
 [[nodiscard]] DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
 
+// Runs over several folders.  dos_enter_folder makes the host folder (a
+// readable directory on a drive) the current directory of its drive and
+// that drive the current one: 0, 3 (not a directory, or too deep for
+// DOS), 5 (not readable) or 15 (on no drive).  dos_host_path gives the
+// host path of the directory a DOS path names (size bytes in host_path).
+// dos_close_all closes every handle still open, removing the temporary
+// files of all-at-once writes among them (their targets stay as they were).
+DosError dos_enter_folder(const char* host_path);
+DosError dos_host_path(const char* dos_path, char* host_path, unsigned size);
+void dos_close_all();
+
 // Current drive number (0 = A).
 [[nodiscard]] int dos_current_drive();
 // drive 1 = A, 2 = B, ...  (0 = current).  buffer (DOS_DIRECTORY_SIZE

@@ -148,6 +148,53 @@ int dos_init() {
     return 0;
 }
 
+// The drive whose root holds the host path (the one with the longest
+// root), or -1.
+static int drive_holding(const std::string& path) {
+    int best = -1;
+    for (int d = 0; d < 26; d++)
+        if (!roots[d].empty() && holds(roots[d], path) &&
+            (best < 0 || roots[d].size() > roots[best].size()))
+            best = d;
+    return best;
+}
+
+DosError dos_enter_folder(const char* host_path) {
+    struct stat st;
+    char resolved[PATH_MAX];
+    if (host->stat(host_path, &st) != 0)
+        return DosError(dos_error_from_errno(errno, DOS_FILE_NOT_FOUND));
+    if (!S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
+    if (!host->realpath(host_path, resolved))
+        return DosError(dos_error_from_errno(errno, DOS_PATH_NOT_FOUND));
+    DIR* d = host->opendir(resolved);
+    if (!d) return DOS_ACCESS_DENIED;
+    host->closedir(d);
+    int drive = drive_holding(resolved);
+    if (drive < 0) return DOS_INVALID_DRIVE;
+    std::string path = resolved;
+    std::vector<std::string> parts =
+        split_host(roots[drive] == "/" ? path : path.substr(roots[drive].size()));
+    size_t length = 0;
+    for (const std::string& part : parts) length += part.size() + 1;
+    if (length > 64) return DOS_PATH_NOT_FOUND;
+    current_dir[drive] = parts;
+    current_drive = drive;
+    return DOS_OK;
+}
+
+DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
+    std::string path = dos_path;
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    path += "\\.";
+    DosTarget t;
+    int rc = dos_resolve(path.c_str(), &t, 0);
+    if (rc != DOS_OK) return DosError(rc);
+    if (t.host.size() + 1 > size) return DOS_PATH_NOT_FOUND;
+    std::memcpy(host_path, t.host.c_str(), t.host.size() + 1);
+    return DOS_OK;
+}
+
 int dos_current_drive() {
     return current_drive;
 }

@@ -165,3 +165,14 @@ void dos_finish() {
             host->unlink(table[i].temp_path);
         }
 }
+
+void dos_close_all() {
+    DosHandle* table = dos_handle_table();
+    for (int i = DOS_FIRST_HANDLE; i < DOS_HANDLE_COUNT; i++) {
+        if (table[i].kind == HANDLE_FREE) continue;
+        if (table[i].temp)
+            dos_discard_temp(uint16_t(i));
+        else
+            (void)dos_close(uint16_t(i));
+    }
+}

@@ -84,8 +84,9 @@ static uint16_t mem_read_key() {
 static void mem_finish() {}
 
 static const BiosDevice memory_device = {
-    mem_get_video_mode, mem_set_video_mode, mem_set_cursor, mem_write_char_attr,
-    mem_scroll_up,      mem_bell,           mem_read_key,   mem_finish,
+    mem_get_video_mode,  mem_set_video_mode, mem_set_cursor,
+    mem_write_char_attr, mem_scroll_up,      mem_bell,
+    mem_read_key,        mem_finish,         nullptr,
 };
 
 void memory_device_install() {

@@ -1,0 +1,49 @@
+// The plain device: no screen, a transcript.  The lines of text a person
+// reads on the 80x25 screen are kept apart from frames, colours and cursor
+// movement and handed on as UTF-8 lines, each once, as they are done with:
+// when they are cleared or scrolled away, when a key is waited for below
+// them, and at the end.  The same transcript can be built beside the
+// terminal device (for a log).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Where the transcript goes.  line: a finished line (UTF-8, no newline).
+// prompt (may be null): the start of the line a key wait stands on, given
+// before the wait so that a person typing can see the question; that line
+// still comes whole through line once it is finished.
+struct TranscriptSink {
+    void (*line)(const char* text, size_t length);
+    void (*prompt)(const char* text, size_t length);
+};
+
+// The transcript engine, fed with what the BIOS operations do.  reset
+// starts with a blank screen and sends to sink (kept, not copied).
+void transcript_reset(const TranscriptSink* sink);
+void transcript_set_cursor(uint8_t row, uint8_t col);
+void transcript_write(uint8_t ch, uint16_t count);
+void transcript_scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+void transcript_frame(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+// Before a key wait: the lines above the cursor's, then the prompt.
+void transcript_key_wait();
+// The key taken (end_of_input: none came, ESC stands for it).  A key that
+// leaves its line as it was (a pause) is written behind it: " <Enter>".
+void transcript_key(uint16_t key, bool end_of_input);
+// Every line not yet handed on.
+void transcript_flush();
+
+// The name of a key in the transcript: a printable character itself,
+// otherwise "Enter", "ESC", "Ctrl-C", "F1", ...  out holds 16 bytes.
+void transcript_key_name(uint16_t key, char* out);
+
+// Makes the plain device current: keys from standard input, one byte a
+// key, ESC at its end; the transcript on standard output, and each line
+// also to log (may be null).  Standard input that is a terminal is put in
+// raw mode until plain_device_restore.
+void plain_device_install(void (*log)(const char* text, size_t length));
+// Hands standard input back in the modes it had (async-signal-safe).
+void plain_device_restore();
+
+// Keeps the current device (the terminal) and builds the transcript beside
+// it, each line to log.
+void transcript_tee_install(void (*log)(const char* text, size_t length));
