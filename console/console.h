@@ -5,3 +5,4 @@
 #include "console/screens.h"
 #include "console/dosserv.h"
 #include "console/product.h"
+#include "console/folders.h"

@@ -135,11 +135,38 @@ static void format_to(Sink out, const char* format, va_list args) {
     }
 }
 
+// How much of "ERROR" the text since the start of a call or of a line
+// has matched; -1 when it cannot be an error line any more.
+static int error_match;
+static unsigned error_lines;
+
+static void to_screen(unsigned ch) {
+    put_char(ch);
+    static const char word[] = "ERROR";
+    if (ch == '\n') {
+        error_match = 0;
+    } else if (error_match < 0) {
+    } else if (ch == ' ' && error_match == 0) {
+    } else if (ch == (unsigned char)word[error_match]) {
+        if (++error_match == 5) {
+            error_lines++;
+            error_match = -1;
+        }
+    } else {
+        error_match = -1;
+    }
+}
+
 void screen_printf(const char* format, ...) {
+    error_match = 0;
     va_list args;
     va_start(args, format);
-    format_to(put_char, format, args);
+    format_to(to_screen, format, args);
     va_end(args);
+}
+
+unsigned screen_error_lines() {
+    return error_lines;
 }
 
 void buffer_printf(char* buffer, const char* format, ...) {

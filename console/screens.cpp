@@ -3,9 +3,12 @@
 #include <cstring>
 #include "console/format.h"
 #include "console/screen.h"
+#include "platform/bios/bios.h"
 #include "platform/platform.h"
 
 static const ScreenTexts* texts;
+static bool pauses_continue;
+static unsigned error_lines;
 
 void set_screen_texts(const ScreenTexts* program_texts) {
     texts = program_texts;
@@ -59,6 +62,14 @@ static void draw_frame(const unsigned char* c) {
     put_char(c[4]);
     put_char_n(c[1], w - 2);
     put_char_here(c[5]);
+    // A device that shows only text leaves the frame out.
+    const BiosDevice* device = bios_device();
+    if (device->frame_drawn) {
+        WindowState ws;
+        save_window(&ws);
+        device->frame_drawn(ws.top_row, ws.left_col, (uint8_t)(ws.top_row + h - 1),
+                            (uint8_t)(ws.left_col + w - 1));
+    }
 }
 
 void draw_frame_single() {
@@ -104,6 +115,39 @@ unsigned prompt_choice(const char* allowed_keys) {
     return key;
 }
 
+unsigned prompt_choice_answer(const char* allowed_keys, unsigned answer) {
+    if (answer == 0) return prompt_choice(allowed_keys);
+    set_attr(ATTR_FIELD);
+    put_char(' ');
+    put_char(CHAR_BACKSPACE);
+    set_attr(ATTR_NORMAL);
+    put_char(answer);
+    new_line();
+    return answer;
+}
+
+void prompt_field_answer(char* buffer, unsigned width, const char* answer) {
+    if (answer == nullptr) {
+        prompt_field(buffer, width);
+        return;
+    }
+    size_t length = strlen(answer);
+    if (length > width) length = width;
+    memcpy(buffer, answer, length);
+    buffer[length] = 0;
+    // The field as the editor shows it, then as accepted.
+    set_attr(ATTR_FIELD);
+    for (size_t i = 0; i < length; i++) put_char(uint8_t(buffer[i]));
+    put_char_n(' ', width - unsigned(length));
+    put_char_n(CHAR_BACKSPACE, width);
+    set_attr(ATTR_NORMAL);
+    screen_printf("%-*s", int(width), buffer);
+}
+
+void set_pauses_continue(bool yes) {
+    pauses_continue = yes;
+}
+
 void pause_or_abort() {
     WindowState saved;
     save_window(&saved);
@@ -111,20 +155,40 @@ void pause_or_abort() {
     set_attr(ATTR_PAUSE);
     clear_window();
     screen_printf("Hit any key to continue, ESC to abort");
-    unsigned key = get_char();
+    unsigned key = pauses_continue ? CHAR_RETURN : get_char();
     if (key == CHAR_ESC) abort_by_user();
     clear_window();
     restore_window(&saved);
 }
 
-void fatal_exit(const char* message) {
+// The end of the whole program: the message alone on the screen.
+[[noreturn]] static void end_program(const char* message) {
     reset_screen();
     screen_printf("%s\n", message);
+    platform_end_message(message);
     platform_exit(1);
 }
 
+void fatal_exit(const char* message) {
+    if (platform_in_folder()) {
+        screen_printf("%s", message);
+        size_t length = strlen(message);
+        if (length == 0 || message[length - 1] != CHAR_LINE_FEED) new_line();
+        platform_end_folder();
+    }
+    end_program(message);
+}
+
 void abort_by_user() {
-    fatal_exit("Program terminated by user");
+    end_program("Program terminated by user");
+}
+
+unsigned error_lines_shown() {
+    return error_lines + screen_error_lines();
+}
+
+void note_error_line() {
+    error_lines++;
 }
 
 void abort_abnormally() {

@@ -31,6 +31,21 @@ void print_centred(unsigned row, const char* text);
 void prompt_field(char* buffer, unsigned width);
 unsigned prompt_choice(const char* allowed_keys);
 void pause_or_abort();
+// Ends the program with message (exit code 1).  Inside one folder's work
+// of a run over several folders only that work ends: the message is shown
+// in the window and the run goes on.
 [[noreturn]] void fatal_exit(const char* message);
 [[noreturn]] void abort_by_user();
 [[noreturn]] void abort_abnormally();
+
+// Answers given in advance by an unattended run's options.  A pause that
+// continues takes no key; a choice or a field with its answer given shows
+// it as if it was typed (answer 0 or null: the user is asked).
+void set_pauses_continue(bool yes);
+unsigned prompt_choice_answer(const char* allowed_keys, unsigned answer);
+void prompt_field_answer(char* buffer, unsigned width, const char* answer);
+
+// Error lines shown so far: output whose text starts with "ERROR" at the
+// start of a line (after blanks), or a line a program notes as one.
+unsigned error_lines_shown();
+void note_error_line();

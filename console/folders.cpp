@@ -1,0 +1,62 @@
+// One folder's turn in a run over several folders.
+#include "console/folders.h"
+#include <cstdio>
+#include "console/format.h"
+#include "console/screen.h"
+#include "platform/dos/dos.h"
+#include "platform/platform.h"
+
+enum : unsigned { SHOWN_PATH_MAX = 4096 * 4 + 1 };
+
+// A host path with its control bytes written as \xNN.
+static void shown(char* out, const char* path) {
+    size_t n = 0;
+    for (const unsigned char* p = (const unsigned char*)path; *p && n + 5 < SHOWN_PATH_MAX; p++) {
+        if (*p >= 32 && *p != 127)
+            out[n++] = char(*p);
+        else
+            n += (size_t)std::snprintf(out + n, 5, "\\x%02x", *p);
+    }
+    out[n] = 0;
+}
+
+static const char* problem(DosError rc) {
+    switch (rc) {
+        case DOS_FILE_NOT_FOUND: return "no such folder";
+        case DOS_PATH_NOT_FOUND: return "not a folder, or too deep for DOS";
+        case DOS_ACCESS_DENIED: return "not readable";
+        case DOS_INVALID_DRIVE: return "on no drive";
+        default: return "cannot be entered";
+    }
+}
+
+static bool enter_and_run(const char* host_path, const char* dos_name, void (*work)()) {
+    static char text[SHOWN_PATH_MAX];
+    shown(text, host_path);
+    DosError rc = dos_enter_folder(host_path);
+    if (rc != DOS_OK) {
+        screen_printf("ERROR: folder %s: %s\a\n", dos_name ? dos_name : text, problem(rc));
+        return false;
+    }
+    char dos_path[80];
+    dos_path[0] = char('A' + dos_current_drive());
+    dos_path[1] = ':';
+    dos_path[2] = '\\';
+    if (dos_current_directory(0, dos_path + 3) != DOS_OK) dos_path[3] = 0;
+    screen_printf("Folder %s as %s\n", text, dos_path);
+    return platform_run_folder(work);
+}
+
+bool run_in_host_folder(const char* host_path, void (*work)()) {
+    return enter_and_run(host_path, nullptr, work);
+}
+
+bool run_in_dos_folder(const char* dos_path, void (*work)()) {
+    static char host_path[4096];
+    DosError rc = dos_host_path(dos_path, host_path, sizeof host_path);
+    if (rc != DOS_OK) {
+        screen_printf("ERROR: folder %s: %s\a\n", dos_path, problem(rc));
+        return false;
+    }
+    return enter_and_run(host_path, dos_path, work);
+}
