@@ -8,6 +8,8 @@ uint8_t* work_buffer;
 char install_directory[DOS_DIRECTORY_SIZE];
 int8_t installed_major;
 int8_t installed_minor;
+InstallAnswers install_answers;
+unsigned long files_copied, files_failed;
 
 void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor) {
     if (std::memcmp(block + 3, "ZOL", 3) != 0) {

@@ -36,3 +36,18 @@ enum : unsigned { QUALIFY_BUFFER_SIZE = 128 };
 // out, a DOS_PATH_SIZE field: the name is cut where the path would
 // overflow.
 void build_file_path(char* out, const char* dir, const char* name);
+
+// Answers given by options for an unattended run; 0 or null: the user is
+// asked.  Choices are the keys ('1' to '3', 'Y', 'N').
+struct InstallAnswers {
+    const char* directory; // the directory field
+    unsigned choice;       // install ('1') or remove old files ('2')
+    unsigned network;      // '1' none, '2' NetBios, '3' Novell
+    unsigned view_readme;  // 'Y' or 'N'
+    unsigned print_readme; // 'Y' or 'N'
+    const char* print_name;
+};
+extern InstallAnswers install_answers;
+
+// Files copied, and copies that failed.
+extern unsigned long files_copied, files_failed;

@@ -15,16 +15,6 @@
 // user base starts with them all zero.
 const uint8_t USERBASE_FIXED_BYTES[24] = {};
 
-// Copies a string field that may lack its NUL into out (width + 1 bytes).
-static void field_text(char* out, const char* field, unsigned width) {
-    unsigned n = 0;
-    while (n < width && field[n] != '\0') {
-        out[n] = field[n];
-        n++;
-    }
-    out[n] = '\0';
-}
-
 // Zeroes the bytes behind the field's NUL; a field without one is left
 // as it is.
 static void clean_field(char* field, unsigned width) {
@@ -38,20 +28,6 @@ static void clean_record(UserRecord* r) {
     clean_field(r->aux_text, sizeof r->aux_text);
     std::memset(r->ext_area, 0, sizeof r->ext_area);
     std::memset(r->tail, 0, sizeof r->tail);
-}
-
-// Names compare as byte strings of unsigned bytes, at most 16 of them.
-// Insertion sort: stable, so equal names keep their stored order.
-static void sort_records(UserRecord* records, unsigned count) {
-    for (unsigned i = 1; i < count; i++) {
-        UserRecord r = records[i];
-        unsigned j = i;
-        while (j > 0 && std::strncmp(records[j - 1].name, r.name, sizeof r.name) > 0) {
-            records[j] = records[j - 1];
-            j--;
-        }
-        records[j] = r;
-    }
 }
 
 // Writes the upgraded user base beside the old one and puts it in place in
@@ -90,71 +66,23 @@ static void upgrade_userbase(const char* path, const uint8_t* old_header, const 
     if (dos_commit_temp(handle) != DOS_OK) screen_printf("ERROR: cannot write userbase file\a\n");
 }
 
-// Reads the user base and walks its users.  Returns after closing the file;
-// the global directory is the caller's.
+// Reads the user base and walks its users; an old-format user base is
+// upgraded after the walk.  The global directory is the caller's.
 static void walk_users(DirectoryAction action) {
     char path[DOS_PATH_SIZE];
-    uint16_t handle;
     build_file_path(path, install_directory, "ZOL.USR");
-    if (dos_open(path, DOS_READWRITE, &handle) != DOS_OK) {
-        screen_printf("No userbase file ZOL.USR found\n");
-        return;
-    }
-    screen_printf("\nReading user-base file ZOL.USR\n");
-
-    uint8_t header[USERBASE_HEADER_NEW];
-    UserRecord* records = nullptr;
-    bool old_format = false;
-    unsigned count = 0;
-    if (!read_exact(handle, header, 2)) {
-        screen_printf("ERROR: cannot read userbase header\a\n");
-        goto done;
-    }
-    if (get16(header) == USERBASE_MAGIC_OLD) {
-        old_format = true;
-    } else if (get16(header) != USERBASE_MAGIC_NEW) {
-        screen_printf("ERROR: Invalid userbase header\a\n");
-        goto done;
-    }
-    if (!read_exact(handle, header + 2,
-                    (old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2)) {
-        screen_printf("ERROR: cannot read userbase header\a\n");
-        goto done;
-    }
-    count = get16(header + 2);
-    // The walk runs once per run, so the block would last to the end of
-    // the process anyway; it is given back here so that a caller that walks
-    // more than once (the tests) does not pile up blocks.
-    if (count <= USERBASE_MAX_USERS)
-        records = static_cast<UserRecord*>(std::malloc(count ? count * USER_RECORD_SIZE : 1));
-    if (records == nullptr) {
-        screen_printf("ERROR: Not enough memory for user file\a\n");
-        goto done;
-    }
-    if (!read_exact(handle, records, count * USER_RECORD_SIZE)) {
-        screen_printf("ERROR: cannot read userbase file\a\n");
-        goto done;
-    }
-
-    sort_records(records, count);
-    for (unsigned i = 0; i < count; i++) {
+    UserBase base;
+    if (!read_userbase(path, DOS_READWRITE, &base)) return;
+    for (unsigned i = 0; i < base.count; i++) {
         char text[DOS_DIRECTORY_SIZE];
-        field_text(text, records[i].name, sizeof records[i].name);
+        field_text(text, base.records[i].name, sizeof base.records[i].name);
         screen_printf("\nChecking user %s\n", text);
-        if (old_format) clean_record(&records[i]);
-        field_text(text, records[i].directory, sizeof text - 1);
+        if (base.old_format) clean_record(&base.records[i]);
+        field_text(text, base.records[i].directory, sizeof text - 1);
         action(text);
     }
-    if (old_format) {
-        (void)dos_close(handle); // only read through this handle
-        upgrade_userbase(path, header, records, count);
-        std::free(records);
-        return;
-    }
-
-done:
-    (void)dos_close(handle); // only read through this handle
-    std::free(records);
+    if (base.old_format) upgrade_userbase(path, base.header, base.records, base.count);
+    std::free(base.records);
 }
 
 void walk_userbase(DirectoryAction action) {

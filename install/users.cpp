@@ -1,0 +1,110 @@
+// Reading and sorting the user base ZOL.USR.
+#include "install/users.h"
+#include <cstdlib>
+#include <cstring>
+#include "console/binary.h"
+#include "console/format.h"
+#include "install/state.h"
+#include "platform/dos/dos.h"
+
+void field_text(char* out, const char* field, unsigned width) {
+    unsigned n = 0;
+    while (n < width && field[n] != '\0') {
+        out[n] = field[n];
+        n++;
+    }
+    out[n] = '\0';
+}
+
+// Names compare as byte strings of unsigned bytes, at most 16 of them.
+// Insertion sort: stable, so equal names keep their stored order.
+static void sort_records(UserRecord* records, unsigned count) {
+    for (unsigned i = 1; i < count; i++) {
+        UserRecord r = records[i];
+        unsigned j = i;
+        while (j > 0 && std::strncmp(records[j - 1].name, r.name, sizeof r.name) > 0) {
+            records[j] = records[j - 1];
+            j--;
+        }
+        records[j] = r;
+    }
+}
+
+bool read_userbase(const char* path, unsigned mode, UserBase* base) {
+    uint16_t handle;
+    base->records = nullptr;
+    base->count = 0;
+    base->old_format = false;
+    if (dos_open(path, mode, &handle) != DOS_OK) {
+        screen_printf("No userbase file ZOL.USR found\n");
+        return false;
+    }
+    screen_printf("\nReading user-base file ZOL.USR\n");
+
+    uint8_t* header = base->header;
+    unsigned count = 0;
+    if (!read_exact(handle, header, 2)) {
+        screen_printf("ERROR: cannot read userbase header\a\n");
+        goto failed;
+    }
+    if (get16(header) == USERBASE_MAGIC_OLD) {
+        base->old_format = true;
+    } else if (get16(header) != USERBASE_MAGIC_NEW) {
+        screen_printf("ERROR: Invalid userbase header\a\n");
+        goto failed;
+    }
+    if (!read_exact(handle, header + 2,
+                    (base->old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2)) {
+        screen_printf("ERROR: cannot read userbase header\a\n");
+        goto failed;
+    }
+    count = get16(header + 2);
+    // The walk runs once per run, so the block would last to the end of
+    // the process anyway; it is given back after the walk so that a caller
+    // that walks more than once (the tests) does not pile up blocks.
+    if (count <= USERBASE_MAX_USERS)
+        base->records = static_cast<UserRecord*>(std::malloc(count ? count * USER_RECORD_SIZE : 1));
+    if (base->records == nullptr) {
+        screen_printf("ERROR: Not enough memory for user file\a\n");
+        goto failed;
+    }
+    if (!read_exact(handle, base->records, count * USER_RECORD_SIZE)) {
+        screen_printf("ERROR: cannot read userbase file\a\n");
+        goto failed;
+    }
+    (void)dos_close(handle); // only read through this handle
+    sort_records(base->records, count);
+    base->count = count;
+    return true;
+
+failed:
+    (void)dos_close(handle); // only read through this handle
+    std::free(base->records);
+    base->records = nullptr;
+    return false;
+}
+
+bool users_directory_fits(const char* directory) {
+    return std::strlen(directory) <= 62;
+}
+
+void walk_user_folders(const char* directory, void (*action)(const char* folder)) {
+    char prefix[DOS_DIRECTORY_SIZE], path[DOS_PATH_SIZE];
+    std::strcpy(prefix, directory);
+    size_t n = std::strlen(prefix);
+    if (n == 0 || (prefix[n - 1] != '\\' && prefix[n - 1] != ':')) std::strcat(prefix, "\\");
+    build_file_path(path, prefix, "ZOL.USR");
+    UserBase base;
+    if (read_userbase(path, DOS_READ, &base)) {
+        for (unsigned i = 0; i < base.count; i++) {
+            char text[DOS_DIRECTORY_SIZE];
+            field_text(text, base.records[i].name, sizeof base.records[i].name);
+            screen_printf("\nChecking user %s\n", text);
+            field_text(text, base.records[i].directory, sizeof text - 1);
+            action(text);
+        }
+        std::free(base.records);
+    }
+    screen_printf("\nChecking global directory\n");
+    action(prefix);
+}

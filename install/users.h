@@ -1,0 +1,48 @@
+// The user base ZOL.USR: its reading and sorting, shared by the installer's
+// walk and by the runs of calmove and posttidy over every user's folder.
+#pragma once
+#include <cstdint>
+
+// ZOL.USR: a header (16 bytes in the old format, 32 in the new) followed by
+// user_count records of 128 bytes.
+enum : uint16_t { USERBASE_MAGIC_OLD = 0x5DD5, USERBASE_MAGIC_NEW = 0x8019 };
+enum : unsigned {
+    USERBASE_HEADER_OLD = 16,
+    USERBASE_HEADER_NEW = 32,
+    USER_RECORD_SIZE = 128,
+    USERBASE_MAX_USERS = 511, // the record block stays below 64 KiB
+};
+
+struct UserRecord {
+    char name[16];
+    char directory[64];
+    char aux_text[32];
+    uint8_t ext_area[12];
+    uint8_t tail[4];
+};
+static_assert(sizeof(UserRecord) == USER_RECORD_SIZE);
+
+// A user base as read: its header, and its records sorted by name.
+struct UserBase {
+    uint8_t header[USERBASE_HEADER_NEW];
+    bool old_format;
+    UserRecord* records; // a block of count records, for free()
+    unsigned count;
+};
+
+// Reads the user base at path (opened with the DOS mode given), printing
+// the walk's messages ("No userbase file ZOL.USR found", the reading line,
+// the errors), and sorts its records by name.  False when there are no
+// users to walk (the file is then closed and nothing is held).
+bool read_userbase(const char* path, unsigned mode, UserBase* base);
+
+// Copies a string field that may lack its NUL into out (width + 1 bytes).
+void field_text(char* out, const char* field, unsigned width);
+
+// The folders of a user base's walk, as the installer visits them: every
+// user's directory in name order ("\nChecking user %s\n" before each), then
+// the directory itself ("\nChecking global directory\n").  directory is a
+// DOS path of at most 62 characters; the user base is only read.
+void walk_user_folders(const char* directory, void (*action)(const char* folder));
+// Whether a directory fits the walk (at most 62 characters).
+bool users_directory_fits(const char* directory);
