@@ -97,6 +97,7 @@ void parse_appointment_line(uint16_t day, char* line) {
         insert_appointment(day, hour, minute, marked, text);
         return;
     }
+    appointment_counts.no_time++;
 }
 
 void parse_day_block(uint16_t day, char* block, unsigned length) {

@@ -1,6 +1,7 @@
 // The year file store.  Every record access is one seek and one 64-byte
 // transfer; only the header stays in memory while a file is open.
 #include "calmove/yearfile.h"
+#include <cstdlib>
 #include <cstring>
 #include "calmove/daynum.h"
 #include "console/binary.h"
@@ -17,6 +18,35 @@ static uint8_t scratch_buffer[RECORD_SIZE];
 // Free slots taken since the open: a free list that leads back to one of
 // them is damaged, and taking the slot again would overwrite a record.
 static uint8_t free_taken[65536 / 8];
+
+bool year_file_dry_run;
+AppointmentCounts appointment_counts;
+// A dry run's copy of the year file.
+static uint8_t* memory_file;
+static size_t memory_size, memory_capacity;
+
+static bool memory_reserve(size_t size) {
+    if (size <= memory_capacity) return true;
+    size_t capacity = memory_capacity ? memory_capacity : 65536;
+    while (capacity < size) capacity *= 2;
+    uint8_t* grown = static_cast<uint8_t*>(realloc(memory_file, capacity));
+    if (!grown) return false;
+    memory_file = grown;
+    memory_capacity = capacity;
+    return true;
+}
+
+// Reads the whole open file into the dry run's copy.
+static bool memory_load(uint16_t handle) {
+    memory_size = 0;
+    for (;;) {
+        if (!memory_reserve(memory_size + 16384)) return false;
+        unsigned done = 0;
+        if (dos_read(handle, memory_file + memory_size, 16384, &done) != DOS_OK) return false;
+        if (done == 0) return true;
+        memory_size += done;
+    }
+}
 
 static const char read_error[] = "New appointment file read error\n";
 static const char write_error[] = "New appointment file write error\n";
@@ -94,6 +124,12 @@ static void encode_appointment(const AppointmentRecord* r, uint8_t* b) {
 static void read_record(uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     if (n > header.record_count) fatal_exit(read_error);
+    if (year_file_dry_run) {
+        size_t at = size_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE;
+        if (at + RECORD_SIZE > memory_size) fatal_exit(read_error);
+        memcpy(buffer, memory_file + at, RECORD_SIZE);
+        return;
+    }
     uint32_t position;
     if (dos_seek(year_handle, int32_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
                  &position) != 0 ||
@@ -103,6 +139,14 @@ static void read_record(uint8_t* buffer, uint16_t n) {
 
 static void write_record(const uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
+    if (year_file_dry_run) {
+        size_t at = size_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE;
+        if (!memory_reserve(at + RECORD_SIZE)) fatal_exit(write_error);
+        if (at > memory_size) memset(memory_file + memory_size, 0, at - memory_size);
+        memcpy(memory_file + at, buffer, RECORD_SIZE);
+        if (at + RECORD_SIZE > memory_size) memory_size = at + RECORD_SIZE;
+        return;
+    }
     uint32_t position;
     if (dos_seek(year_handle, int32_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
                  &position) != 0 ||
@@ -144,6 +188,14 @@ static void not_a_year_file(const char* name) {
     screen_printf("  ERROR: file %s is not a year file\a\n", name);
 }
 
+// The header of a new, empty year file.
+static void start_header(unsigned year) {
+    memset(&header, 0, sizeof header);
+    header.magic = YEAR_FILE_MAGIC;
+    header.year = (uint16_t)year;
+    header.first_day = date_to_day_number(1, 1, (uint16_t)year);
+}
+
 int open_year_file(unsigned year) {
     char name[16];
     buffer_printf(name, "AP%04d.ZOL", int(year));
@@ -155,7 +207,14 @@ int open_year_file(unsigned year) {
     uint16_t handle;
     int rc = dos_open(name, DOS_READ, &handle);
     if (rc == DOS_OK) {
-        rc = dos_read(handle, bytes, sizeof bytes, &done);
+        // A dry run takes its copy of the file here.
+        if (year_file_dry_run) {
+            rc = memory_load(handle) ? DOS_OK : DOS_ACCESS_DENIED;
+            done = memory_size < sizeof bytes ? unsigned(memory_size) : unsigned(sizeof bytes);
+            if (done) memcpy(bytes, memory_file, done);
+        } else {
+            rc = dos_read(handle, bytes, sizeof bytes, &done);
+        }
         (void)dos_close(handle); // only read: nothing to lose
         if (rc != DOS_OK) {
             screen_printf("  ERROR: cannot read file %s\a\n", name);
@@ -168,6 +227,18 @@ int open_year_file(unsigned year) {
     } else if (rc != DOS_FILE_NOT_FOUND) {
         screen_printf("  ERROR: cannot open/create file %s\a\n", name);
         return -1;
+    } else {
+        memory_size = 0;
+    }
+
+    if (year_file_dry_run) {
+        if (done == 0) {
+            start_header(year);
+        } else {
+            decode_header(bytes, &header);
+        }
+        memset(free_taken, 0, sizeof free_taken);
+        return 0;
     }
 
     if (dos_create_temp(name, true, &year_handle) != 0) {
@@ -183,12 +254,7 @@ int open_year_file(unsigned year) {
         return -1;
     }
     switch (header_kind(bytes, done)) {
-        case HEADER_NONE:
-            memset(&header, 0, sizeof header);
-            header.magic = YEAR_FILE_MAGIC;
-            header.year = uint16_t(year);
-            header.first_day = date_to_day_number(1, 1, uint16_t(year));
-            break;
+        case HEADER_NONE: start_header(year); break;
         case HEADER_FOREIGN:
             not_a_year_file(name);
             dos_discard_temp(year_handle);
@@ -203,7 +269,10 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
                         const char* text) {
     if (text[0] == 0) return;
     int16_t i = int16_t(uint16_t(day - header.first_day));
-    if (i < 0 || i > 365) return;
+    if (i < 0 || i > 365) {
+        appointment_counts.outside_year++;
+        return;
+    }
 
     uint8_t bytes[RECORD_SIZE];
     uint16_t d = header.day_index[i];
@@ -235,8 +304,10 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
         decode_appointment(bytes, &walk_buffer);
         if (walk_buffer.start_hour == hour && walk_buffer.end_hour == hour &&
             walk_buffer.start_minute == minute && walk_buffer.end_minute == minute &&
-            strncmp(walk_buffer.text, appointment_buffer.text, sizeof walk_buffer.text) == 0)
+            strncmp(walk_buffer.text, appointment_buffer.text, sizeof walk_buffer.text) == 0) {
+            appointment_counts.duplicate++;
             return;
+        }
         if (walk_buffer.start_hour * 64u + walk_buffer.start_minute > hour * 64 + minute) break;
         prev = cur;
         cur = walk_buffer.next;
@@ -259,9 +330,14 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
     write_record(bytes, n);
     encode_day(&day_buffer, bytes);
     write_record(bytes, d);
+    appointment_counts.stored++;
 }
 
 void close_year_file() {
+    if (year_file_dry_run) {
+        memory_size = 0;
+        return;
+    }
     uint8_t bytes[YEAR_HEADER_SIZE];
     encode_header(&header, bytes);
     uint32_t position;

@@ -53,6 +53,17 @@ struct AppointmentRecord {
     char text[APPOINTMENT_TEXT_MAX + 1]; // 14
 };
 
+// A dry run creates and changes no file: the year file is read whole into
+// memory and every insertion goes to that copy.
+extern bool year_file_dry_run;
+
+// What became of the appointments parsed: stored, or not stored for want
+// of a time (counted by the conversion), as a duplicate or outside the year.
+struct AppointmentCounts {
+    unsigned long stored, no_time, duplicate, outside_year;
+};
+extern AppointmentCounts appointment_counts;
+
 // Opens the year's file and loads its header: 0, or -1 with the message
 // printed.  The file is changed all at once: the work goes to a temporary
 // copy that close_year_file puts in its place.

@@ -15,10 +15,12 @@ void copy_file(const char* source_path, const char* target_path) {
     uint16_t source, target;
     if (dos_open(source_path, DOS_READ, &source) != 0) {
         screen_printf("ERROR: File not found\a\n");
+        files_failed++;
         return;
     }
     if (dos_create_temp(target_path, false, &target) != 0) {
         screen_printf("ERROR: Cannot create file %s\a\n", target_path);
+        files_failed++;
         (void)dos_close(source); // only read: nothing to lose
         return;
     }
@@ -40,10 +42,15 @@ void copy_file(const char* source_path, const char* target_path) {
     if (whole) {
         // Without the source's date and time the copy keeps its own.
         (void)copy_file_time(source, target);
-        if (dos_commit_temp(target) != 0) screen_printf("ERROR: cannot write to file\a");
+        whole = dos_commit_temp(target) == 0;
+        if (!whole) screen_printf("ERROR: cannot write to file");
     } else {
         dos_discard_temp(target);
     }
+    if (whole)
+        files_copied++;
+    else
+        files_failed++;
     (void)dos_close(source); // only read: nothing to lose
 }
 
@@ -83,7 +90,7 @@ static unsigned ask_network() {
     screen_printf("    IBM PC-NET, 3-COM, CBIS, LanTanstic, TOPS\n\n");
     screen_printf("(3) Novell network\n\n");
     screen_printf("Your selection: ");
-    return prompt_choice(NETWORK_ANSWERS);
+    return prompt_choice_answer(NETWORK_ANSWERS, install_answers.network);
 }
 
 static void copy_row(const CopyRow& row, unsigned network) {

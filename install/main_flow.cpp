@@ -98,7 +98,7 @@ unsigned prompt_install_choice() {
     screen_printf("    Deletes only the ZOL software previous to ZOL 4.90.\n");
     screen_printf("    Does not delete any data, just program files\n\n");
     screen_printf("Your choice: ");
-    return prompt_choice("12");
+    return prompt_choice_answer("12", install_answers.choice);
 }
 
 int install_main() {
@@ -125,7 +125,7 @@ int install_main() {
     set_window(15, 3, 15, 50);
     screen_printf("Enter directory in which to install ZOL:\n");
     char entry[DIRECTORY_ENTRY_MAX + 1] = "C:\\ZOL";
-    prompt_field(entry, DIRECTORY_ENTRY_MAX);
+    prompt_field_answer(entry, DIRECTORY_ENTRY_MAX, install_answers.directory);
 
     set_install_directory(entry);
     probe_installed_version();
@@ -140,5 +140,5 @@ int install_main() {
         remove_old_version();
     }
     reset_screen();
-    return 0;
+    return error_lines_shown() ? 3 : 0;
 }

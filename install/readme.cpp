@@ -59,6 +59,7 @@ static bool open_readme(uint16_t* handle) {
     build_file_path(path, install_directory, "README.DOC");
     if (dos_open(path, DOS_READ | DOS_TEXT, handle) == DOS_OK) return true;
     screen_printf("Cannot open file README.DOC");
+    note_error_line();
     pause_or_abort();
     return false;
 }
@@ -66,7 +67,7 @@ static bool open_readme(uint16_t* handle) {
 void view_readme() {
     show_title_bar();
     screen_printf("Do you wish to view README.DOC file now? (Y/N) ");
-    if (prompt_choice("NY") == 'N') return;
+    if (prompt_choice_answer("NY", install_answers.view_readme) == 'N') return;
     uint16_t handle;
     if (!open_readme(&handle)) return;
     set_window(2, 20, 4, 75);
@@ -95,10 +96,10 @@ void view_readme() {
 void print_readme() {
     show_title_bar();
     screen_printf("Do you wish to print README.DOC? (Y/N) ");
-    if (prompt_choice("NY") == 'N') return;
+    if (prompt_choice_answer("NY", install_answers.print_readme) == 'N') return;
     screen_printf("Enter output device or file (LPT1,LPT2,LPT3...): ");
     char output_name[OUTPUT_NAME_MAX + 1] = "LPT1";
-    prompt_field(output_name, OUTPUT_NAME_MAX);
+    prompt_field_answer(output_name, OUTPUT_NAME_MAX, install_answers.print_name);
     screen_printf("\n\nPrinting...\n");
 
     uint16_t readme, output;
@@ -106,6 +107,7 @@ void print_readme() {
     if (dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output) != DOS_OK) {
         (void)dos_close(readme); // only read: nothing to lose
         screen_printf("Error writing to device\n");
+        note_error_line();
         pause_or_abort();
         return;
     }

@@ -4,6 +4,8 @@
 #include "platform/dos/dos.h"
 
 MessageList message_list;
+bool tidy_dry_run;
+unsigned long messages_deleted, messages_kept;
 
 enum : unsigned {
     MAILBOX_HEADER_SIZE = 16,
@@ -56,9 +58,20 @@ void check_message_file(const char* name) {
     int32_t n = message_number(name);
     if (n < 0) return;
     for (unsigned i = 0; i < message_list.count; i++)
-        if (message_list.number[i] == n) return;
+        if (message_list.number[i] == n) {
+            messages_kept++;
+            return;
+        }
+    if (tidy_dry_run) {
+        screen_printf("Would delete message %ld (%s)\n", n, name);
+        messages_deleted++;
+        return;
+    }
     screen_printf("Deleting message %ld\n", n);
-    if (dos_delete(name) != DOS_OK) screen_printf("  ERROR: cannot delete file %s\a\n", name);
+    if (dos_delete(name) != DOS_OK)
+        screen_printf("  ERROR: cannot delete file %s\a\n", name);
+    else
+        messages_deleted++;
 }
 
 // A search that failed: the files it did not list are unknown.  True when

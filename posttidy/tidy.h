@@ -18,6 +18,11 @@ struct MessageList {
 
 extern MessageList message_list;
 
+// A dry run deletes nothing: it says which message files it would delete.
+extern bool tidy_dry_run;
+// Message files deleted (in a dry run: to be deleted) and kept.
+extern unsigned long messages_deleted, messages_kept;
+
 // The two passes over the current directory: every mailbox first, then
 // every message file.
 void tidy_mail_directory();

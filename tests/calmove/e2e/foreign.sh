@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # calmove where a year file's name is held by another file: reported, not
-# written over.
+# written over; exit 3 (error lines shown).
 # Usage: foreign.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
 bin=$1 src=$2
@@ -18,7 +18,7 @@ e2e_expect_row_start 7 "║   Converting file: AP041990.ZOL"
 e2e_expect_row_start 8 "║     ERROR: file AP1990.ZOL is not a year file"
 e2e_expect_row_start 9 "║                      "
 e2e_keys Enter
-e2e_expect_exit 0
+e2e_expect_exit 3
 e2e_expect_folder "$fixture" "$converted"
 [ "$(cat "$fixture/AP1990.ZOL")" = "not a year file" ] || e2e_fail "AP1990.ZOL was written over"
 e2e_expect_bytes "$want1991" "$fixture/AP1991.ZOL"

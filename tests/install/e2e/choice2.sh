@@ -63,7 +63,8 @@ got=$(echo "$screen" | sed -n '4,22p' | sed 's/^║    //; s/ *║$//' | sed -e 
 $got"
 echo "$screen" | sed -n 1p | grep -q '^ZOL Install 4.90' || e2e_fail "no title bar"
 e2e_keys Enter
-e2e_expect_exit 0
+# The module that could not be deleted is an error line: exit code 3.
+e2e_expect_exit 3
 
 e2e_expect_folder "$c/USERS/ANN" "DATA.ZOL EMAIL.ZOL ZOL.CF5 "
 e2e_expect_folder "$c/USERS/ZED" "LOCKED.BIN "

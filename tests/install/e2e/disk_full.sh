@@ -41,7 +41,7 @@ e2e_screen | grep -q "^ *║ *SHEET\.MOD     ERROR: cannot write to file" ||
 [ "$(e2e_screen | grep -c ERROR)" = 1 ] || e2e_fail "more than the one error"
 install_through_users "Configure file is good"
 install_decline_readme
-e2e_expect_exit 0
+e2e_expect_exit 3
 
 # Every earlier file is still there; SHEET.MOD, the data files, the user
 # base and the configuration are as they were; the other product files are

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # posttidy on a mailbox short of its records: reported, nothing deleted,
-# exit 0.
+# exit 3 (error lines shown).
 # Usage: partial.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
 bin=$1 src=$2
@@ -23,6 +23,6 @@ e2e_expect_row_start 6 "║     ERROR: mailbox not read in full, no message dele
 e2e_expect_row_start 7 "║                    "
 e2e_screen | grep -qF "Deleting" && e2e_fail "a message was deleted"
 e2e_keys Enter
-e2e_expect_exit 0
+e2e_expect_exit 3
 e2e_expect_folder "$fixture" "$all"
 echo "posttidy e2e partial: ok"
