@@ -155,7 +155,7 @@ void pause_or_abort() {
     set_attr(ATTR_PAUSE);
     clear_window();
     screen_printf("Hit any key to continue, ESC to abort");
-    unsigned key = pauses_continue ? CHAR_RETURN : get_char();
+    unsigned key = pauses_continue ? unsigned(CHAR_RETURN) : get_char();
     if (key == CHAR_ESC) abort_by_user();
     clear_window();
     restore_window(&saved);
