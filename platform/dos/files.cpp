@@ -25,6 +25,8 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
             DosHandle* h = &handles[i];
             h->fd = -1;
             h->mode = 0;
+            h->positioned = false;
+            h->position = 0;
             h->child = 0;
             h->time_pending = false;
             h->ahead = 0;
@@ -72,6 +74,10 @@ static DosError open_file(const DosTarget& t, int flags, mode_t perms, unsigned 
     h->kind = HANDLE_FILE;
     h->fd = fd;
     h->mode = mode;
+    // pwrite ignores the offset of a file opened for appending, and a pipe
+    // or device has none.
+    h->positioned =
+        !(mode & DOS_TEXT) && !(flags & O_APPEND) && (!t.exists || S_ISREG(t.st.st_mode));
     return DOS_OK;
 }
 
@@ -124,6 +130,17 @@ size_t dos_write_all(int fd, const void* buffer, size_t count) {
     size_t done = 0;
     while (done < count) {
         ssize_t n = host->write(fd, p + done, count - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+static size_t write_all_at(int fd, const void* buffer, size_t count, off_t offset) {
+    const char* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = host->pwrite(fd, p + done, count - done, offset + off_t(done));
         if (n <= 0) break;
         done += size_t(n);
     }
@@ -212,7 +229,9 @@ DosError dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done)
     unsigned char* p = static_cast<unsigned char*>(buffer);
     unsigned total = 0;
     while (total < count) {
-        ssize_t n = host->read(h->fd, p + total, count - total);
+        ssize_t n = h->positioned
+                        ? host->pread(h->fd, p + total, count - total, h->position + off_t(total))
+                        : host->read(h->fd, p + total, count - total);
         if (n < 0) {
             if (total == 0) return DOS_ACCESS_DENIED;
             break;
@@ -220,6 +239,7 @@ DosError dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done)
         if (n == 0) break;
         total += unsigned(n);
     }
+    if (h->positioned) h->position += off_t(total);
     *done = total;
     return DOS_OK;
 }
@@ -268,8 +288,13 @@ DosError dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned
         h->time_pending = false;
     }
     const unsigned char* p = static_cast<const unsigned char*>(buffer);
-    *done = (h->mode & DOS_TEXT) ? write_text(h->fd, p, count)
-                                 : unsigned(dos_write_all(h->fd, p, count));
+    if (h->positioned) {
+        *done = unsigned(write_all_at(h->fd, p, count, h->position));
+        h->position += off_t(*done);
+    } else {
+        *done = (h->mode & DOS_TEXT) ? write_text(h->fd, p, count)
+                                     : unsigned(dos_write_all(h->fd, p, count));
+    }
     return DOS_OK;
 }
 
@@ -281,6 +306,20 @@ DosError dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* positio
     if (h->kind == HANDLE_IMAGE) return dos_image_seek(h, offset, origin, position);
     if (h->kind != HANDLE_FILE) {
         if (position) *position = 0;
+        return DOS_OK;
+    }
+    if (h->positioned) {
+        // Only the position moves, checked as lseek would check it.
+        off_t base = h->position;
+        if (origin == DOS_SEEK_SET) base = 0;
+        if (origin == DOS_SEEK_END) {
+            struct stat st;
+            if (host->fstat(h->fd, &st) != 0) return DOS_ACCESS_DENIED;
+            base = st.st_size;
+        }
+        if (base + offset < 0) return DOS_ACCESS_DENIED;
+        h->position = base + offset;
+        if (position) *position = uint32_t(h->position);
         return DOS_OK;
     }
     off_t off = offset;

@@ -35,6 +35,13 @@ static ssize_t sys_write(int fd, const void* buffer, size_t count) {
     return n;
 }
 
+static ssize_t sys_pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    ssize_t n;
+    do n = ::pwrite(fd, buffer, count, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 static int sys_rename(const char* from, const char* to, unsigned flags) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
 }
@@ -59,6 +66,7 @@ constinit const HostOps host_system = {
     .read = sys_read,
     .pread = sys_pread,
     .write = sys_write,
+    .pwrite = sys_pwrite,
     .lseek = ::lseek,
     .close = ::close,
     .fsync = ::fsync,

@@ -23,6 +23,9 @@
     X(PREAD, pread, ssize_t, (int fd, void* buffer, size_t count, off_t offset),                  \
       (fd, buffer, count, offset))                                                                \
     X(WRITE, write, ssize_t, (int fd, const void* buffer, size_t count), (fd, buffer, count))     \
+    /* pwrite(2); EINTR retried. */                                                               \
+    X(PWRITE, pwrite, ssize_t, (int fd, const void* buffer, size_t count, off_t offset),          \
+      (fd, buffer, count, offset))                                                                \
     X(SEEK, lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))               \
     /* A failed close still releases the descriptor. */                                           \
     X(CLOSE, close, int, (int fd), (fd))                                                          \

@@ -78,6 +78,10 @@ struct DosHandle {
     int kind;
     int fd;
     unsigned mode;
+    // A binary regular file keeps its position here and moves its data with
+    // pread and pwrite at it; text mode and devices use the host's offset.
+    bool positioned;
+    off_t position;
     pid_t child;       // HANDLE_LPT_PIPE: the spooler
     bool time_pending; // a set time to apply at the close
     struct timespec time;

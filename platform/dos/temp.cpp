@@ -38,7 +38,6 @@ static DosError copy_contents(const char* from, int to) {
         }
     }
     host->close(fd);
-    if (rc == DOS_OK && host->lseek(to, 0, SEEK_SET) < 0) rc = DOS_ACCESS_DENIED;
     return rc;
 }
 
@@ -94,6 +93,7 @@ DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handl
         return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
     }
     h->fd = fd;
+    h->positioned = true; // from 0, also after a copy of the contents
     if (t.exists) {
         // The replacement keeps the target's owner and permissions.
         host->fchown(fd, st.st_uid, st.st_gid);

@@ -235,7 +235,7 @@ static Bytes one_day_file() {
 
 TEST_F(YearFileTest, HeaderThatCannotBeWrittenLeavesTheFileAsItWas) {
     Bytes before = one_day_file();
-    const FaultOp ops[] = {FAULT_WRITE, FAULT_SEEK, FAULT_FSYNC, FAULT_RENAME};
+    const FaultOp ops[] = {FAULT_WRITE, FAULT_PWRITE, FAULT_FSYNC, FAULT_RENAME};
     for (FaultOp op : ops) {
         write_file("AP1990.ZOL", before);
         reset_screen();
@@ -255,7 +255,7 @@ TEST_F(YearFileTest, EveryFailedHostCallOfTheOpenLeavesTheFile) {
     Bytes before = one_day_file();
     write_file("AP1990.ZOL", before);
     std::set<std::string> seen;
-    for (FaultOp op : {FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_SEEK}) {
+    for (FaultOp op : {FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_PREAD}) {
         for (int skip = 0;; skip++) {
             ASSERT_LT(skip, 50);
             reset_screen();
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ReadFault", no_damage, FAULT_READ, 0, 5, 1, READ_ERROR},
         FatalCase{"WriteFaultFirst", no_damage, FAULT_WRITE, 0, 5, 1, WRITE_ERROR},
         FatalCase{"WriteFaultLater", no_damage, FAULT_WRITE, 7, 5, 5, WRITE_ERROR},
-        FatalCase{"SeekFault", no_damage, FAULT_SEEK, 0, 5, 1, READ_ERROR},
+        FatalCase{"WalkReadFault", no_damage, FAULT_PREAD, 1, 5, 1, READ_ERROR},
         FatalCase{"Truncated", truncated, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
         FatalCase{"SelfLoop", self_loop, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
         FatalCase{"TwoLoop", two_loop, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},

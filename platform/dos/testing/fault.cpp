@@ -51,7 +51,8 @@ ZOL_HOST_CALLS(ZOL_FAULT_WRAP)
 #undef ZOL_FAULT_WRAP
 
 // The calls whose failure differs: close and closedir release what they
-// close all the same; posix_spawnp returns the error number.
+// close all the same; posix_spawnp returns the error number; pread and
+// pwrite (below).
 int fault_close_releasing(int fd) {
     if (fault_fails(FAULT_CLOSE)) {
         int err = errno;
@@ -78,6 +79,20 @@ int fault_spawnp_error(pid_t* pid, const char* file, const posix_spawn_file_acti
     return host_system.spawnp(pid, file, actions, attrs, argv, envp);
 }
 
+// A transfer at an offset is a transfer: pread and pwrite count and fail
+// as read and write too, besides under their own names.
+ssize_t fault_pread_as_read(int fd, void* buffer, size_t count, off_t offset) {
+    bool positioned = fault_fails(FAULT_PREAD);
+    if (fault_fails(FAULT_READ) || positioned) return -1;
+    return host_system.pread(fd, buffer, count, offset);
+}
+
+ssize_t fault_pwrite_as_write(int fd, const void* buffer, size_t count, off_t offset) {
+    bool positioned = fault_fails(FAULT_PWRITE);
+    if (fault_fails(FAULT_WRITE) || positioned) return -1;
+    return host_system.pwrite(fd, buffer, count, offset);
+}
+
 void fault_install() {
     if (host == &fault_table) return;
 #define ZOL_FAULT_ENTRY(NAME, name, result, params, args) fault_table.name = fault_##name;
@@ -86,6 +101,8 @@ void fault_install() {
     fault_table.close = fault_close_releasing;
     fault_table.closedir = fault_closedir_releasing;
     fault_table.spawnp = fault_spawnp_error;
+    fault_table.pread = fault_pread_as_read;
+    fault_table.pwrite = fault_pwrite_as_write;
     host = &fault_table;
 }
 

@@ -12,7 +12,13 @@
 //                 copy_existing fails with 5.
 //   FAULT_WRITE   dos_write returns DOS_OK with a short count (the bytes
 //                 written before the failure); ENOSPC and EFBIG alike.
-//   FAULT_SEEK    dos_seek returns 5.
+//                 FAULT_READ and FAULT_WRITE fail and count the positioned
+//                 transfers (pread, pwrite) too; FAULT_PREAD and FAULT_PWRITE
+//                 only those.  Binary reads and writes of files move at the
+//                 handle's own position; text mode and devices use read and
+//                 write.
+//   FAULT_SEEK    a text-mode dos_seek returns 5; binary files keep their
+//                 position in the handle and seek without a host call.
 //   FAULT_CLOSE   dos_close returns 5; the handle is closed all the same.
 //                 dos_commit_temp fails and the target stays as it was.
 //   FAULT_FSYNC   dos_commit_temp fails (5) and the target stays as it was.

@@ -121,13 +121,85 @@ TEST_F(DosFaults, RealFileSizeLimitIsAShortCount) {
     EXPECT_EQ(dos_close(h), DOS_OK);
 }
 
+// A failed or short transfer moves a binary handle's position by the bytes
+// it moved, no more.
+TEST_F(DosFaults, PositionsAfterFailedAndShortTransfers) {
+    make_file("F.DAT", "0123456789");
+    uint16_t h;
+    ASSERT_EQ(dos_open("F.DAT", DOS_READWRITE, &h), DOS_OK);
+    uint32_t pos;
+    ASSERT_EQ(dos_seek(h, 2, DOS_SEEK_SET, &pos), DOS_OK);
+    char buffer[8];
+    unsigned done;
+    fault_set(FAULT_PREAD, 0, EIO);
+    EXPECT_EQ(dos_read(h, buffer, 4, &done), DOS_ACCESS_DENIED);
+    fault_set(FAULT_PWRITE, 0, ENOSPC);
+    EXPECT_EQ(dos_write(h, "xyz", 3, &done), DOS_OK);
+    EXPECT_EQ(done, 0u);
+    ASSERT_EQ(dos_read(h, buffer, 4, &done), DOS_OK);
+    EXPECT_EQ(std::string(buffer, done), "2345");
+
+    struct rlimit saved, limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit = saved;
+    limit.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    unsigned first, second;
+    int rc = dos_write(h, "abcd", 4, &first);
+    int rc2 = dos_write(h, "e", 1, &second);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(rc, DOS_OK);
+    EXPECT_EQ(first, 2u);
+    EXPECT_EQ(rc2, DOS_OK);
+    EXPECT_EQ(second, 0u);
+    ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_CUR, &pos), DOS_OK);
+    EXPECT_EQ(pos, 8u);
+    ASSERT_EQ(dos_read(h, buffer, 8, &done), DOS_OK);
+    EXPECT_EQ(std::string(buffer, done), "89");
+    EXPECT_EQ(dos_close(h), DOS_OK);
+    EXPECT_EQ(host_contents("F.DAT"), "012345ab89");
+}
+
+// A record access of a binary file, a seek and a transfer, is one host
+// call; text mode still reads at the host's offset.
+TEST_F(DosFaults, ARecordAccessIsOneHostCall) {
+    make_file("REC.DAT", std::string(128, 'r'));
+    uint16_t h;
+    ASSERT_EQ(dos_open("REC.DAT", DOS_READWRITE, &h), DOS_OK);
+    fault_clear();
+    uint32_t pos;
+    char record[64];
+    unsigned done;
+    ASSERT_EQ(dos_seek(h, 64, DOS_SEEK_SET, &pos), DOS_OK);
+    ASSERT_EQ(dos_read(h, record, 64, &done), DOS_OK);
+    ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_SET, &pos), DOS_OK);
+    ASSERT_EQ(dos_write(h, record, 64, &done), DOS_OK);
+    EXPECT_EQ(fault_calls(FAULT_SEEK), 0);
+    EXPECT_EQ(fault_calls(FAULT_PREAD), 1);
+    EXPECT_EQ(fault_calls(FAULT_PWRITE), 1);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+
+    ASSERT_EQ(dos_open("REC.DAT", DOS_READ | DOS_TEXT, &h), DOS_OK);
+    fault_clear();
+    ASSERT_EQ(dos_seek(h, 64, DOS_SEEK_SET, &pos), DOS_OK);
+    ASSERT_EQ(dos_read(h, record, 64, &done), DOS_OK);
+    EXPECT_EQ(fault_calls(FAULT_SEEK), 1);
+    EXPECT_EQ(fault_calls(FAULT_PREAD), 0);
+    EXPECT_EQ(fault_calls(FAULT_READ), 1);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+}
+
 TEST_F(DosFaults, SeekAndCloseFailures) {
     make_file("F.DAT", "x");
     uint16_t h;
     ASSERT_EQ(dos_open("F.DAT", DOS_READ, &h), DOS_OK);
-    fault_set(FAULT_SEEK, 0, EIO);
+    // The seek only moves the handle's position; the read at it fails.
+    fault_set(FAULT_PREAD, 0, EIO);
     uint32_t pos;
-    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET, &pos), DOS_ACCESS_DENIED);
+    ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_SET, &pos), DOS_OK);
+    char c;
+    unsigned done;
+    EXPECT_EQ(dos_read(h, &c, 1, &done), DOS_ACCESS_DENIED);
     fault_set(FAULT_CLOSE, 0, EIO);
     EXPECT_EQ(dos_close(h), DOS_ACCESS_DENIED);
     // The handle is gone all the same.

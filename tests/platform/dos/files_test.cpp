@@ -208,6 +208,78 @@ TEST_F(DosFiles, SeekAndReadWrite) {
     EXPECT_EQ(host_contents("REC.DAT"), std::string("AAAAxxxxCCCC") + std::string(8, '\0') + "E");
 }
 
+// A binary handle keeps its own position: after every kind of seek and
+// short read, and after writes past the end, it stands where a host
+// descriptor's offset stands after the same calls, and the files agree.
+TEST_F(DosFiles, PositionsFollowTheHostOffset) {
+    struct Step {
+        char op;       // 's' seek, 'r' read, 'w' write
+        int32_t value; // the seek's offset, or the bytes to move
+        int origin;
+    };
+    const Step steps[] = {
+        {'r', 5, 0},
+        {'s', 4, DOS_SEEK_SET},
+        {'w', 3, 0},
+        {'s', -2, DOS_SEEK_CUR},
+        {'r', 100, 0}, // short: to the end
+        {'r', 4, 0},   // at the end
+        {'s', -3, DOS_SEEK_END},
+        {'r', 2, 0},
+        {'s', 0, DOS_SEEK_CUR},
+        {'s', 6, DOS_SEEK_END}, // beyond the end
+        {'r', 4, 0},
+        {'w', 2, 0}, // the gap reads as zeros
+        {'s', -1, DOS_SEEK_SET},
+        {'s', -100, DOS_SEEK_CUR},
+        {'s', -100, DOS_SEEK_END}, // refused
+        {'r', 3, 0},
+        {'s', 1, DOS_SEEK_SET},
+        {'w', 26, 0}, // grows the file
+        {'s', 0, DOS_SEEK_END},
+        {'s', -30, DOS_SEEK_CUR},
+        {'r', 64, 0},
+    };
+    make_file("REF.DAT", "0123456789AB");
+    make_file("DOS.DAT", "0123456789AB");
+    int fd = ::open(host("REF.DAT").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    uint16_t h;
+    ASSERT_EQ(dos_open("DOS.DAT", DOS_READWRITE, &h), DOS_OK);
+    const char data[] = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t i = 0; i < std::size(steps); i++) {
+        const Step& s = steps[i];
+        char want[64], got[64];
+        unsigned done = 0;
+        if (s.op == 's') {
+            int whence = s.origin == DOS_SEEK_SET   ? SEEK_SET
+                         : s.origin == DOS_SEEK_CUR ? SEEK_CUR
+                                                    : SEEK_END;
+            off_t r = ::lseek(fd, s.value, whence);
+            uint32_t pos = 12345;
+            int rc = dos_seek(h, s.value, s.origin, &pos);
+            EXPECT_EQ(rc, r < 0 ? DOS_ACCESS_DENIED : DOS_OK) << i;
+            if (r >= 0) {
+                EXPECT_EQ(pos, uint32_t(r)) << i;
+            }
+        } else if (s.op == 'r') {
+            ssize_t n = ::read(fd, want, size_t(s.value));
+            ASSERT_EQ(dos_read(h, got, unsigned(s.value), &done), DOS_OK) << i;
+            EXPECT_EQ(std::string(got, done), std::string(want, size_t(n))) << i;
+        } else {
+            ssize_t n = ::write(fd, data, size_t(s.value));
+            ASSERT_EQ(dos_write(h, data, unsigned(s.value), &done), DOS_OK) << i;
+            EXPECT_EQ(done, unsigned(n)) << i;
+        }
+        uint32_t pos;
+        ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_CUR, &pos), DOS_OK);
+        EXPECT_EQ(pos, uint32_t(::lseek(fd, 0, SEEK_CUR))) << i;
+    }
+    ::close(fd);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+    EXPECT_EQ(host_contents("DOS.DAT"), host_contents("REF.DAT"));
+}
+
 TEST_F(DosFiles, InvalidHandles) {
     unsigned done;
     uint32_t pos;
