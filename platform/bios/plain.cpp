@@ -352,10 +352,16 @@ static void plain_frame(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
     transcript_frame(top, left, bottom, right);
 }
 
-static const BiosDevice plain_device = {
-    plain_get_video_mode,  plain_set_video_mode, plain_set_cursor,
-    plain_write_char_attr, plain_scroll_up,      plain_bell,
-    plain_read_key,        plain_finish,         plain_frame,
+static constinit const BiosDevice plain_device = {
+    .get_video_mode = plain_get_video_mode,
+    .set_video_mode = plain_set_video_mode,
+    .set_cursor = plain_set_cursor,
+    .write_char_attr = plain_write_char_attr,
+    .scroll_up = plain_scroll_up,
+    .bell = plain_bell,
+    .read_key = plain_read_key,
+    .finish = plain_finish,
+    .frame_drawn = plain_frame,
 };
 
 void plain_device_install(void (*log)(const char* text, size_t length)) {
@@ -426,9 +432,16 @@ static void tee_frame(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) 
     transcript_frame(top, left, bottom, right);
 }
 
-static const BiosDevice tee_device = {
-    tee_get_video_mode, tee_set_video_mode, tee_set_cursor, tee_write_char_attr, tee_scroll_up,
-    tee_bell,           tee_read_key,       tee_finish,     tee_frame,
+static constinit const BiosDevice tee_device = {
+    .get_video_mode = tee_get_video_mode,
+    .set_video_mode = tee_set_video_mode,
+    .set_cursor = tee_set_cursor,
+    .write_char_attr = tee_write_char_attr,
+    .scroll_up = tee_scroll_up,
+    .bell = tee_bell,
+    .read_key = tee_read_key,
+    .finish = tee_finish,
+    .frame_drawn = tee_frame,
 };
 
 void transcript_tee_install(void (*log)(const char* text, size_t length)) {

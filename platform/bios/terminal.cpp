@@ -592,10 +592,16 @@ static void on_continue(int) {
     errno = saved_errno;
 }
 
-static const BiosDevice terminal_device = {
-    term_get_video_mode,  term_set_video_mode, term_set_cursor,
-    term_write_char_attr, term_scroll_up,      term_bell,
-    term_read_key,        term_finish,         nullptr,
+static constinit const BiosDevice terminal_device = {
+    .get_video_mode = term_get_video_mode,
+    .set_video_mode = term_set_video_mode,
+    .set_cursor = term_set_cursor,
+    .write_char_attr = term_write_char_attr,
+    .scroll_up = term_scroll_up,
+    .bell = term_bell,
+    .read_key = term_read_key,
+    .finish = term_finish,
+    .frame_drawn = nullptr, // the terminal shows frames as they are
 };
 
 // No echo, no line editing, no signals or flow control from keys, 8 bits.

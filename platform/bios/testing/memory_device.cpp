@@ -83,10 +83,16 @@ static uint16_t mem_read_key() {
 
 static void mem_finish() {}
 
-static const BiosDevice memory_device = {
-    mem_get_video_mode,  mem_set_video_mode, mem_set_cursor,
-    mem_write_char_attr, mem_scroll_up,      mem_bell,
-    mem_read_key,        mem_finish,         nullptr,
+static constinit const BiosDevice memory_device = {
+    .get_video_mode = mem_get_video_mode,
+    .set_video_mode = mem_set_video_mode,
+    .set_cursor = mem_set_cursor,
+    .write_char_attr = mem_write_char_attr,
+    .scroll_up = mem_scroll_up,
+    .bell = mem_bell,
+    .read_key = mem_read_key,
+    .finish = mem_finish,
+    .frame_drawn = nullptr,
 };
 
 void memory_device_install() {
