@@ -117,10 +117,19 @@ void install_product_files() {
     bool program_disk = false;
     for (const CopyRow& row : copy_list) {
         if (row.program_disk && !program_disk) {
+            // The disk change.  On a drive of disk images or a floppy
+            // drive the layer moves to the PROGRAM disk here; a drive that
+            // cannot read it asks again, as DOS does for a drive not ready.
             clear_window();
             screen_printf("Please insert ZOL PROGRAM disk\n\n");
             pause_or_abort();
             clear_window();
+            while (dos_disk_changed(0) != DOS_OK) {
+                screen_printf("ERROR: Not ready reading drive %c\a\n\n", current_drive());
+                screen_printf("Please insert ZOL PROGRAM disk\n\n");
+                pause_or_abort();
+                clear_window();
+            }
             program_disk = true;
         }
         copy_row(row, network);
