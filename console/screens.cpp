@@ -148,6 +148,10 @@ void set_pauses_continue(bool yes) {
     pauses_continue = yes;
 }
 
+bool pauses_continue_set() {
+    return pauses_continue;
+}
+
 void pause_or_abort() {
     WindowState saved;
     save_window(&saved);

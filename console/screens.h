@@ -42,6 +42,7 @@ void pause_or_abort();
 // continues takes no key; a choice or a field with its answer given shows
 // it as if it was typed (answer 0 or null: the user is asked).
 void set_pauses_continue(bool yes);
+bool pauses_continue_set();
 unsigned prompt_choice_answer(const char* allowed_keys, unsigned answer);
 void prompt_field_answer(char* buffer, unsigned width, const char* answer);
 

@@ -119,13 +119,20 @@ void install_product_files() {
         if (row.program_disk && !program_disk) {
             // The disk change.  On a drive of disk images or a floppy
             // drive the layer moves to the PROGRAM disk here; a drive that
-            // cannot read it asks again, as DOS does for a drive not ready.
+            // cannot read it asks again, as DOS does for a drive not ready
+            // (a question, not an error line: the install goes on).  In an
+            // unattended run nobody can insert it: an error line, and the
+            // PROGRAM disk's files are not found.
             clear_window();
             screen_printf("Please insert ZOL PROGRAM disk\n\n");
             pause_or_abort();
             clear_window();
             while (dos_disk_changed(0) != DOS_OK) {
-                screen_printf("ERROR: Not ready reading drive %c\a\n\n", current_drive());
+                if (pauses_continue_set()) {
+                    screen_printf("ERROR: Not ready reading drive %c\a\n", current_drive());
+                    break;
+                }
+                screen_printf("Not ready reading drive %c\a\n\n", current_drive());
                 screen_printf("Please insert ZOL PROGRAM disk\n\n");
                 pause_or_abort();
                 clear_window();

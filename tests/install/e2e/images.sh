@@ -5,7 +5,8 @@
 # from the same files copied into a folder makes, and the PROGRAM disk
 # pause really changes the disk: with the second image gone at that moment
 # the drive is not ready and the prompt comes again; with only the first
-# image, ZOL.COM (only on the second) is not found.
+# image, ZOL.COM (only on the second) is not found.  An unattended run
+# from the images installs it all.
 # Usage: images.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
 bin=$1 src=$2
@@ -18,12 +19,14 @@ export MTOOLS_SKIP_CHECK=1
 # under the sanitizers, does not fit a floppy); the installer that runs is
 # the test build itself.
 standins=$E2E_DIR/standins
-mkdir -p "$standins"
-cp /usr/bin/true "$standins/zol-install"
-cp /usr/bin/false "$standins/zol-calmove"
-cp /usr/bin/echo "$standins/zol-posttidy"
+mkdir -p "$standins/bin"
+cp -r "$bin/../share" "$standins/" || e2e_fail "no copy list beside $bin"
+cp /usr/bin/true "$standins/bin/zol-install"
+cp /usr/bin/false "$standins/bin/zol-calmove"
+cp /usr/bin/echo "$standins/bin/zol-posttidy"
 images=$E2E_DIR/images
-"$src/tools/make-distribution" --images "$standins" "$images" || e2e_fail "make-distribution --images failed"
+"$src/tools/make-distribution" --images "$standins/bin" "$images" ||
+    e2e_fail "make-distribution --images failed"
 disk1=$images/DISK1.IMG disk2=$images/DISK2.IMG
 # The same disks copied to a folder, as an administrator would.
 folder=$E2E_DIR/folder
@@ -56,7 +59,7 @@ export DOSDRIVE_A=$disk1:$disk2
 install_run "$E2E_DIR/c-images"
 mv "$disk2" "$disk2.away"
 e2e_keys Enter
-e2e_wait "ERROR: Not ready reading drive A"
+e2e_wait "Not ready reading drive A"
 e2e_wait "Please insert ZOL PROGRAM disk"
 mv "$disk2.away" "$disk2"
 install_finish
@@ -94,4 +97,13 @@ e2e_keys Escape
 e2e_expect_exit 1
 [ -e "$E2E_DIR/c-one/ZOL/ZOL.COM" ] && e2e_fail "ZOL.COM was found"
 [ -e "$E2E_DIR/c-one/ZOL/README.DOC" ] || e2e_fail "the first disk was not installed"
+
+# Unattended, through pipes: the pause changes the image all the same.
+export DOSDRIVE_A=$disk1:$disk2 DOSDRIVE_C=$E2E_DIR/c-plain
+mkdir -p "$DOSDRIVE_C"
+(cd "$E2E_DIR" && "$bin/zol-install" --plain --yes --dir='C:\ZOL' --upgrade --network=none \
+    </dev/null >"$E2E_DIR/plain.out" 2>&1)
+rc=$?
+[ $rc = 0 ] || { cat "$E2E_DIR/plain.out" >&2; e2e_fail "unattended install: exit code $rc"; }
+cmp -s "$E2E_DIR/c-plain/ZOL/ZOL.COM" "$folder/ZOL.COM" || e2e_fail "unattended: no ZOL.COM"
 echo "PASS"
