@@ -192,8 +192,8 @@ static void not_a_year_file(const char* name) {
 static void start_header(unsigned year) {
     memset(&header, 0, sizeof header);
     header.magic = YEAR_FILE_MAGIC;
-    header.year = (uint16_t)year;
-    header.first_day = date_to_day_number(1, 1, (uint16_t)year);
+    header.year = uint16_t(year);
+    header.first_day = date_to_day_number(1, 1, uint16_t(year));
 }
 
 int open_year_file(unsigned year) {

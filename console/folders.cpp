@@ -11,11 +11,12 @@ enum : unsigned { SHOWN_PATH_MAX = 4096 * 4 + 1 };
 // A host path with its control bytes written as \xNN.
 static void shown(char* out, const char* path) {
     size_t n = 0;
-    for (const unsigned char* p = (const unsigned char*)path; *p && n + 5 < SHOWN_PATH_MAX; p++) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
+         *p && n + 5 < SHOWN_PATH_MAX; p++) {
         if (*p >= 32 && *p != 127)
             out[n++] = char(*p);
         else
-            n += (size_t)std::snprintf(out + n, 5, "\\x%02x", *p);
+            n += size_t(std::snprintf(out + n, 5, "\\x%02x", *p));
     }
     out[n] = 0;
 }

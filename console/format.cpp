@@ -147,7 +147,7 @@ static void to_screen(unsigned ch) {
         error_match = 0;
     } else if (error_match < 0) {
     } else if (ch == ' ' && error_match == 0) {
-    } else if (ch == (unsigned char)word[error_match]) {
+    } else if (ch == uint8_t(word[error_match])) {
         if (++error_match == 5) {
             error_lines++;
             error_match = -1;

@@ -67,8 +67,8 @@ static void draw_frame(const unsigned char* c) {
     if (device->frame_drawn) {
         WindowState ws;
         save_window(&ws);
-        device->frame_drawn(ws.top_row, ws.left_col, (uint8_t)(ws.top_row + h - 1),
-                            (uint8_t)(ws.left_col + w - 1));
+        device->frame_drawn(ws.top_row, ws.left_col, uint8_t(ws.top_row + h - 1),
+                            uint8_t(ws.left_col + w - 1));
     }
 }
 

@@ -57,7 +57,7 @@ static std::string field_answer(const char* option, const char* text, size_t wid
             program,
             (std::string(option) + ": more than " + std::to_string(width) + " characters").c_str());
     for (char& c : value) {
-        unsigned char u = (unsigned char)c;
+        unsigned char u = uint8_t(c);
         if (u <= ' ' || u == 127)
             platform_usage_error(program,
                                  (std::string(option) + ": no blank or control character").c_str());
@@ -82,7 +82,7 @@ static void check_directory() {
 static unsigned word_answer(const char* option, const char* value, const char* const* words,
                             const char* keys) {
     for (unsigned i = 0; words[i]; i++)
-        if (std::strcmp(value, words[i]) == 0) return (unsigned char)keys[i];
+        if (std::strcmp(value, words[i]) == 0) return uint8_t(keys[i]);
     std::string text = std::string(option) + ": '" + value + "' is none of";
     for (unsigned i = 0; words[i]; i++) text += std::string(i ? ", " : " ") + words[i];
     platform_usage_error(program, text.c_str());

@@ -118,22 +118,22 @@ static void start_log_line(LogLine* line) {
     long year;
     unsigned month, day;
     civil_date(days, &year, &month, &day);
-    add_number(line, (unsigned long)year, 4);
+    add_number(line, static_cast<unsigned long>(year), 4);
     add(line, "-");
     add_number(line, month, 2);
     add(line, "-");
     add_number(line, day, 2);
     add(line, "T");
-    add_number(line, (unsigned long)(seconds / 3600), 2);
+    add_number(line, static_cast<unsigned long>(seconds / 3600), 2);
     add(line, ":");
-    add_number(line, (unsigned long)(seconds / 60 % 60), 2);
+    add_number(line, static_cast<unsigned long>(seconds / 60 % 60), 2);
     add(line, ":");
-    add_number(line, (unsigned long)(seconds % 60), 2);
+    add_number(line, static_cast<unsigned long>(seconds % 60), 2);
     long offset = utc_offset < 0 ? -utc_offset : utc_offset;
     add(line, utc_offset < 0 ? "-" : "+");
-    add_number(line, (unsigned long)(offset / 3600), 2);
+    add_number(line, static_cast<unsigned long>(offset / 3600), 2);
     add(line, ":");
-    add_number(line, (unsigned long)(offset / 60 % 60), 2);
+    add_number(line, static_cast<unsigned long>(offset / 60 % 60), 2);
     add(line, " ");
     add(line, program_name);
     add(line, " ");
@@ -163,7 +163,7 @@ static void log_end(int code) {
     LogLine line;
     start_log_line(&line);
     add(&line, "end: exit code ");
-    add_number(&line, (unsigned long)code, 1);
+    add_number(&line, static_cast<unsigned long>(code), 1);
     for (unsigned i = 0; i < count_total; i++) {
         add(&line, i == 0 ? "; " : ", ");
         add(&line, counts[i].label);
@@ -253,7 +253,7 @@ void platform_end_message(const char* message) {
     if (!plain_mode || isatty(1)) return;
     std::string text;
     for (const char* p = message; *p; p++)
-        if ((unsigned char)*p >= 32) text += *p;
+        if (uint8_t(*p) >= 32) text += *p;
     std::fprintf(stderr, "%s: %s\n", program_name, text.c_str());
 }
 

@@ -71,17 +71,17 @@ void transcript_key_name(uint16_t key, char* out) {
             strcpy(out, n.name);
             return;
         }
-    uint8_t ch = (uint8_t)key;
+    uint8_t ch = uint8_t(key);
     if (ch == ' ') {
         strcpy(out, "Space");
     } else if (ch > ' ' && ch < 0x7F) {
-        out[0] = (char)ch;
+        out[0] = char(ch);
         out[1] = 0;
     } else if (key >= KEY_F1 && key <= KEY_F10 && ch == 0) {
         out[0] = 'F';
         unsigned n = (key >> 8) - (KEY_F1 >> 8) + 1;
         if (n < 10) {
-            out[1] = (char)('0' + n);
+            out[1] = char('0' + n);
             out[2] = 0;
         } else {
             strcpy(out + 1, "10");
@@ -160,7 +160,7 @@ void transcript_write(uint8_t ch, uint16_t count) {
     unsigned at = cursor_row * COLS + cursor_col;
     unsigned end = at + count < ROWS * COLS ? at + count : ROWS * COLS;
     for (; at < end; at++) {
-        int r = (int)(at / COLS);
+        int r = int(at / COLS);
         cells[r][at % COLS] = {ch, true, false};
         rows[r].dirty = true;
         rows[r].key = 0;
@@ -172,7 +172,7 @@ void transcript_scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom,
     if (right >= COLS) right = COLS - 1;
     if (top > bottom || left > right) return;
     unsigned height = bottom - top + 1u;
-    if (lines == 0 || lines > height) lines = (uint8_t)height;
+    if (lines == 0 || lines > height) lines = uint8_t(height);
     // What goes away is handed on first, with everything above it.
     hand_on_rows(top + lines - 1);
     for (unsigned r = top; r <= bottom; r++) {
@@ -180,7 +180,7 @@ void transcript_scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom,
             for (unsigned c = left; c <= right; c++) cells[r][c] = cells[r + lines][c];
             rows[r] = rows[r + lines];
         } else {
-            blank_row((int)r, left, right);
+            blank_row(int(r), left, right);
             forget_row(&rows[r]);
         }
     }
@@ -239,7 +239,7 @@ static void write_out(const char* data, size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return; // nobody reads the output any more; the work goes on
         data += n;
-        length -= (size_t)n;
+        length -= size_t(n);
     }
 }
 
@@ -372,8 +372,8 @@ void plain_device_install(void (*log)(const char* text, size_t length)) {
     if (isatty(0) && tcgetattr(0, &input_modes) == 0) {
         // One key a byte, as it is typed, not shown.
         struct termios raw = input_modes;
-        raw.c_iflag &= ~(unsigned)(INLCR | IGNCR | ICRNL | IXON);
-        raw.c_lflag &= ~(unsigned)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_iflag &= ~unsigned(INLCR | IGNCR | ICRNL | IXON);
+        raw.c_lflag &= ~unsigned(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         input_raw = tcsetattr(0, TCSAFLUSH, &raw) == 0;
