@@ -82,10 +82,7 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
     fail "the installed make-distribution failed"
 cmp -s "$root/usr/bin/zol-install" "$tmp/dist/INSTALL.EXE" || fail "INSTALL.EXE is not the packaged zol-install"
 posttidy=$root/usr/bin/zol-posttidy
-if ! out=$("$posttidy" --version </dev/null 2>&1); then
-    echo "SKIP: zol-posttidy has no --version yet: $out"
-    exit 77
-fi
+out=$("$posttidy" --version </dev/null 2>&1) || fail "zol-posttidy --version failed: $out"
 grep -qF -- "$version" <<<"$out" || fail "zol-posttidy --version does not name $version: $out"
 
 # A mailbox that refers to messages 5 (in use) and 6 (no longer in use);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A man page renders without a warning, has every section an administrator
-# looks for, and names every option that the program's --help lists.
+# looks for, and describes exactly the options that the program's --help
+# lists.
 # Usage: man_page.sh PROGRAM PAGE
 set -uo pipefail
 prog=$1 page=$2
@@ -19,17 +20,14 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS"
     grep -qx "$section" <<<"$text" || fail "no section $section"
 done
 
-help=$("$prog" --help </dev/null 2>/dev/null)
-if [ $? -ne 0 ] || [ -z "$help" ]; then
-    echo "SKIP: $(basename "$prog") has no --help yet"
-    exit 77
-fi
-# Options as --help lists them: -x and --long-name at the start of a word.
-options=$(grep -oE -- '(^|[[:space:],[])--?[[:alnum:]][[:alnum:]-]*' <<<"$help" |
-          sed -E 's/^[[:space:],[]//' | LC_ALL=C sort -u)
-[ -n "$options" ] || fail "--help lists no option"
-for option in $options; do
-    grep -qE -- "(^|[^[:alnum:]-])$option([^[:alnum:]-]|\$)" <<<"$text" ||
-        fail "option $option of --help is not in the man page"
-done
-echo "man page $(basename "$page"): ok ($(wc -w <<<"$options") options)"
+help=$("$prog" --help </dev/null 2>&1) || fail "--help failed: $help"
+# Options at the start of a word: -x, --long-name (up to an = or a blank).
+options_in() {
+    grep -oE -- '(^|[[:space:],[])--?[[:alnum:]][[:alnum:]-]*' | sed -E 's/^[[:space:],[]//' | LC_ALL=C sort -u
+}
+listed=$(options_in <<<"$help")
+[ -n "$listed" ] || fail "--help lists no option"
+described=$(sed -n '/^OPTIONS$/,/^[A-Z]/p' <<<"$text" | grep -E '^ {7}-' | options_in)
+[ "$described" = "$listed" ] ||
+    fail "OPTIONS and --help differ (< --help, > man page):$(diff <(echo "$listed") <(echo "$described"))"
+echo "man page $(basename "$page"): ok ($(wc -w <<<"$listed") options)"
