@@ -39,7 +39,7 @@ static bool enter_and_run(const char* host_path, const char* dos_name, void (*wo
         screen_printf("ERROR: folder %s: %s\a\n", dos_name ? dos_name : text, problem(rc));
         return false;
     }
-    char dos_path[80];
+    char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';
     dos_path[2] = '\\';

@@ -85,7 +85,7 @@ failed:
 }
 
 bool users_directory_fits(const char* directory) {
-    return std::strlen(directory) <= 62;
+    return std::strlen(directory) <= DOS_DIRECTORY_SIZE - 2; // room for the backslash
 }
 
 void walk_user_folders(const char* directory, void (*action)(const char* folder)) {
