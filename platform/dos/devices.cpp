@@ -89,7 +89,7 @@ DosError dos_device_open(int device, unsigned mode, uint16_t* handle) {
     }
     const std::string& path = printer_paths[device - DEVICE_LPT1];
     if (!path.empty()) {
-        int fd = host->open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+        int fd = host->open(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
         if (fd < 0) return DOS_ACCESS_DENIED;
         h->kind = HANDLE_LPT_FILE;
         h->fd = fd;

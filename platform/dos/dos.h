@@ -70,6 +70,12 @@ static_assert(sizeof(FindBlock) == 44);
 // the process ends.
 void dos_finish();
 
+// Paths resolve beneath their drive's root: a symbolic link is followed
+// only while it stays inside the drive, else the path is not found (3).
+// Only regular files are opened: a folder, FIFO, device or socket under a
+// file's name is refused (5) and never opened.  A link as the last part is
+// read through (inside the drive) but never written, replaced or renamed
+// (5); deleting it removes the link alone.
 [[nodiscard]] DosError dos_open(const char* path, unsigned mode, uint16_t* handle);
 // Create or truncate, opened for writing (DOS_READWRITE may be added to
 // mode); attr DOS_ATTR_READONLY makes a read-only file.  Refused (5) for an
@@ -82,7 +88,7 @@ void dos_finish();
 enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 [[nodiscard]] DosError dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position);
 [[nodiscard]] DosError dos_close(uint16_t handle);
-// Refused (5) for a read-only file and for a directory.
+// Refused (5) for a read-only file, a directory and a special file.
 [[nodiscard]] DosError dos_delete(const char* path);
 // Never replaces an existing target (5).
 [[nodiscard]] DosError dos_rename(const char* from, const char* to);
@@ -129,10 +135,27 @@ void dos_close_all();
 // backslash; 15 for an invalid drive, and then the buffer is untouched.
 [[nodiscard]] DosError dos_current_directory(int drive, char* buffer);
 
+// Work in one folder (a DOS path, a trailing backslash allowed) until
+// dos_end_folder.  Its handle is held, so that paths through it keep
+// leading to it even when it is swapped for a link.  When the process runs
+// as root and the folder belongs to another user, the work goes on with
+// that user's effective user, group and supplementary groups (an owner
+// without a passwd entry: the folder's group and no others); the real and
+// saved user ids stay root's.  The host then refuses what that user could
+// not do, and new files belong to that user.  Results: 0; 15 for a drive
+// not mapped; 3 for a path that leaves its drive (through a link, or above
+// its root); 2 for no such folder (or one on an image drive) and 5 when the
+// owner's ids could not be taken, and then nothing is held and the ids
+// stay.
+[[nodiscard]] DosError dos_begin_folder(const char* path);
+// Back to the process's own ids; the folder is let go.
+void dos_end_folder();
+
 // All-at-once writes.  dos_create_temp opens a temporary file beside target,
 // invisible to every search; with copy_existing, it starts as a copy of the
 // target's contents (and an absent target is not an error).  Refused (5)
-// when target is read-only or a directory.  dos_commit_temp closes it and
+// when target is read-only, a directory, a symbolic link or any other
+// entry but a regular file.  dos_commit_temp closes it and
 // puts it in the target's place in one step (flushed, renamed, the folder
 // flushed); on failure the temporary file is removed and the target is as
 // it was.  dos_discard_temp closes and removes it.  Temporary files still

@@ -1,19 +1,31 @@
 // The drive map (DOSDRIVE_A to DOSDRIVE_Z), the current drive and
-// directories, and the resolution of DOS paths to host paths.
+// directories.  Each drive's root and the current directory are opened once
+// at start and held: later changes to the host paths above them, or a
+// folder swapped for a link, do not move them.
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 #include "internal.h"
 #include "host.h"
 
-static std::string roots[26];                    // empty: the letter maps nowhere
-static std::vector<std::string> current_dir[26]; // host names below the root
+static DosDriveState drives[26];
 static int current_drive;
+
+DosDriveState* dos_drive_state(int drive) {
+    return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
+}
+
+void dos_chain_release(DosChain* chain) {
+    for (size_t i = chain->borrowed; i < chain->fds.size(); i++) host->close(chain->fds[i]);
+    chain->fds.clear();
+    chain->names.clear();
+    chain->borrowed = 0;
+}
 
 // Through the plain host table: a fault set for a test's file writes does
 // not swallow the messages.
@@ -31,25 +43,45 @@ static void complain(const std::string& text) {
     dos_write_stderr(text.c_str());
 }
 
-// Outside text in a message (a setting, a host path) with its control
-// bytes written as \xNN, so that it cannot drive the terminal.
-static std::string shown(const std::string& text) {
+// The length of the valid UTF-8 character of a printable code point (not
+// C1) at text[i], or 0.
+static size_t printable_utf8(const std::string& text, size_t i) {
+    unsigned char c = (unsigned char)text[i];
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || c > 0xF4 || i + length > text.size()) return 0;
+    unsigned code = c & (0x7F >> length);
+    for (size_t k = 1; k < length; k++) {
+        unsigned char next = (unsigned char)text[i + k];
+        if ((next & 0xC0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code < 0xA0) return 0; // C1 controls
+    return length;
+}
+
+std::string dos_shown(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
-        if (c >= 32 && c != 127) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        if (c >= 32 && c < 127) {
             out += char(c);
+            i++;
+            continue;
+        }
+        size_t length = c >= 0x80 ? printable_utf8(text, i) : 0;
+        if (length > 0) {
+            out.append(text, i, length);
+            i += length;
             continue;
         }
         char code[5];
         std::snprintf(code, sizeof code, "\\x%02x", c);
         out += code;
+        i++;
     }
     return out;
-}
-
-std::string dos_host_join(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + "/" + name;
 }
 
 // True when root holds path (path is root or lies below it).
@@ -70,11 +102,56 @@ static std::vector<std::string> split_host(const std::string& rest) {
     return parts;
 }
 
-int dos_init() {
-    for (int d = 0; d < 26; d++) {
-        roots[d].clear();
-        current_dir[d].clear();
+static void release_drives() {
+    for (DosDriveState& d : drives) {
+        dos_chain_release(&d.current);
+        if (d.mapped && d.root_fd >= 0) host->close(d.root_fd);
+        d.mapped = false;
+        d.root_fd = -1;
+        d.root.clear();
+        d.given.clear();
     }
+}
+
+// Holds the root of drive d at the host directory path.
+static bool map_drive(int d, const std::string& path, const std::string& given) {
+    DosDriveState& drive = drives[d];
+    int fd = host->openpath(AT_FDCWD, path.c_str(), O_DIRECTORY);
+    struct stat st;
+    if (fd < 0) return false;
+    if (host->fstat(fd, &st) != 0) {
+        host->close(fd);
+        return false;
+    }
+    drive.mapped = true;
+    drive.root = path;
+    drive.given = given;
+    drive.root_fd = fd;
+    drive.dev = st.st_dev;
+    drive.ino = st.st_ino;
+    drive.current.fds = {fd};
+    drive.current.borrowed = 1;
+    return true;
+}
+
+// Holds the current directory of drive d: each folder from the root down,
+// never through a link, and the last one must be the working directory.
+static bool hold_current(int d, const std::vector<std::string>& parts) {
+    DosChain& chain = drives[d].current;
+    for (const std::string& part : parts) {
+        int fd = host->openpath(chain.fds.back(), part.c_str(), O_DIRECTORY | O_NOFOLLOW);
+        if (fd < 0) return false;
+        chain.fds.push_back(fd);
+        chain.names.push_back(part);
+    }
+    struct stat held, here;
+    return host->fstat(chain.fds.back(), &held) == 0 && host->stat(AT_FDCWD, ".", &here, 0) == 0 &&
+           held.st_dev == here.st_dev && held.st_ino == here.st_ino;
+}
+
+int dos_init() {
+    dos_owner_init();
+    release_drives();
     dos_search_reset();
     dos_image_reset();
     for (int d = 0; d < 26; d++) {
@@ -84,33 +161,38 @@ int dos_init() {
         if (!value) continue;
         struct stat st;
         char resolved[PATH_MAX];
-        if (value[0] == '/' && host->stat(value, &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (!host->realpath(value, resolved)) {
-                complain(std::string(variable) + "=" + shown(value) +
+        if (value[0] == '/' && host->stat(AT_FDCWD, value, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+            if (!host->realpath(value, resolved) || !map_drive(d, resolved, value)) {
+                complain(std::string(variable) + "=" + dos_shown(value) +
                          ": not the absolute path of an existing directory\n");
+                release_drives();
                 return -1;
             }
-            roots[d] = resolved;
             continue;
         }
         // Anything else must be disk images or block devices.
         std::string why;
         if (dos_image_setup(d, value, &why) != 0) {
-            complain(std::string(variable) + "=" + shown(value) + ": " + shown(why) + "\n");
+            complain(std::string(variable) + "=" + dos_shown(value) + ": " + dos_shown(why) + "\n");
+            release_drives();
             return -1;
         }
     }
-    if (!std::getenv("DOSDRIVE_C")) roots[2] = "/";
+    if (!std::getenv("DOSDRIVE_C") && !map_drive(2, "/", "/")) {
+        complain("Cannot open the host's root directory\n");
+        return -1;
+    }
 
     char cwd[PATH_MAX];
     if (!host->getcwd(cwd, sizeof cwd)) {
         complain("Cannot read the working directory\n");
+        release_drives();
         return -1;
     }
     int best = -1;
     for (int d = 0; d < 26; d++)
-        if (!roots[d].empty() && holds(roots[d], cwd) &&
-            (best < 0 || roots[d].size() > roots[best].size()))
+        if (drives[d].mapped && holds(drives[d].root, cwd) &&
+            (best < 0 || drives[d].root.size() > drives[best].root.size()))
             best = d;
     // Started on no drive of a DOSDRIVE_x (the host's root as the implicit
     // C: at most), with a disk image set: its root, as from the floppy.
@@ -119,23 +201,34 @@ int dos_init() {
         best = image;
     } else {
         if (best < 0) {
-            if (!roots[0].empty()) {
-                complain("The working directory " + shown(cwd) +
+            if (drives[0].mapped) {
+                complain("The working directory " + dos_shown(cwd) +
                          " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
+                release_drives();
                 return -1;
             }
             best = 0;
-            roots[0] = cwd;
+            if (!map_drive(0, cwd, cwd)) {
+                complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+                release_drives();
+                return -1;
+            }
         }
-        std::string rest =
-            roots[best] == "/" ? std::string(cwd) : std::string(cwd).substr(roots[best].size());
-        current_dir[best] = split_host(rest);
+        const std::string& root = drives[best].root;
+        std::string rest = root == "/" ? std::string(cwd) : std::string(cwd).substr(root.size());
+        std::vector<std::string> parts = split_host(rest);
         // The DOS form of the current directory must fit DOS's field.
         size_t length = 0;
-        for (const std::string& part : current_dir[best]) length += part.size() + 1;
+        for (const std::string& part : parts) length += part.size() + 1;
         if (length > DOS_DIRECTORY_SIZE) {
-            complain("The working directory " + shown(cwd) +
+            complain("The working directory " + dos_shown(cwd) +
                      " is too deep for DOS: its path on the drive exceeds 63 characters\n");
+            release_drives();
+            return -1;
+        }
+        if (!hold_current(best, parts)) {
+            complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+            release_drives();
             return -1;
         }
     }
@@ -153,45 +246,74 @@ int dos_init() {
 static int drive_holding(const std::string& path) {
     int best = -1;
     for (int d = 0; d < 26; d++)
-        if (!roots[d].empty() && holds(roots[d], path) &&
-            (best < 0 || roots[d].size() > roots[best].size()))
+        if (drives[d].mapped && holds(drives[d].root, path) &&
+            (best < 0 || drives[d].root.size() > drives[best].root.size()))
             best = d;
     return best;
 }
 
+// The host folder (as the administrator names it: links in it followed by
+// the host) becomes the current directory of its drive, held from the
+// drive's root down as at the start.
 DosError dos_enter_folder(const char* host_path) {
     struct stat st;
     char resolved[PATH_MAX];
-    if (host->stat(host_path, &st) != 0)
+    if (host->stat(AT_FDCWD, host_path, &st, 0) != 0)
         return DosError(dos_error_from_errno(errno, DOS_FILE_NOT_FOUND));
     if (!S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
     if (!host->realpath(host_path, resolved))
         return DosError(dos_error_from_errno(errno, DOS_PATH_NOT_FOUND));
-    DIR* d = host->opendir(resolved);
-    if (!d) return DOS_ACCESS_DENIED;
-    host->closedir(d);
     int drive = drive_holding(resolved);
     if (drive < 0) return DOS_INVALID_DRIVE;
+    const std::string& root = drives[drive].root;
     std::string path = resolved;
-    std::vector<std::string> parts =
-        split_host(roots[drive] == "/" ? path : path.substr(roots[drive].size()));
+    std::vector<std::string> parts = split_host(root == "/" ? path : path.substr(root.size()));
     size_t length = 0;
     for (const std::string& part : parts) length += part.size() + 1;
-    if (length > 64) return DOS_PATH_NOT_FOUND;
-    current_dir[drive] = parts;
+    if (length > DOS_DIRECTORY_SIZE) return DOS_PATH_NOT_FOUND;
+    dos_end_folder();
+    DosChain chain;
+    chain.fds = {drives[drive].root_fd};
+    chain.borrowed = 1;
+    for (const std::string& part : parts) {
+        int fd = host->openpath(chain.fds.back(), part.c_str(), O_DIRECTORY | O_NOFOLLOW);
+        if (fd < 0) {
+            int err = errno;
+            dos_chain_release(&chain);
+            return DosError(dos_error_from_errno(err, DOS_FILE_NOT_FOUND));
+        }
+        chain.fds.push_back(fd);
+        chain.names.push_back(part);
+    }
+    struct stat held;
+    DIR* d = host->opendir(chain.fds.back());
+    if (!d || host->fstat(chain.fds.back(), &held) != 0 || held.st_dev != st.st_dev ||
+        held.st_ino != st.st_ino) {
+        if (d) host->closedir(d);
+        dos_chain_release(&chain);
+        return DOS_ACCESS_DENIED;
+    }
+    host->closedir(d);
+    dos_chain_release(&drives[drive].current);
+    drives[drive].current = chain;
     current_drive = drive;
     return DOS_OK;
 }
 
 DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
-    std::string path = dos_path;
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    path += "\\.";
-    DosTarget t;
-    int rc = dos_resolve(path.c_str(), &t, 0);
-    if (rc != DOS_OK) return DosError(rc);
-    if (t.host.size() + 1 > size) return DOS_PATH_NOT_FOUND;
-    std::memcpy(host_path, t.host.c_str(), t.host.size() + 1);
+    DosChain chain;
+    bool outside;
+    DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
+    if (rc != DOS_OK) return rc;
+    int drive = dos_path[0] != 0 && dos_path[1] == ':' ? (dos_path[0] & 0x1f) - 1 : current_drive;
+    std::string path = drives[drive].root;
+    for (const std::string& name : chain.names) {
+        if (path.back() != '/') path += '/';
+        path += name;
+    }
+    dos_chain_release(&chain);
+    if (path.size() + 1 > size) return DOS_PATH_NOT_FOUND;
+    std::memcpy(host_path, path.c_str(), path.size() + 1);
     return DOS_OK;
 }
 
@@ -201,9 +323,14 @@ int dos_current_drive() {
 
 DosError dos_current_directory(int drive, char* buffer) {
     int d = drive == 0 ? current_drive : drive - 1;
-    if (d < 0 || d >= 26 || (roots[d].empty() && !dos_image_drive(d))) return DOS_INVALID_DRIVE;
+    if (d >= 0 && d < 26 && dos_image_drive(d)) {
+        buffer[0] = 0;
+        return DOS_OK;
+    }
+    DosDriveState* state = dos_drive_state(d);
+    if (!state) return DOS_INVALID_DRIVE;
     std::string text;
-    for (const std::string& part : current_dir[d]) {
+    for (const std::string& part : state->current.names) {
         if (!text.empty()) text += '\\';
         text += dos_upper(part);
     }
@@ -223,183 +350,4 @@ DosError dos_error_from_errno(int err, DosError not_found) {
         case EXDEV: return DOS_NOT_SAME_DEVICE;
         default: return DOS_ACCESS_DENIED;
     }
-}
-
-// True when the host entry is there; st receives what it leads to (a
-// symbolic link is followed), and *followed is false for a link that leads
-// nowhere.  One host call for anything but a link.
-static bool probe(const std::string& path, struct stat* st, bool* followed) {
-    if (host->lstat(path.c_str(), st) != 0) return false;
-    *followed = !S_ISLNK(st->st_mode) || host->stat(path.c_str(), st) == 0;
-    return true;
-}
-
-// Tries the exact upper-case and lower-case spellings of each candidate, and
-// only then reads the directory for another spelling (the preferred one of
-// dos_host_preference).  Names beginning with a point are matched only
-// when dots is set.
-static bool lookup_any(const std::string& dir, const std::string* names, int count, bool dots,
-                       std::string* host_name, struct stat* st, bool* followed) {
-    bool letters = false;
-    for (int i = 0; i < count; i++) {
-        const std::string& name = names[i];
-        if (name.empty() || (name[0] == '.' && !dots)) continue;
-        if (probe(dos_host_join(dir, name), st, followed)) {
-            *host_name = name;
-            return true;
-        }
-        std::string lower = dos_lower(name);
-        if (lower != name) {
-            letters = true;
-            if (probe(dos_host_join(dir, lower), st, followed)) {
-                *host_name = lower;
-                return true;
-            }
-        }
-    }
-    if (!letters) return false;
-    DIR* d = host->opendir(dir.c_str());
-    if (!d) return false;
-    std::string best[2];
-    bool found[2] = {false, false};
-    while (struct dirent* e = host->readdir(d)) {
-        if (e->d_name[0] == '.' && !dots) continue;
-        std::string entry = e->d_name;
-        std::string upper = dos_upper(entry);
-        for (int i = 0; i < count && i < 2; i++)
-            if (upper == names[i] &&
-                (!found[i] || dos_host_preference(entry, best[i], upper) < 0)) {
-                best[i] = entry;
-                found[i] = true;
-            }
-    }
-    host->closedir(d);
-    for (int i = 0; i < count && i < 2; i++)
-        if (found[i] && probe(dos_host_join(dir, best[i]), st, followed)) {
-            *host_name = best[i];
-            return true;
-        }
-    return false;
-}
-
-// The last part of a path: its DOS form only, and only a valid DOS name,
-// so that the file operations find just what a search shows.
-static bool lookup_last(const std::string& dir, const std::string& part, std::string* host_name,
-                        struct stat* st, bool* followed) {
-    std::string name = dos_normalize_name(part);
-    return dos_valid_name(name) && lookup_any(dir, &name, 1, false, host_name, st, followed);
-}
-
-bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name) {
-    struct stat st;
-    bool followed;
-    return lookup_last(dir, name, host_name, &st, &followed);
-}
-
-// The spellings to look for a directory of a path under: its DOS form and,
-// when DOS would have cut it, the whole upper-case part (a host directory
-// with a longer name, such as one of the working directory).  A host name
-// that begins with a point, hidden from searches, is found only by its
-// whole spelling: the working directory may lie under such a folder.
-static int candidates(const std::string& part, std::string out[2]) {
-    if (part[0] == '.') {
-        out[0] = dos_upper(part);
-        return 1;
-    }
-    out[0] = dos_normalize_name(part);
-    std::string upper = dos_upper(part);
-    if (upper == out[0]) return 1;
-    out[1] = upper;
-    return 2;
-}
-
-static bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-static std::string join_dir(int drive, const std::vector<std::string>& parts) {
-    std::string path = roots[drive];
-    for (const std::string& part : parts) path = dos_host_join(path, part);
-    return path;
-}
-
-DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
-    t->exists = false;
-    t->followed = false;
-    t->directory_ref = false;
-    t->device = DEVICE_NONE;
-    t->name.clear();
-    t->host.clear();
-    const char* p = path;
-    int drive = current_drive;
-    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-        drive = (p[0] & 0x1f) - 1;
-        p += 2;
-    } else if (p[0] != 0 && p[1] == ':' && !is_separator(p[0])) {
-        return DOS_INVALID_DRIVE;
-    }
-    if (roots[drive].empty()) return DOS_INVALID_DRIVE;
-    t->drive = drive;
-
-    std::vector<std::string> parts;
-    if (is_separator(*p))
-        p++;
-    else
-        parts = current_dir[drive];
-    std::vector<std::string> pieces;
-    for (;;) {
-        const char* q = p;
-        while (*q && !is_separator(*q)) q++;
-        pieces.emplace_back(p, size_t(q - p));
-        if (!*q) break;
-        p = q + 1;
-    }
-    for (size_t i = 0; i + 1 < pieces.size(); i++) {
-        const std::string& piece = pieces[i];
-        if (piece.empty()) return DOS_PATH_NOT_FOUND;
-        if (piece == ".") continue;
-        if (piece == "..") {
-            if (parts.empty()) return DOS_PATH_NOT_FOUND;
-            parts.pop_back();
-            continue;
-        }
-        if (dos_has_wildcards(piece)) return DOS_PATH_NOT_FOUND;
-        std::string names[2], found;
-        int n = candidates(piece, names);
-        std::string dir = join_dir(drive, parts);
-        struct stat st;
-        bool followed;
-        if (!lookup_any(dir, names, n, true, &found, &st, &followed) || !followed ||
-            !S_ISDIR(st.st_mode))
-            return DOS_PATH_NOT_FOUND;
-        parts.push_back(found);
-    }
-    const std::string& last = pieces.back();
-    if (last.empty()) return DOS_PATH_NOT_FOUND;
-    if (last == "." || last == "..") {
-        if (last == "..") {
-            if (parts.empty()) return DOS_PATH_NOT_FOUND;
-            parts.pop_back();
-        }
-        t->dir = t->host = join_dir(drive, parts);
-        t->exists = true;
-        t->directory_ref = true;
-        return DOS_OK;
-    }
-    t->dir = join_dir(drive, parts);
-    if (flags & RESOLVE_PATTERN) {
-        t->name = dos_upper(last);
-        return DOS_OK;
-    }
-    t->device = dos_device_of(last);
-    if (t->device != DEVICE_NONE) return DOS_OK;
-    std::string found;
-    t->name = dos_normalize_name(last);
-    if (!dos_has_wildcards(last) && lookup_last(t->dir, last, &found, &t->st, &t->followed)) {
-        t->exists = true;
-        t->host = dos_host_join(t->dir, found);
-    } else {
-        t->host = dos_host_join(t->dir, t->name);
-    }
-    return DOS_OK;
 }

@@ -33,7 +33,10 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
             h->has_peek = false;
             h->text_eof = false;
             h->temp = false;
-            h->temp_path[0] = h->target_path[0] = h->dir_path[0] = 0;
+            h->dir = -1;
+            h->temp_name[0] = h->target_name[0] = 0;
+            h->target_new = false;
+            h->exec_bits = 0;
             *handle = uint16_t(i);
             return h;
         }
@@ -42,6 +45,7 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
 
 void dos_handle_free(DosHandle* h) {
     h->temp = false;
+    h->dir = -1;
     h->kind = HANDLE_FREE;
     h->fd = -1;
 }
@@ -64,21 +68,53 @@ static bool read_only(const struct stat& st) {
     return !(st.st_mode & S_IWUSR);
 }
 
-static DosError open_file(const DosTarget& t, int flags, mode_t perms, unsigned mode,
-                          uint16_t* handle) {
-    DosHandle* h = dos_handle_alloc(handle);
-    if (!h) return DOS_TOO_MANY_FILES;
-    int fd = host->open(t.host.c_str(), flags, perms);
-    if (fd < 0)
-        return dos_error_from_errno(errno, t.exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND);
+// Puts an open descriptor into a free handle (one was taken for it).
+static DosError take(DosHandle* h, int fd, unsigned mode, DosError not_found) {
+    if (fd < 0) return dos_error_from_errno(errno, not_found);
     h->kind = HANDLE_FILE;
     h->fd = fd;
     h->mode = mode;
-    // pwrite ignores the offset of a file opened for appending, and a pipe
-    // or device has none.
-    h->positioned =
-        !(mode & DOS_TEXT) && !(flags & O_APPEND) && (!t.exists || S_ISREG(t.st.st_mode));
+    // Only regular files are opened here, never for appending: pread and
+    // pwrite work at the handle's own position (text mode reads ahead).
+    h->positioned = !(mode & DOS_TEXT);
     return DOS_OK;
+}
+
+static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned mode,
+                           uint16_t* handle) {
+    if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
+    DosHandle* h = dos_handle_alloc(handle);
+    if (!h) return DOS_TOO_MANY_FILES;
+    int fd = host->open(dos_dir_fd(t), t.host.c_str(),
+                        flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, perms);
+    return take(h, fd, mode, DOS_PATH_NOT_FOUND);
+}
+
+static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
+    if (t->device != DEVICE_NONE) return dos_device_open(t->device, mode, handle);
+    if (t->directory_ref) return DOS_ACCESS_DENIED;
+    int flags = dos_open_flags(mode);
+    if (!t->exists) {
+        if (!(mode & DOS_OPEN_CREATE)) return DOS_FILE_NOT_FOUND;
+        return create_new(*t, flags, 0666, mode, handle);
+    }
+    int dir = dos_dir_fd(*t);
+    const std::string* name = &t->host;
+    const struct stat* st = &t->st;
+    if (S_ISLNK(st->st_mode)) {
+        // Read through a link that stays inside the drive; never written.
+        if (writing(mode)) return DOS_ACCESS_DENIED;
+        if (t->link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
+        if (t->link != LINK_INSIDE) return DOS_PATH_NOT_FOUND;
+        dir = t->link_chain.fds.back();
+        name = &t->link_host;
+        st = &t->link_st;
+    }
+    if (!S_ISREG(st->st_mode)) return DOS_ACCESS_DENIED;
+    if (writing(mode) && read_only(*st)) return DOS_ACCESS_DENIED;
+    DosHandle* h = dos_handle_alloc(handle);
+    if (!h) return DOS_TOO_MANY_FILES;
+    return take(h, dos_open_regular(dir, *name, *st, flags), mode, DOS_FILE_NOT_FOUND);
 }
 
 DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
@@ -86,20 +122,34 @@ DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     if (dos_on_image(path)) return dos_image_open(path, mode, handle);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
-    if (rc != DOS_OK) return rc;
+    if (rc == DOS_OK) rc = open_target(&t, mode, handle);
+    dos_release(&t);
+    return rc;
+}
+
+// Refused for a link, a folder, anything but a regular file and a
+// read-only file.
+static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, uint16_t* handle) {
     if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
     if (t.directory_ref) return DOS_ACCESS_DENIED;
     int flags = dos_open_flags(mode);
-    if (!t.exists) {
-        if (!(mode & DOS_OPEN_CREATE)) return DOS_FILE_NOT_FOUND;
-        if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
-        return open_file(t, flags | O_CREAT | O_EXCL, 0666, mode, handle);
-    }
-    if (!t.followed) return DOS_FILE_NOT_FOUND;
+    if (!t.exists)
+        return create_new(t, flags, (attr & DOS_ATTR_READONLY) ? 0444 : 0666, mode, handle);
     const struct stat& st = t.st;
-    if (S_ISDIR(st.st_mode)) return DOS_ACCESS_DENIED;
-    if (writing(mode) && read_only(st)) return DOS_ACCESS_DENIED;
-    return open_file(t, flags, 0, mode, handle);
+    if (!S_ISREG(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
+    DosHandle* h = dos_handle_alloc(handle);
+    if (!h) return DOS_TOO_MANY_FILES;
+    int fd = dos_open_regular(dos_dir_fd(t), t.host, st, flags);
+    // Truncated only once it is known to be the file looked at.
+    if (fd >= 0 && host->ftruncate(fd, 0) != 0) {
+        int err = errno;
+        host->close(fd);
+        errno = err;
+        fd = -1;
+    }
+    DosError rc = take(h, fd, mode, DOS_FILE_NOT_FOUND);
+    if (rc == DOS_OK && (attr & DOS_ATTR_READONLY)) host->fchmod(fd, st.st_mode & 0555);
+    return rc;
 }
 
 DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) {
@@ -107,21 +157,8 @@ DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* han
     if (dos_on_image(path)) return dos_image_refuse(path, 0, mode, handle);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
-    if (rc != DOS_OK) return rc;
-    if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
-    if (t.directory_ref) return DOS_ACCESS_DENIED;
-    int flags = dos_open_flags(mode);
-    if (!t.exists) {
-        if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
-        mode_t perms = (attr & DOS_ATTR_READONLY) ? 0444 : 0666;
-        return open_file(t, flags | O_CREAT | O_EXCL, perms, mode, handle);
-    }
-    if (!t.followed) return DOS_PATH_NOT_FOUND;
-    const struct stat& st = t.st;
-    if (S_ISDIR(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
-    rc = open_file(t, flags | O_TRUNC, 0, mode, handle);
-    if (rc == DOS_OK && (attr & DOS_ATTR_READONLY))
-        host->fchmod(handles[*handle].fd, st.st_mode & 07555);
+    if (rc == DOS_OK) rc = create_target(t, attr, mode, handle);
+    dos_release(&t);
     return rc;
 }
 
@@ -348,33 +385,47 @@ DosError dos_close(uint16_t handle) {
     if (h->kind != HANDLE_FILE) return dos_device_close(h);
     dos_apply_time(h);
     DosError rc = host->close(h->fd) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
+    if (h->dir >= 0) host->close(h->dir); // a finished all-at-once write's folder
     dos_handle_free(h);
     return rc;
+}
+
+// A link itself may go (that touches nothing it leads to), unless it
+// leads to a folder or a read-only file of the drive, or nowhere.
+static DosError delete_target(const DosTarget& t) {
+    if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
+    if (!t.exists) return DOS_FILE_NOT_FOUND;
+    const struct stat* st = &t.st;
+    if (S_ISLNK(st->st_mode)) {
+        if (t.link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
+        if (t.link == LINK_INSIDE) st = &t.link_st;
+    }
+    if (!S_ISLNK(st->st_mode) && (!S_ISREG(st->st_mode) || read_only(*st)))
+        return DOS_ACCESS_DENIED;
+    if (host->unlink(dos_dir_fd(t), t.host.c_str(), 0) != 0)
+        return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    return DOS_OK;
 }
 
 DosError dos_delete(const char* path) {
     if (dos_on_image(path)) return dos_image_refuse(path, REFUSE_EXISTING, 0, nullptr);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
-    if (rc != DOS_OK) return rc;
-    if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
-    if (!t.exists) return DOS_FILE_NOT_FOUND;
-    if (!t.followed) return DOS_FILE_NOT_FOUND;
-    if (S_ISDIR(t.st.st_mode) || read_only(t.st)) return DOS_ACCESS_DENIED;
-    if (host->unlink(t.host.c_str()) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
-    return DOS_OK;
+    if (rc == DOS_OK) rc = delete_target(t);
+    dos_release(&t);
+    return rc;
 }
 
 // Renames without ever replacing an existing target: renameat2 with
 // RENAME_NOREPLACE, or where the file system lacks it a hard link and an
 // unlink.
-static int rename_noreplace(const char* from, const char* to) {
-    if (host->rename(from, to, RENAME_NOREPLACE) == 0) return 0;
+static int rename_noreplace(int from_dir, const char* from, int to_dir, const char* to) {
+    if (host->rename(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-    if (host->link(from, to) == 0) {
-        if (host->unlink(from) == 0) return 0;
+    if (host->link(from_dir, from, to_dir, to) == 0) {
+        if (host->unlink(from_dir, from, 0) == 0) return 0;
         int err = errno;
-        host->unlink(to);
+        host->unlink(to_dir, to, 0);
         errno = err;
         return -1;
     }
@@ -382,11 +433,34 @@ static int rename_noreplace(const char* from, const char* to) {
     // No hard links either (a directory, or such a file system): check,
     // then rename.
     struct stat st;
-    if (host->lstat(to, &st) == 0) {
+    if (host->stat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return -1;
     }
-    return host->rename(from, to, 0);
+    return host->rename(from_dir, from, to_dir, to, 0);
+}
+
+// A link is never renamed.
+static DosError rename_targets(const DosTarget& a, const char* to) {
+    if (a.device != DEVICE_NONE || a.directory_ref) return DOS_ACCESS_DENIED;
+    if (!a.exists) return DOS_FILE_NOT_FOUND;
+    if (S_ISLNK(a.st.st_mode)) return DOS_ACCESS_DENIED;
+    DosTarget b;
+    DosError rc = dos_resolve(to, &b, 0);
+    if (rc == DOS_OK) {
+        if (b.drive != a.drive)
+            rc = DOS_NOT_SAME_DEVICE;
+        else if (b.device != DEVICE_NONE || b.directory_ref || b.exists)
+            rc = DOS_ACCESS_DENIED;
+        else if (!dos_valid_name(b.name))
+            rc = DOS_PATH_NOT_FOUND;
+        else if (rename_noreplace(dos_dir_fd(a), a.host.c_str(), dos_dir_fd(b), b.host.c_str()) !=
+                 0)
+            rc = errno == EEXIST ? DOS_ACCESS_DENIED
+                                 : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    }
+    dos_release(&b);
+    return rc;
 }
 
 DosError dos_rename(const char* from, const char* to) {
@@ -394,19 +468,18 @@ DosError dos_rename(const char* from, const char* to) {
         return dos_on_image(from) != dos_on_image(to)
                    ? DOS_NOT_SAME_DEVICE
                    : dos_image_refuse(from, REFUSE_EXISTING, 0, nullptr);
-    DosTarget a, b;
+    DosTarget a;
     DosError rc = dos_resolve(from, &a, 0);
-    if (rc != DOS_OK) return rc;
-    if (a.device != DEVICE_NONE || a.directory_ref) return DOS_ACCESS_DENIED;
-    if (!a.exists) return DOS_FILE_NOT_FOUND;
-    rc = dos_resolve(to, &b, 0);
-    if (rc != DOS_OK) return rc;
-    if (b.drive != a.drive) return DOS_NOT_SAME_DEVICE;
-    if (b.device != DEVICE_NONE || b.directory_ref || b.exists) return DOS_ACCESS_DENIED;
-    if (!dos_valid_name(b.name)) return DOS_PATH_NOT_FOUND;
-    if (rename_noreplace(a.host.c_str(), b.host.c_str()) != 0)
-        return errno == EEXIST ? DOS_ACCESS_DENIED
-                               : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    if (rc == DOS_OK) rc = rename_targets(a, to);
+    dos_release(&a);
+    return rc;
+}
+
+static DosError mkdir_target(const DosTarget& t) {
+    if (t.device != DEVICE_NONE || t.directory_ref || t.exists) return DOS_ACCESS_DENIED;
+    if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
+    if (host->mkdir(dos_dir_fd(t), t.host.c_str(), 0777) != 0)
+        return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
     return DOS_OK;
 }
 
@@ -414,10 +487,7 @@ DosError dos_mkdir(const char* path) {
     if (dos_on_image(path)) return dos_image_refuse(path, 0, 0, nullptr);
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
-    if (rc != DOS_OK) return rc;
-    if (t.device != DEVICE_NONE || t.directory_ref || t.exists) return DOS_ACCESS_DENIED;
-    if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
-    if (host->mkdir(t.host.c_str(), 0777) != 0)
-        return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-    return DOS_OK;
+    if (rc == DOS_OK) rc = mkdir_target(t);
+    dos_release(&t);
+    return rc;
 }

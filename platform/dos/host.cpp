@@ -4,14 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
-static int sys_open(const char* path, int flags, mode_t mode) {
+static int sys_open(int dirfd, const char* name, int flags, mode_t mode) {
     int fd;
-    do fd = ::open(path, flags | O_CLOEXEC, mode);
+    do fd = ::openat(dirfd, name, flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+static int sys_openpath(int dirfd, const char* name, int flags) {
+    return ::openat(dirfd, name, flags | O_PATH | O_CLOEXEC);
 }
 
 static ssize_t sys_read(int fd, void* buffer, size_t count) {
@@ -42,16 +50,40 @@ static ssize_t sys_pwrite(int fd, const void* buffer, size_t count, off_t offset
     return n;
 }
 
-static int sys_rename(const char* from, const char* to, unsigned flags) {
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+static int sys_setfl(int fd, int flags) {
+    return ::fcntl(fd, F_SETFL, flags);
+}
+
+static int sys_dup(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+static int sys_rename(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+    return ::renameat2(from_dir, from, to_dir, to, flags);
+}
+
+static int sys_link(int from_dir, const char* from, int to_dir, const char* to) {
+    return ::linkat(from_dir, from, to_dir, to, 0);
+}
+
+static DIR* sys_opendir(int dirfd) {
+    int fd = sys_open(dirfd, ".", O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return nullptr;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return d;
 }
 
 static int sys_pipe(int fds[2]) {
     return ::pipe2(fds, O_CLOEXEC);
 }
 
-static int sys_access(const char* path, int mode) {
-    return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+static int sys_access(int dirfd, const char* name, int mode) {
+    return ::faccessat(dirfd, name, mode, AT_EACCESS);
 }
 
 static pid_t sys_waitpid(pid_t pid, int* status, int options) {
@@ -61,26 +93,56 @@ static pid_t sys_waitpid(pid_t pid, int* status, int options) {
     return r;
 }
 
+static ssize_t sys_getrandom(void* buffer, size_t count) {
+    return ::getrandom(buffer, count, GRND_NONBLOCK);
+}
+
+static int sys_user_groups(uid_t uid, gid_t* gid, gid_t* groups, int* count) {
+    struct passwd entry, *found = nullptr;
+    std::vector<char> buffer(16384);
+    int err = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    if (err != 0 || !found) {
+        errno = err != 0 ? err : ENOENT;
+        return -1;
+    }
+    *gid = entry.pw_gid;
+    int n = *count;
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups, &n) < 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    *count = n;
+    return 0;
+}
+
+static int sys_setgroups(size_t count, const gid_t* groups) {
+    return ::setgroups(count, groups);
+}
+
 constinit const HostOps host_system = {
     .open = sys_open,
+    .openpath = sys_openpath,
     .read = sys_read,
     .pread = sys_pread,
     .write = sys_write,
     .pwrite = sys_pwrite,
     .lseek = ::lseek,
+    .ftruncate = ::ftruncate,
+    .setfl = sys_setfl,
+    .dup = sys_dup,
     .close = ::close,
     .fsync = ::fsync,
     .rename = sys_rename,
-    .unlink = ::unlink,
-    .mkdir = ::mkdir,
-    .link = ::link,
-    .stat = ::stat,
-    .lstat = ::lstat,
+    .unlink = ::unlinkat,
+    .mkdir = ::mkdirat,
+    .link = sys_link,
+    .stat = ::fstatat,
+    .readlink = ::readlinkat,
     .fstat = ::fstat,
     .fchmod = ::fchmod,
     .fchown = ::fchown,
     .futimens = ::futimens,
-    .opendir = ::opendir,
+    .opendir = sys_opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
     .getcwd = ::getcwd,
@@ -89,6 +151,13 @@ constinit const HostOps host_system = {
     .spawnp = ::posix_spawnp,
     .waitpid = sys_waitpid,
     .access = sys_access,
+    .getrandom = sys_getrandom,
+    .umask = ::umask,
+    .user_groups = sys_user_groups,
+    .getgroups = ::getgroups,
+    .setgroups = sys_setgroups,
+    .setresgid = ::setresgid,
+    .setresuid = ::setresuid,
 };
 
 constinit const HostOps* host = &host_system;

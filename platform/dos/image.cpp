@@ -76,7 +76,7 @@ int dos_first_image_drive() {
 
 // Opens and checks one disk; on success v holds the volume, open.
 static int open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
-    int fd = host->open(disk.path.c_str(), O_RDONLY | (disk.device ? O_EXCL : 0), 0);
+    int fd = host->open(AT_FDCWD, disk.path.c_str(), O_RDONLY | (disk.device ? O_EXCL : 0), 0);
     if (fd < 0) {
         int err = errno;
         if (err == EBUSY)
@@ -129,7 +129,7 @@ int dos_image_setup(int drive, const std::string& value, std::string* why) {
         struct stat st;
         if (path.empty()) {
             *why = "an empty path in the list of disks";
-        } else if (path[0] != '/' || host->stat(path.c_str(), &st) != 0) {
+        } else if (path[0] != '/' || host->stat(AT_FDCWD, path.c_str(), &st, 0) != 0) {
             *why = where +
                    "not the absolute path of an existing directory, disk image or block device";
         } else if (S_ISDIR(st.st_mode)) {

@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include "platform/dos/dos.h"
@@ -29,37 +31,109 @@ bool dos_has_wildcards(const std::string& name);
 // the others in byte order.  Negative when a is preferred over b.
 int dos_host_preference(const std::string& a, const std::string& b, const std::string& upper);
 
-// --- drives and paths (dos_drives.cpp) ---------------------------------
+// --- drives, held folders and resolution (drives.cpp, resolve.cpp) ----
 
 enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_LPT1, DEVICE_LPT2, DEVICE_LPT3, DEVICE_REFUSED };
 
-// A resolved DOS path.  dir is the host directory that holds the final
-// part; host the host path of the entry (its found spelling, or the
-// upper-case name for a new one).
-struct DosTarget {
-    int drive;
-    std::string dir;
-    std::string host;
-    std::string name; // final part: DOS form (a pattern's raw upper case)
-    bool exists;
-    struct stat st;     // an existing entry: what it leads to
-    bool followed;      // ... false for a symbolic link that leads nowhere
-    bool directory_ref; // the final part was "." or "..": host is that directory
-    int device;
+// A folder held open with every folder above it up to its drive's root:
+// fds[0] is the root, fds.back() the folder.  The first `borrowed` handles
+// belong to another chain (a drive's root, the current directory) and are
+// not closed with this one.  names: the host names below the root.
+struct DosChain {
+    std::vector<int> fds;
+    size_t borrowed = 0;
+    std::vector<std::string> names;
 };
 
-enum : unsigned { RESOLVE_PATTERN = 1 };
+// Closes the chain's own handles and empties it.
+void dos_chain_release(DosChain* chain);
 
-// 0, or 3 (a directory of the path missing, a path above a drive's root, an
-// empty final part) or 15.  A missing final entry is not an error here.
+// A mapped drive: its root held open from the start, the device and inode
+// that tell a link's target inside it, and its current directory.
+struct DosDriveState {
+    bool mapped;
+    std::string root;  // the root's real host path
+    std::string given; // ... as the setting spells it
+    int root_fd;
+    dev_t dev;
+    ino_t ino;
+    DosChain current; // the current directory, held from the start
+};
+
+DosDriveState* dos_drive_state(int drive);
+
+// What a symbolic link as the last part of a path leads to.
+enum DosLink { LINK_NONE, LINK_INSIDE, LINK_NOWHERE, LINK_OUTSIDE };
+
+// A resolved DOS path: the folder that holds the final part, held open,
+// and the final entry as the host has it (never followed).
+struct DosTarget {
+    int drive;
+    DosChain chain;   // chain.fds.back(): the folder of the final part
+    std::string name; // final part: DOS form (a pattern's raw upper case)
+    std::string host; // its host name: the found spelling, or name for a new one
+    bool exists;
+    struct stat st;     // the entry itself (a link's own)
+    bool directory_ref; // the final part was "." or "..": the folder itself, host "."
+    int device;
+    // A final link (S_ISLNK(st.st_mode)): where it leads; for LINK_INSIDE
+    // the folder, host name and entry of its end, inside the same drive.
+    int link;
+    DosChain link_chain;
+    std::string link_host;
+    struct stat link_st;
+};
+
+inline int dos_dir_fd(const DosTarget& t) {
+    return t.chain.fds.back();
+}
+
+enum : unsigned {
+    RESOLVE_PATTERN = 1, // the final part is a search pattern: not looked up
+};
+
+// 0, or 3 (a folder of the path missing, a path above a drive's root or
+// through a link that leaves the drive, an empty final part), 5 (a folder
+// the host denies) or 15.  A missing final entry is not an error here.
+// Every result, also a failed one, is given back with dos_release.
 DosError dos_resolve(const char* path, DosTarget* target, unsigned flags);
-// Finds the host spelling of the last part of a path in a host directory:
-// by its DOS form (cut to 8.3) only, and only when that is a valid DOS
-// name, as resolution and search both look it up.  True when found.
-bool dos_lookup(const std::string& dir, const std::string& name, std::string* host_name);
-std::string dos_host_join(const std::string& dir, const std::string& name);
+void dos_release(DosTarget* target);
+// A whole path as a folder (a trailing separator allowed), held open in
+// chain.  0; 15; 3 with *outside set when the path leaves its drive (a
+// link out of it, or above its root); else 3 or 5 for a folder missing,
+// not a folder or denied.
+DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside);
+// Finds the host spelling of a final part in a held folder: by its DOS form
+// (cut to 8.3) only, and only when that is a valid DOS name, as resolution
+// and search both look it up; st receives the entry (not followed).
+bool dos_lookup(int dir, const std::string& name, std::string* host_name, struct stat* st);
+// Follows a final link of t (as dos_resolve leaves it): fills link,
+// link_chain, link_host and link_st.
+void dos_follow_final(DosTarget* t);
 // The DOS error for a host errno; not_found is the code for ENOENT.
 DosError dos_error_from_errno(int err, DosError not_found);
+// Host text (a setting, a path) for a message outside the screen: every
+// byte that is not printable (C0 and C1 controls, also in their UTF-8
+// form, DEL, bytes of no valid UTF-8 character) written as \xNN.
+std::string dos_shown(const std::string& text);
+// A regular file's contents opened in dir: entry, the file's entry as
+// looked at without following, must be a regular file, and the file opened
+// (never through a link, never waiting) the same one.  flags: O_RDONLY,
+// O_WRONLY or O_RDWR.  The descriptor, or -1 with errno set (EACCES for
+// anything but that regular file).
+int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags);
+
+// Holds the folder path (dos_resolve_folder) as the entered folder: paths
+// that lead through it start from its handles.  st receives the folder.
+DosError dos_hold_folder(const char* path, bool* outside, struct stat* st);
+void dos_drop_folder();
+
+// --- the folder owner's rights (owner.cpp) ------------------------------
+
+// Reads the test-only setting and the process's own ids; called by dos_init.
+void dos_owner_init();
+// The umask of the process, read once at start.
+mode_t dos_umask();
 
 // --- handles (dos_files.cpp) --------------------------------------------
 
@@ -88,11 +162,13 @@ struct DosHandle {
     unsigned ahead; // text reads: bytes taken from the host, not delivered
     bool has_peek;  // ... of which the last is this one, still to deliver
     unsigned char peek;
-    bool text_eof;            // a Ctrl-Z was read
-    bool temp;                // an all-at-once write
-    char temp_path[PATH_MAX]; // the temporary file's host path
-    char target_path[PATH_MAX];
-    char dir_path[PATH_MAX];
+    bool text_eof;      // a Ctrl-Z was read
+    bool temp;          // an all-at-once write
+    int dir;            // ... its folder, held open
+    char temp_name[64]; // ... the temporary file's host name in it
+    char target_name[NAME_MAX + 1];
+    bool target_new;  // ... no target was there at the start
+    mode_t exec_bits; // ... execute bits a copy's source gives a new file
 };
 
 DosHandle* dos_handle(uint16_t handle);

@@ -2,7 +2,11 @@
 // directory once and keeps the matching names, sorted, in a search of its
 // own; the FindBlock's reserved bytes name that search.  Each find next
 // looks at the next name again on the host, so files deleted meanwhile are
-// passed over and attributes are current.
+// passed over and attributes are current.  The folder is held open for the
+// whole search.  Every entry is listed, also one that is no regular file
+// (a link that leads nowhere or out of the drive, a FIFO, a device): such
+// a name cannot be opened, and a program that reads every file of a kind
+// must learn that one of them was not read.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +24,8 @@ struct Search {
     uint32_t serial;
     uint64_t last_use;
     uint8_t attr;
-    std::string dir;
+    int dir;            // the folder, held open
+    std::string folder; // its DOS path, for the ends of links
     std::vector<SearchEntry> entries;
     size_t next;
 };
@@ -41,6 +46,8 @@ const char* dos_clash_names() {
 
 void dos_search_reset() {
     for (Search& s : searches) {
+        if (s.used && s.dir >= 0) host->close(s.dir);
+        s.dir = -1;
         s.used = false;
         s.entries.clear();
         s.entries.shrink_to_fit();
@@ -48,10 +55,12 @@ void dos_search_reset() {
 }
 
 static void release(Search* s) {
+    if (s->used && s->dir >= 0) host->close(s->dir);
+    s->dir = -1;
     s->used = false;
     s->entries.clear();
     s->entries.shrink_to_fit();
-    s->dir.clear();
+    s->folder.clear();
 }
 
 static int take_slot() {
@@ -67,15 +76,34 @@ static int take_slot() {
 static void fill(FindBlock* block, const SearchEntry& e, const struct stat& st) {
     bool directory = S_ISDIR(st.st_mode);
     block->attribute = directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
-    if (!(st.st_mode & S_IWUSR)) block->attribute |= DOS_ATTR_READONLY;
+    // A special file is refused for writing like a read-only file.
+    if (!(st.st_mode & S_IWUSR) || !(directory || S_ISREG(st.st_mode)))
+        block->attribute |= DOS_ATTR_READONLY;
     uint16_t time, date;
     dos_pack_time(st.st_mtim.tv_sec, &time, &date);
     block->time = time;
     block->date = date;
-    uint64_t size = directory ? 0 : uint64_t(st.st_size);
+    uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     block->size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);
     std::memset(block->name, 0, sizeof block->name);
     std::memcpy(block->name, e.name.c_str(), e.name.size());
+}
+
+// What a link in the search's folder leads to, when that is inside the
+// drive; else the link itself, listed as a file.
+static void look_through(const Search* s, const SearchEntry& e, struct stat* st) {
+    DosTarget t;
+    std::string path = s->folder + e.name;
+    if (dos_resolve(path.c_str(), &t, 0) == DOS_OK && t.exists && S_ISLNK(t.st.st_mode)) {
+        if (t.link == LINK_INSIDE) {
+            *st = t.link_st;
+        } else {
+            *st = t.st;
+            st->st_mode = S_IFREG | (st->st_mode & 07777);
+            st->st_size = 0;
+        }
+    }
+    dos_release(&t);
 }
 
 // The next entry that is still there and that the attribute lets through.
@@ -84,14 +112,15 @@ static DosError advance(Search* s, FindBlock* block) {
     while (s->next < s->entries.size()) {
         const SearchEntry& e = s->entries[s->next++];
         struct stat st;
-        if (host->stat(dos_host_join(s->dir, e.host).c_str(), &st) != 0) {
+        if (host->stat(s->dir, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             // Deleted meanwhile, or an entry the host cannot tell about.
             if (errno == ENOENT || errno == ENOTDIR) continue;
             int err = errno;
             release(s);
             return DosError(dos_error_from_errno(err, DOS_FILE_NOT_FOUND));
         }
-        if (S_ISDIR(st.st_mode) ? !(s->attr & DOS_ATTR_DIRECTORY) : !S_ISREG(st.st_mode)) continue;
+        if (S_ISLNK(st.st_mode)) look_through(s, e, &st);
+        if (S_ISDIR(st.st_mode) && !(s->attr & DOS_ATTR_DIRECTORY)) continue;
         fill(block, e, st);
         if (s->next == s->entries.size()) release(s);
         return DOS_OK;
@@ -106,28 +135,46 @@ static bool entry_before(const SearchEntry& a, const SearchEntry& b) {
     return dos_host_preference(a.host, b.host, a.name) < 0;
 }
 
+// The DOS folder of a pattern: everything up to its last separator (or
+// its drive), which resolves to the folder the search holds.
+static std::string folder_of(const char* pattern) {
+    std::string text = pattern;
+    size_t cut = text.find_last_of("\\/");
+    if (cut != std::string::npos) return text.substr(0, cut + 1);
+    if (text.size() >= 2 && text[1] == ':') return text.substr(0, 2);
+    return "";
+}
+
 DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     if (dos_on_image(pattern)) return dos_image_find_first(pattern, attr, block);
     DosTarget t;
     DosError rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
+    int dir = -1;
+    if (rc == DOS_OK && !t.directory_ref) dir = host->dup(dos_dir_fd(t));
+    std::string name = t.name;
+    bool directory_ref = t.directory_ref;
+    dos_release(&t);
     if (rc != DOS_OK) return DOS_PATH_NOT_FOUND;
-    if (t.directory_ref) return DOS_FILE_NOT_FOUND;
+    if (directory_ref) return DOS_FILE_NOT_FOUND;
+    if (dir < 0) return DOS_PATH_NOT_FOUND;
     int slot = take_slot();
     Search* s = &searches[slot];
     s->used = true;
     s->serial = ++search_serial;
     s->attr = attr;
-    s->dir = t.dir;
+    s->dir = dir;
+    s->folder = folder_of(pattern);
     s->next = 0;
     s->entries.clear();
     char want[11], have[11];
-    dos_fcb_form(t.name, want);
-    if (!dos_has_wildcards(t.name)) {
+    dos_fcb_form(name, want);
+    if (!dos_has_wildcards(name)) {
         // One name: looked up, not read from the whole directory.
         std::string found;
-        if (dos_lookup(t.dir, t.name, &found)) s->entries.push_back({dos_upper(found), found});
+        struct stat st;
+        if (dos_lookup(dir, name, &found, &st)) s->entries.push_back({dos_upper(found), found});
     } else {
-        DIR* d = host->opendir(t.dir.c_str());
+        DIR* d = host->opendir(dir);
         if (!d) {
             int err = errno;
             release(s);

@@ -102,5 +102,10 @@ DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     if (rc != DOS_OK) return rc;
     to->time = t;
     to->time_pending = true;
+    // A new file written all at once as a copy keeps the source's execute
+    // bits (under the umask), so that a copied program stays runnable.
+    struct stat st;
+    if (to->temp && to->target_new && from->kind == HANDLE_FILE && host->fstat(from->fd, &st) == 0)
+        to->exec_bits = st.st_mode & 0111;
     return DOS_OK;
 }

@@ -211,7 +211,9 @@ TEST_F(Tidy, MailboxSearchFailureOrNameClashDeletesNothing) {
          "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
         {"a later read fails", FAULT_READDIR, 3, EIO,
          "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
-        {"next entry not read", FAULT_STAT, 1, EIO,
+        // The search looks at its first entry, the open looks it up, and
+        // the search's look at the next one fails.
+        {"next entry not read", FAULT_STAT, 2, EIO,
          "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
         {"name clash", FAULT_OP_COUNT, 0, 0,
          "  ERROR: EMMAIL.MBX and emmail.mbx are one DOS name, no message deleted"},
@@ -242,8 +244,10 @@ TEST_F(Tidy, MailboxSearchFailureOrNameClashDeletesNothing) {
 TEST_F(Tidy, MessageSearchFailureIsReported) {
     write_mailbox("EMMAIL.MBX", {{11, 0}});
     for (const char* n : {"EM000010.ZOL", "EM000011.ZOL", "EM000012.ZOL"}) write_file(n, "");
-    // The mailbox search's two entries pass; the message search's second fails.
-    fault_set(FAULT_STAT, 2, EIO);
+    // The mailbox search's entry and the open's lookup of it pass, then the
+    // message search's first entry and the deletion's lookup; the message
+    // search's second fails.
+    fault_set(FAULT_STAT, 4, EIO);
 
     tidy_mail_directory();
     fault_clear();

@@ -305,23 +305,18 @@ TEST_F(DosTemp, FilesTheHostDeniesTheUserAreNotReplaced) {
     EXPECT_EQ(files(dir), (std::vector<std::string>{"ROOTS.DAT", "SHARED.DAT"}));
 }
 
-TEST_F(DosTemp, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
+// An all-at-once write never goes through a link: it is refused, and the
+// link and the file it leads to stay as they were.
+TEST_F(DosTemp, AnAllAtOnceWriteThroughASymbolicLinkIsRefused) {
     make_dir("DATA");
     make_file("DATA/REAL.ZOL", "old", 0640);
     ASSERT_EQ(symlink("DATA/REAL.ZOL", host("AP1990.ZOL").c_str()), 0);
     uint16_t h;
-    ASSERT_EQ(dos_create_temp("C:\\AP1990.ZOL", true, &h), DOS_OK);
-    uint32_t pos;
-    unsigned done;
-    ASSERT_EQ(dos_seek(h, 0, DOS_SEEK_END, &pos), DOS_OK);
-    ASSERT_EQ(dos_write(h, "+new", 4, &done), DOS_OK);
-    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(dos_create_temp("C:\\AP1990.ZOL", true, &h), DOS_ACCESS_DENIED);
     struct stat st;
     ASSERT_EQ(lstat(host("AP1990.ZOL").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(host_contents("DATA/REAL.ZOL"), "old+new");
-    ASSERT_EQ(stat(host("DATA/REAL.ZOL").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(host_contents("DATA/REAL.ZOL"), "old");
     EXPECT_EQ(files(dir), (std::vector<std::string>{"AP1990.ZOL", "DATA"}));
     EXPECT_EQ(files(host("DATA")), std::vector<std::string>{"REAL.ZOL"});
 }

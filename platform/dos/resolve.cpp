@@ -1,0 +1,549 @@
+// Resolution of DOS paths beneath a drive's root.  A path is first made
+// whole lexically, as DOS does ("." and ".." taken out against the drive's
+// current directory, never above its root); then it is looked up from a
+// folder handle held since the start (the drive's root, the current
+// directory, the folder of dos_begin_folder), one part at a
+// time and never through a link by the host.  A link met on the way is
+// read and followed only while it stays inside the drive.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+#include "internal.h"
+#include "host.h"
+
+enum : int { LINK_LIMIT = 32 };
+
+// A part of a path to walk: a DOS name, looked up as DOS names are, or a
+// host name (of the current directory, or from a link), taken exactly.
+struct Part {
+    std::string text;
+    bool host_name;
+};
+
+struct WholePath {
+    int drive;
+    std::vector<Part> dirs;
+    size_t from_current; // leading dirs that are the current directory's
+    std::string last;
+};
+
+// The folder held by dos_begin_folder: its path as made whole, and its
+// chain.
+static struct {
+    bool held;
+    int drive;
+    std::vector<Part> key;
+    DosChain chain;
+} entered;
+
+static bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// folder: the whole path is a folder (a trailing separator allowed), so
+// every part is a dir and last stays empty.
+static DosError make_whole(const char* path, WholePath* w, bool folder, bool* outside) {
+    const char* p = path;
+    int drive = dos_current_drive();
+    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
+        drive = (p[0] & 0x1f) - 1;
+        p += 2;
+    } else if (p[0] != 0 && p[1] == ':' && !is_separator(p[0])) {
+        return DOS_INVALID_DRIVE;
+    }
+    DosDriveState* state = dos_drive_state(drive);
+    if (!state) return DOS_INVALID_DRIVE;
+    w->drive = drive;
+    w->dirs.clear();
+    w->from_current = 0;
+    if (is_separator(*p)) {
+        p++;
+    } else {
+        for (const std::string& name : state->current.names) w->dirs.push_back({name, true});
+        w->from_current = w->dirs.size();
+    }
+    std::vector<std::string> pieces;
+    for (;;) {
+        const char* q = p;
+        while (*q && !is_separator(*q)) q++;
+        pieces.emplace_back(p, size_t(q - p));
+        if (!*q) break;
+        p = q + 1;
+    }
+    if (folder && pieces.back().empty()) pieces.pop_back();
+    size_t count = folder ? pieces.size() : pieces.size() - 1;
+    for (size_t i = 0; i < count; i++) {
+        const std::string& piece = pieces[i];
+        if (piece.empty() || dos_has_wildcards(piece)) return DOS_PATH_NOT_FOUND;
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (w->dirs.empty()) {
+                *outside = true;
+                return DOS_PATH_NOT_FOUND;
+            }
+            w->dirs.pop_back();
+            if (w->from_current > w->dirs.size()) w->from_current = w->dirs.size();
+            continue;
+        }
+        w->dirs.push_back({piece, false});
+    }
+    w->last.clear();
+    if (folder) return DOS_OK;
+    w->last = pieces.back();
+    if (w->last == "..") {
+        if (w->dirs.empty()) {
+            *outside = true;
+            return DOS_PATH_NOT_FOUND;
+        }
+        w->dirs.pop_back();
+        if (w->from_current > w->dirs.size()) w->from_current = w->dirs.size();
+        w->last = ".";
+    }
+    return DOS_OK;
+}
+
+static void borrow(DosChain* chain, const DosChain& from, size_t count) {
+    chain->fds.assign(from.fds.begin(), from.fds.begin() + long(count) + 1);
+    chain->borrowed = chain->fds.size();
+    chain->names.assign(from.names.begin(), from.names.begin() + long(count));
+}
+
+static bool same_part(const Part& a, const Part& b) {
+    return a.host_name == b.host_name &&
+           (a.host_name ? a.text == b.text : dos_upper(a.text) == dos_upper(b.text));
+}
+
+// The held chain the walk of w starts from; the index of the first dir
+// still to walk.
+static size_t start(const WholePath& w, DosChain* chain) {
+    const DosDriveState* state = dos_drive_state(w.drive);
+    size_t best = w.from_current;
+    bool use_entered = false;
+    if (entered.held && entered.drive == w.drive && entered.key.size() > best &&
+        entered.key.size() <= w.dirs.size()) {
+        use_entered = true;
+        for (size_t i = 0; i < entered.key.size() && use_entered; i++)
+            use_entered = same_part(entered.key[i], w.dirs[i]);
+    }
+    if (use_entered) {
+        borrow(chain, entered.chain, entered.chain.fds.size() - 1);
+        return entered.key.size();
+    }
+    borrow(chain, state->current, best);
+    return best;
+}
+
+struct Walk {
+    int drive;
+    DosChain* chain;
+    int links;
+    bool outside;
+};
+
+static void push(Walk* w, int fd, const std::string& name) {
+    w->chain->fds.push_back(fd);
+    w->chain->names.push_back(name);
+}
+
+// One folder up; false at the drive's root.
+static bool pop(Walk* w) {
+    DosChain* c = w->chain;
+    if (c->fds.size() <= 1) return false;
+    if (c->fds.size() > c->borrowed)
+        host->close(c->fds.back());
+    else
+        c->borrowed--;
+    c->fds.pop_back();
+    c->names.pop_back();
+    return true;
+}
+
+static void to_root(Walk* w) {
+    dos_chain_release(w->chain);
+    w->chain->fds = {dos_drive_state(w->drive)->root_fd};
+    w->chain->borrowed = 1;
+}
+
+static std::vector<std::string> split_host(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find('/', i);
+        if (j == std::string::npos) j = text.size();
+        if (j > i) parts.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+// The parts of an absolute host path below the drive's root, when the path
+// leads to the root: spelled as the root's real path or its setting, or
+// else reaching, folder by folder from the host's root and never through
+// a link, a folder with the root's device and inode.
+static bool below_root(int drive, const std::vector<std::string>& parts,
+                       std::vector<std::string>* rest) {
+    const DosDriveState* state = dos_drive_state(drive);
+    for (const std::string* form : {&state->root, &state->given}) {
+        std::vector<std::string> root = split_host(*form);
+        if (root.size() <= parts.size() && std::equal(root.begin(), root.end(), parts.begin())) {
+            rest->assign(parts.begin() + long(root.size()), parts.end());
+            return true;
+        }
+    }
+    int fd = host->openpath(AT_FDCWD, "/", O_DIRECTORY);
+    for (size_t i = 0; fd >= 0; i++) {
+        struct stat st;
+        if (host->fstat(fd, &st) == 0 && st.st_dev == state->dev && st.st_ino == state->ino) {
+            host->close(fd);
+            rest->assign(parts.begin() + long(i), parts.end());
+            return true;
+        }
+        if (i == parts.size() || parts[i] == "..") break;
+        int next = host->openpath(fd, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW);
+        host->close(fd);
+        fd = next;
+    }
+    if (fd >= 0) host->close(fd);
+    return false;
+}
+
+// Reads the link name in dir.
+static bool read_link(int dir, const std::string& name, std::string* text) {
+    char buffer[PATH_MAX];
+    ssize_t n = host->readlink(dir, name.c_str(), buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (size_t(n) >= sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    text->assign(buffer, size_t(n));
+    return true;
+}
+
+// Puts the target of a link before the parts still to walk; an absolute
+// target starts again from the drive's root.  3 when it leaves the drive
+// (w->outside) or after too many links.
+static DosError follow(Walk* w, const std::string& text, std::deque<Part>* pending) {
+    if (++w->links > LINK_LIMIT || text.empty()) return DOS_PATH_NOT_FOUND;
+    std::vector<std::string> parts = split_host(text);
+    if (text[0] == '/') {
+        std::vector<std::string> rest;
+        if (!below_root(w->drive, parts, &rest)) {
+            w->outside = true;
+            return DOS_PATH_NOT_FOUND;
+        }
+        parts = rest;
+        to_root(w);
+    }
+    for (size_t i = parts.size(); i-- > 0;) pending->push_front({parts[i], true});
+    return DOS_OK;
+}
+
+enum Step { STEP_IN, STEP_ABSENT, STEP_LINK, STEP_NOT_DIR, STEP_ERROR };
+
+// Enters the folder name of the walk's folder, never through a link; a
+// link there is read into link.
+static Step enter(Walk* w, const std::string& name, std::string* link) {
+    int top = w->chain->fds.back();
+    int fd = host->openpath(top, name.c_str(), O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+        push(w, fd, name);
+        return STEP_IN;
+    }
+    if (errno == ENOENT) return STEP_ABSENT;
+    if (errno != ENOTDIR && errno != ELOOP) return STEP_ERROR;
+    struct stat st;
+    if (host->stat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? STEP_ABSENT : STEP_ERROR;
+    if (!S_ISLNK(st.st_mode)) return STEP_NOT_DIR;
+    return read_link(top, name, link) ? STEP_LINK : STEP_ERROR;
+}
+
+// The spellings to look for a folder of a path under: its DOS form and,
+// when DOS would have cut it, the whole upper-case part (a host folder
+// with a longer name, such as one of the working directory).  A host name
+// that begins with a point, hidden from searches, is found only by its
+// whole spelling.
+static int candidates(const std::string& part, std::string out[2]) {
+    if (part[0] == '.') {
+        out[0] = dos_upper(part);
+        return 1;
+    }
+    out[0] = dos_normalize_name(part);
+    std::string upper = dos_upper(part);
+    if (upper == out[0]) return 1;
+    out[1] = upper;
+    return 2;
+}
+
+// The preferred host spelling (dos_host_preference) of each of the upper-
+// case names in the folder dir, read from its listing.
+static void scan(int dir, const std::string* names, int count, bool dots, std::string* best,
+                 bool* found) {
+    for (int i = 0; i < count; i++) found[i] = false;
+    DIR* d = host->opendir(dir);
+    if (!d) return;
+    while (struct dirent* e = host->readdir(d)) {
+        if (e->d_name[0] == '.' && !dots) continue;
+        std::string entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        std::string upper = dos_upper(entry);
+        for (int i = 0; i < count; i++)
+            if (upper == names[i] &&
+                (!found[i] || dos_host_preference(entry, best[i], upper) < 0)) {
+                best[i] = entry;
+                found[i] = true;
+            }
+    }
+    host->closedir(d);
+}
+
+// One step of the walk into the folder a part names.
+static DosError step(Walk* w, const Part& part, std::deque<Part>* pending) {
+    std::string link;
+    if (part.host_name) {
+        if (part.text == ".") return DOS_OK;
+        if (part.text == "..") {
+            if (pop(w)) return DOS_OK;
+            w->outside = true;
+            return DOS_PATH_NOT_FOUND;
+        }
+        switch (enter(w, part.text, &link)) {
+            case STEP_IN: return DOS_OK;
+            case STEP_LINK: return follow(w, link, pending);
+            case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+            default: return DOS_PATH_NOT_FOUND;
+        }
+    }
+    std::string names[2];
+    int n = candidates(part.text, names);
+    std::string spellings[4];
+    int count = 0;
+    bool letters = false;
+    for (int i = 0; i < n; i++) {
+        spellings[count++] = names[i];
+        std::string lower = dos_lower(names[i]);
+        if (lower != names[i]) {
+            spellings[count++] = lower;
+            letters = true;
+        }
+    }
+    std::string best[2];
+    bool found[2] = {false, false};
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < count; i++) {
+            switch (enter(w, spellings[i], &link)) {
+                case STEP_IN: return DOS_OK;
+                case STEP_LINK: return follow(w, link, pending);
+                case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+                case STEP_NOT_DIR: return DOS_PATH_NOT_FOUND;
+                case STEP_ABSENT: break;
+            }
+        }
+        // Another spelling of the host, from the folder's listing.
+        if (round == 1 || !letters) break;
+        scan(w->chain->fds.back(), names, n, true, best, found);
+        count = 0;
+        for (int i = 0; i < n; i++)
+            if (found[i]) spellings[count++] = best[i];
+    }
+    return DOS_PATH_NOT_FOUND;
+}
+
+static DosError walk(Walk* w, std::deque<Part> pending) {
+    while (!pending.empty()) {
+        Part part = pending.front();
+        pending.pop_front();
+        DosError rc = step(w, part, &pending);
+        if (rc != DOS_OK) return rc;
+    }
+    return DOS_OK;
+}
+
+bool dos_lookup(int dir, const std::string& part, std::string* host_name, struct stat* st) {
+    std::string name = dos_normalize_name(part);
+    if (!dos_valid_name(name)) return false;
+    std::string lower = dos_lower(name);
+    for (const std::string* spelling : {&name, &lower}) {
+        if (host->stat(dir, spelling->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
+            *host_name = *spelling;
+            return true;
+        }
+    }
+    if (lower == name) return false;
+    std::string best;
+    bool found;
+    scan(dir, &name, 1, false, &best, &found);
+    if (found && host->stat(dir, best.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
+        *host_name = best;
+        return true;
+    }
+    return false;
+}
+
+void dos_release(DosTarget* t) {
+    dos_chain_release(&t->chain);
+    dos_chain_release(&t->link_chain);
+}
+
+void dos_follow_final(DosTarget* t) {
+    dos_chain_release(&t->link_chain);
+    t->link = LINK_OUTSIDE;
+    Walk w = {t->drive, &t->link_chain, 0, false};
+    borrow(&t->link_chain, t->chain, t->chain.fds.size() - 1);
+    std::string name = t->host;
+    for (;;) {
+        std::string text;
+        if (!read_link(t->link_chain.fds.back(), name, &text) || ++w.links > LINK_LIMIT ||
+            text.empty()) {
+            t->link = LINK_NOWHERE;
+            return;
+        }
+        std::vector<std::string> parts = split_host(text);
+        if (text[0] == '/') {
+            std::vector<std::string> rest;
+            if (!below_root(t->drive, parts, &rest)) return;
+            parts = rest;
+            to_root(&w);
+        }
+        std::string final = ".";
+        if (!parts.empty() && text.back() != '/') {
+            final = parts.back();
+            parts.pop_back();
+        }
+        if (final == "..") {
+            parts.push_back("..");
+            final = ".";
+        }
+        std::deque<Part> pending;
+        for (const std::string& part : parts) pending.push_back({part, true});
+        DosError rc = walk(&w, pending);
+        if (rc != DOS_OK) {
+            t->link = w.outside ? LINK_OUTSIDE : LINK_NOWHERE;
+            return;
+        }
+        int top = t->link_chain.fds.back();
+        if (host->stat(top, final.c_str(), &t->link_st, AT_SYMLINK_NOFOLLOW) != 0) {
+            t->link = LINK_NOWHERE;
+            return;
+        }
+        if (!S_ISLNK(t->link_st.st_mode)) {
+            t->link = LINK_INSIDE;
+            t->link_host = final;
+            return;
+        }
+        name = final;
+    }
+}
+
+static void clear(DosTarget* t) {
+    t->drive = 0;
+    t->chain = DosChain{};
+    t->link_chain = DosChain{};
+    t->name.clear();
+    t->host.clear();
+    t->exists = false;
+    t->directory_ref = false;
+    t->device = DEVICE_NONE;
+    t->link = LINK_NONE;
+    t->link_host.clear();
+}
+
+DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
+    clear(t);
+    WholePath whole;
+    bool outside = false;
+    DosError rc = make_whole(path, &whole, false, &outside);
+    if (rc != DOS_OK) return rc;
+    t->drive = whole.drive;
+    size_t first = start(whole, &t->chain);
+    Walk w = {whole.drive, &t->chain, 0, false};
+    rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
+    if (rc != DOS_OK) return rc;
+    const std::string& last = whole.last;
+    if (last.empty()) return DOS_PATH_NOT_FOUND;
+    if (last == ".") {
+        t->exists = true;
+        t->directory_ref = true;
+        t->host = ".";
+        if (host->fstat(dos_dir_fd(*t), &t->st) != 0) return DOS_PATH_NOT_FOUND;
+        return DOS_OK;
+    }
+    if (flags & RESOLVE_PATTERN) {
+        t->name = dos_upper(last);
+        return DOS_OK;
+    }
+    t->device = dos_device_of(last);
+    if (t->device != DEVICE_NONE) return DOS_OK;
+    t->name = dos_normalize_name(last);
+    std::string found;
+    if (!dos_has_wildcards(last) && dos_lookup(dos_dir_fd(*t), last, &found, &t->st)) {
+        t->exists = true;
+        t->host = found;
+        if (S_ISLNK(t->st.st_mode)) dos_follow_final(t);
+    } else {
+        t->host = t->name;
+    }
+    return DOS_OK;
+}
+
+DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
+    *outside = false;
+    dos_chain_release(chain);
+    WholePath whole;
+    DosError rc = make_whole(path, &whole, true, outside);
+    if (rc != DOS_OK) return rc;
+    size_t first = start(whole, chain);
+    Walk w = {whole.drive, chain, 0, false};
+    rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
+    *outside = w.outside;
+    if (rc != DOS_OK) dos_chain_release(chain);
+    return rc;
+}
+
+DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
+    dos_drop_folder();
+    DosChain chain;
+    DosError rc = dos_resolve_folder(path, &chain, outside);
+    if (rc != DOS_OK) return rc;
+    if (host->fstat(chain.fds.back(), st) != 0) {
+        int err = errno;
+        dos_chain_release(&chain);
+        return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
+    }
+    WholePath whole;
+    bool ignored;
+    make_whole(path, &whole, true, &ignored);
+    entered.held = true;
+    entered.drive = whole.drive;
+    entered.key = whole.dirs;
+    entered.chain = chain;
+    return DOS_OK;
+}
+
+void dos_drop_folder() {
+    if (!entered.held) return;
+    dos_chain_release(&entered.chain);
+    entered.key.clear();
+    entered.held = false;
+}
+
+int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags) {
+    if (!S_ISREG(entry.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = host->open(dir, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (host->fstat(fd, &st) != 0 || st.st_dev != entry.st_dev || st.st_ino != entry.st_ino ||
+        !S_ISREG(st.st_mode) || host->setfl(fd, 0) != 0) {
+        host->close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
