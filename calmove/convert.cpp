@@ -148,7 +148,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
     (void)dos_close(old_handle); // only read: nothing to lose
 }
 
-void convert_all_month_files() {
+static void convert_in_folder() {
     FindBlock find_block;
     for (int found = find_file(&find_block, "AP??????.ZOL"); found;
          found = find_file(&find_block, "")) {
@@ -165,4 +165,14 @@ void convert_all_month_files() {
         screen_printf("  ERROR: %s are one DOS name, not converted\a\n", dos_clash_names());
     else if (error != DOS_OK)
         screen_printf("  ERROR: cannot read the directory (DOS error %d)\a\n", error);
+}
+
+// The work is done in the current directory with its owner's rights.
+void convert_all_month_files() {
+    if (dos_begin_folder(".") == DOS_ACCESS_DENIED) {
+        screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
+        return;
+    }
+    convert_in_folder();
+    dos_end_folder();
 }

@@ -79,7 +79,19 @@ static void walk_users(DirectoryAction action) {
         screen_printf("\nChecking user %s\n", text);
         if (base.old_format) clean_record(&base.records[i]);
         field_text(text, base.records[i].directory, sizeof text - 1);
+        // Each user's directory is worked on with its owner's rights; one
+        // that is not on the drives is left alone.
+        DosError rc = dos_begin_folder(text);
+        if (rc == DOS_INVALID_DRIVE || rc == DOS_PATH_NOT_FOUND) {
+            screen_printf("  ERROR: directory %s is outside the drive map, skipped\a\n", text);
+            continue;
+        }
+        if (rc == DOS_ACCESS_DENIED) {
+            screen_printf("  ERROR: cannot take the rights of the owner of %s, skipped\a\n", text);
+            continue;
+        }
         action(text);
+        dos_end_folder();
     }
     if (base.old_format) upgrade_userbase(path, base.header, base.records, base.count);
     std::free(base.records);

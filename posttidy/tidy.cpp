@@ -87,7 +87,7 @@ static bool search_failed(const char* consequence) {
     return true;
 }
 
-void tidy_mail_directory() {
+static void tidy_in_folder() {
     FindBlock block;
     for (int found = find_file(&block, "EM??????.MBX"); found; found = find_file(&block, ""))
         read_mailbox(block.name);
@@ -101,4 +101,14 @@ void tidy_mail_directory() {
         check_message_file(block.name);
     // A clash is reported by the first search, before anything is deleted.
     search_failed(find_file_error() == DOS_NAME_CLASH ? ", no message deleted" : "");
+}
+
+// The work is done in the current directory with its owner's rights.
+void tidy_mail_directory() {
+    if (dos_begin_folder(".") == DOS_ACCESS_DENIED) {
+        screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
+        return;
+    }
+    tidy_in_folder();
+    dos_end_folder();
 }

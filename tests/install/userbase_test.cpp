@@ -161,6 +161,32 @@ TEST_F(Userbase, NewFormatIsVisitedInNameOrderAndNotWritten) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// A directory that leaves the drive map is skipped with a line naming it;
+// one that is merely missing is visited as before.
+TEST_F(Userbase, DirectoriesOutsideTheDriveMapAreSkipped) {
+    std::string outside = dir + "-outside";
+    std::filesystem::create_directory(outside);
+    std::filesystem::create_directory(dir + "/ANNA");
+    ASSERT_EQ(symlink(outside.c_str(), (dir + "/ANNA/LNK").c_str()), 0);
+    write_file(usr(), userbase(false, {{"A", "C:\\ANNA\\LNK\\", ""},
+                                       {"B", "Q:\\USERS\\B\\", ""},
+                                       {"C", "C:\\..\\C\\", ""},
+                                       {"D", "C:\\MISSING\\", ""},
+                                       {"E", "C:\\ANNA\\", ""}}));
+    walk_userbase(record_visit);
+    EXPECT_EQ(lines(),
+              (Lines{"", "Reading user-base file ZOL.USR", "", "Checking user A",
+                     "  ERROR: directory C:\\ANNA\\LNK\\ is outside the drive map, skipped", "",
+                     "Checking user B",
+                     "  ERROR: directory Q:\\USERS\\B\\ is outside the drive map, skipped", "",
+                     "Checking user C",
+                     "  ERROR: directory C:\\..\\C\\ is outside the drive map, skipped", "",
+                     "Checking user D", "", "Checking user E", "", "Checking global directory"}));
+    EXPECT_EQ(memory_screen().bells, 3);
+    EXPECT_EQ(visited, (Lines{"C:\\MISSING\\", "C:\\ANNA\\", "C:\\ZOL\\"}));
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(Userbase, OldFormatWithoutUsers) {
     write_file(usr(), userbase(true, {}));
     walk_userbase(record_visit);

@@ -151,6 +151,10 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
     };
     const Case cases[] = {
         {"directory", "  ERROR: cannot open file EM000001.MBX", 0},
+        // A mailbox name that is no readable file is never passed over.
+        {"fifo", "  ERROR: cannot open file EM000001.MBX", 0},
+        {"link leading nowhere", "  ERROR: cannot open file EM000001.MBX", 0},
+        {"link out of the drive", "  ERROR: cannot open file EM000001.MBX", 0},
         {"short header", "  ERROR: cannot read header of file EM000001.MBX", 0},
         {"short record", "  ERROR: cannot read record in file EM000001.MBX", 2},
         {"read error", "  ERROR: cannot read record in file EM000001.MBX", 1},
@@ -162,6 +166,12 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         std::string what = c.what;
         if (what == "directory") {
             ASSERT_EQ(mkdir("EM000001.MBX", 0755), 0);
+        } else if (what == "fifo") {
+            ASSERT_EQ(mkfifo("EM000001.MBX", 0666), 0);
+        } else if (what == "link leading nowhere") {
+            ASSERT_EQ(symlink("EM000009.MBX", "EM000001.MBX"), 0);
+        } else if (what == "link out of the drive") {
+            ASSERT_EQ(symlink("/etc/passwd", "EM000001.MBX"), 0);
         } else if (what == "short header") {
             write_file("EM000001.MBX", mailbox_bytes({}, 0).substr(0, 10));
         } else if (what == "short record") {
