@@ -18,6 +18,39 @@ static void note_directory(const char* directory) {
     visited.push_back(directory);
 }
 
+// True when a user's directory leaves the drive map, so that the walk
+// skips it: a drive other than C:, or ".." above the root before any part
+// that ends the path's reading (an empty part, a wildcard).
+static bool leaves_drive_map(const char* field) {
+    std::string d(field, strnlen(field, 63));
+    size_t i = 0;
+    if (d.size() >= 2 && d[1] == ':' && d[0] != '\\' && d[0] != '/') {
+        if ((d[0] | 0x20) != 'c') return true;
+        i = 2;
+    }
+    std::vector<std::string> pieces(1);
+    for (; i < d.size(); i++) {
+        if (d[i] == '\\' || d[i] == '/')
+            pieces.emplace_back();
+        else
+            pieces.back() += d[i];
+    }
+    if (pieces.size() > 1 && pieces.front().empty()) pieces.erase(pieces.begin());
+    if (pieces.back().empty()) pieces.pop_back();
+    int depth = 0;
+    for (const std::string& piece : pieces) {
+        if (piece.empty() || piece.find_first_of("*?") != std::string::npos) return false;
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (depth == 0) return true;
+            depth--;
+        } else {
+            depth++;
+        }
+    }
+    return false;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_begin();
     std::strcpy(install_directory, "C:\\");
@@ -34,7 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t header = magic == 0x5DD5 ? 16 : 32;
     bool complete = (magic == 0x5DD5 || magic == 0x8019) && count <= 511 &&
                     size >= header + size_t(count) * 128;
-    FUZZ_CHECK(visited.size() == (complete ? count + 1 : 1));
+    unsigned skipped = 0;
+    if (complete)
+        for (unsigned i = 0; i < count; i++) {
+            // The directory field of record i (in stored order; the walk's
+            // order does not change the number).
+            const uint8_t* r = data + header + size_t(i) * 128;
+            char field[65] = {};
+            std::memcpy(field, r + 16, 64);
+            skipped += leaves_drive_map(field);
+        }
+    FUZZ_CHECK(visited.size() == (complete ? count + 1 - skipped : 1));
     std::string after = fuzz_read("ZOL.USR");
     if (!complete || magic == 0x8019) {
         FUZZ_CHECK(after == before);
