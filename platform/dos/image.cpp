@@ -80,7 +80,7 @@ static int open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
     if (fd < 0) {
         int err = errno;
         if (err == EBUSY)
-            *why = "in use (mounted?): it must not be in use";
+            *why = "in use (mounted, or open in another program): unmount it first";
         else if (err == ENOMEDIUM)
             *why = "no disk in the drive";
         else
