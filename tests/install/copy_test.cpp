@@ -319,3 +319,71 @@ TEST_F(Copy, WholeCopyListWithNovellOverAnOldInstallation) {
 }
 
 } // namespace
+
+// The disk change on a drive of two disk images whose second cannot be
+// read at the pause: the prompt comes again until it is back; in an
+// unattended run, where nobody could insert it, an error line, and the
+// PROGRAM disk's files are not found.
+std::string image_away, image_back;
+
+uint16_t restore_image_at_key_read() {
+    Lines shown = screen_lines(3, 21, 5, 73);
+    if (std::count(shown.begin(), shown.end(), "Not ready reading drive A"))
+        std::rename(image_away.c_str(), image_back.c_str());
+    return record_key_read();
+}
+
+TEST_F(Copy, DiskChangeToAnImageThatCannotBeRead) {
+    if (std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null") != 0)
+        GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mcopy (mtools)";
+    set_screen_texts(&install_texts);
+    std::string one = dir + "/one.img", two = dir + "/two.img";
+    image_away = dir + "/away.img";
+    image_back = two;
+    write_file(a + "/ZOL.USR", std::string("\x19\x80", 2) + std::string(30, '\0'));
+    write_file(a + "/ZOLDEF.CF5", std::string(7680, '\x01'));
+    write_file(a + "/ZOL.COM", "main program");
+    std::string make = "mkfs.fat -C -F 12 " + one + " 1440 && mkfs.fat -C -F 12 " + two +
+                       " 1440 && mcopy -i " + one + " " + a + "/ZOL.USR " + a +
+                       "/ZOLDEF.CF5 ::/ && mcopy -i " + two + " " + a + "/ZOL.COM ::/";
+    ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 sh -c '" + make + "' >/dev/null 2>&1").c_str()), 0);
+    setenv("DOSDRIVE_A", (one + ":" + two).c_str(), 1);
+
+    for (bool unattended : {false, true}) {
+        std::filesystem::remove_all(zol());
+        std::filesystem::create_directory(zol());
+        ASSERT_EQ(dos_init(), 0);
+        ASSERT_EQ(current_drive(), 'A'); // started on no drive: the first image
+        ASSERT_EQ(std::rename(two.c_str(), image_away.c_str()), 0);
+        fresh_screen();
+        record_transcript();
+        static BiosDevice device;
+        device = *bios_device();
+        device.read_key = restore_image_at_key_read;
+        bios_set_device(&device);
+        memory_push_text("1");
+        if (unattended)
+            set_pauses_continue(true);
+        else
+            for (int pause = 0; pause < 4; pause++) memory_push_key(KEY_ENTER);
+        install_product_files();
+        set_pauses_continue(false);
+        EXPECT_EQ(memory_keys_left(), 0) << unattended;
+        Lines& t = transcript;
+        auto line = std::find(t.begin(), t.end(), "Please insert ZOL PROGRAM disk");
+        ASSERT_NE(line, t.end());
+        Lines after(line, std::min(line + 5, t.end()));
+        if (unattended) {
+            EXPECT_EQ(after,
+                      (Lines{"Please insert ZOL PROGRAM disk", "ERROR: Not ready reading drive A",
+                             "ZOL.COM       ERROR: File not found", "",
+                             "ZOLALARM.COM  ERROR: File not found"}));
+            EXPECT_FALSE(exists(zol() + "/ZOL.COM"));
+            ASSERT_EQ(std::rename(image_away.c_str(), two.c_str()), 0);
+        } else {
+            EXPECT_EQ(after, (Lines{"Please insert ZOL PROGRAM disk", "Not ready reading drive A",
+                                    "", "Please insert ZOL PROGRAM disk", "ZOL.COM"}));
+            EXPECT_EQ(read_file(zol() + "/ZOL.COM"), "main program");
+        }
+    }
+}
