@@ -1,6 +1,8 @@
 // One folder's turn in a run over several folders.
 #include "console/folders.h"
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include "console/format.h"
 #include "console/screen.h"
 #include "platform/dos/dos.h"
@@ -39,6 +41,9 @@ static bool enter_and_run(const char* host_path, const char* dos_name, void (*wo
         screen_printf("ERROR: folder %s: %s\a\n", dos_name ? dos_name : text, problem(rc));
         return false;
     }
+    // The heading names the folder by its whole host path.
+    static char resolved[PATH_MAX];
+    if (realpath(host_path, resolved)) shown(text, resolved);
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';

@@ -43,6 +43,17 @@
 #   e2e_put_text FILE OFFSET TEXT
 #   e2e_copy_bytes FROM FROM_OFFSET TO TO_OFFSET COUNT
 #
+# Plain mode (through pipes, no terminal):
+#   e2e_plain DIR INPUT CMD...
+#                            run CMD in DIR with the bytes of printf INPUT on
+#                            standard input; $E2E_DIR/out and err receive its
+#                            output, E2E_RC its exit code (124: it hung)
+#   e2e_expect_lines FILE LINE...
+#                            FILE holds the LINEs in this order (others may
+#                            stand between them)
+#   e2e_snapshot DIR         every file below DIR with its size, modes,
+#                            modification time (ns) and checksum
+#
 # Tools:
 #   e2e_need_tool TOOL...    skip the test (exit 77) when a TOOL is missing;
 #                            tmux is checked here for every test
@@ -180,3 +191,29 @@ e2e_put8() { e2e_put "$1" "$2" "\\x$(printf %02x $(($3 & 255)))"; }
 e2e_put16() { e2e_put8 "$1" "$2" "$3"; e2e_put8 "$1" $(($2 + 1)) $(($3 >> 8)); }
 e2e_put_text() { printf '%s' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 e2e_copy_bytes() { dd if="$1" of="$3" bs=1 skip="$2" seek="$4" count="$5" conv=notrunc status=none; }
+
+e2e_plain() {
+    local dir=$1 input=$2
+    shift 2
+    # shellcheck disable=SC2059
+    (cd "$dir" && printf "$input" | timeout 60 "$@" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+    E2E_RC=$?
+}
+
+e2e_expect_lines() {
+    local file=$1 line i=0
+    local -a lines
+    shift
+    mapfile -t lines < "$file"
+    for line in "$@"; do
+        while ((i < ${#lines[@]})) && [ "${lines[i]}" != "$line" ]; do i=$((i + 1)); done
+        ((i < ${#lines[@]})) || e2e_fail "no line '$line' (in this order) in $file:
+$(cat "$file")"
+        i=$((i + 1))
+    done
+}
+
+e2e_snapshot() {
+    (cd "$1" && find . -printf '%p %s %m %T@\n' | LC_ALL=C sort &&
+        find . -type f -exec md5sum {} + | LC_ALL=C sort -k2)
+}

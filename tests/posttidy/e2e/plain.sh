@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# posttidy through pipes (the plain device), one case a row: options, the
+# keys on standard input, the exit code, the transcript's lines in order,
+# the folder afterwards.  End of input at the question changes nothing;
+# a dry run leaves names, bytes and times; cron's bare environment works.
+# Usage: plain.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+. "$src/tests/posttidy/posttidy_e2e.sh"
+
+banner_start="                    ─────┐  ┌────┐  │"
+title="ZOL EMAIL Cleanup 4.20                                        Oakfield Systems"
+pause="Hit any key to continue, ESC to abort"
+after="EM000002.MBX EM000123.ZOL EM000127.ZOL EM0125.ZOL EMAIL.ZOL EMMAIL.MBX "
+
+# The whole transcript of a Y answer, each line once and in reading order.
+cat > "$E2E_DIR/want" <<WANT
+$banner_start
+──────────────────  ┌────┘  │    │  │       ───────────────────
+                    └─────  └────┘  └─────
+Version 4.20
+EMAIL Files Cleanup Program
+This program is used to delete all EMAIL files for which
+there is no mailbox entry.
+Do you wish to do the cleanup? Y
+Copyright (c) 1989-1991 Oakfield Systems.  All rights reserved.
+$title
+Scanning mailbox EM000002.MBX
+Scanning mailbox EMMAIL.MBX
+Deleting message 124
+Deleting message 126
+Deleting message 127
+  ERROR: cannot delete file EM000127.ZOL
+$pause <Enter>
+WANT
+
+# name | command prefix and options | keys | exit code | folder after
+# (all: untouched, names, bytes and times; after: cleaned) | lines | standard error
+cases=(
+    "y|$prog|y\n|3|after|=want|"
+    "yes|$prog --yes|\n|3|after|Do you wish to do the cleanup? Y;Deleting message 126;$pause|"
+    "cron|env -i PATH=/usr/bin:/bin $prog -y||3|after|$title;Deleting message 124;$pause|"
+    "end at the question|$prog||1|all|Do you wish to do the cleanup? <end of input>;Program terminated by user|zol-posttidy: Program terminated by user"
+    "ESC|$prog|\033|1|all|Do you wish to do the cleanup? <ESC>;Program terminated by user|zol-posttidy: Program terminated by user"
+    "N|$prog|xn\n|0|all|Do you wish to do the cleanup? N|"
+    "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleting message 127;$pause <end of input>;Program terminated by user|zol-posttidy: Program terminated by user"
+    "ESC at the pause|$prog|Y\033|1|after|Deleting message 124;$pause <ESC>;Program terminated by user|zol-posttidy: Program terminated by user"
+    "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would delete message 127 (EM000127.ZOL);Dry run: nothing was changed.;$pause|"
+    "plain asked for, CR one Enter|$prog --plain -n|y\r|0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);$pause <Enter>|"
+)
+
+for row in "${cases[@]}"; do
+    IFS='|' read -r name command keys rc folder lines err <<< "$row"
+    rm -rf "$fixture" && mkdir -p "$fixture"
+    posttidy_messages
+    e2e_snapshot "$fixture" > "$E2E_DIR/before"
+    # shellcheck disable=SC2086
+    e2e_plain "$fixture" "$keys" $command
+    [ "$E2E_RC" = "$rc" ] || e2e_fail "$name: exit code $E2E_RC, expected $rc:
+$(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+    if [ "$lines" = "=want" ]; then
+        diff "$E2E_DIR/want" "$E2E_DIR/out" >&2 || e2e_fail "$name: the transcript differs"
+    else
+        IFS=';' read -r -a want_lines <<< "$lines"
+        e2e_expect_lines "$E2E_DIR/out" "${want_lines[@]}"
+    fi
+    # UTF-8 text only: no control byte (a bell, an escape) but the newlines.
+    if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$E2E_DIR/out"; then
+        e2e_fail "$name: control bytes in the transcript"
+    fi
+    [ "$(cat "$E2E_DIR/err")" = "$err" ] || e2e_fail "$name: standard error '$(cat "$E2E_DIR/err")'"
+    if [ "$folder" = all ]; then
+        e2e_snapshot "$fixture" | diff "$E2E_DIR/before" - >&2 || e2e_fail "$name: the folder changed"
+    else
+        e2e_expect_folder "$fixture" "$after"
+    fi
+done
+echo "posttidy e2e plain: ok"
