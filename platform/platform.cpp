@@ -46,14 +46,16 @@ void platform_usage_error(const char* program, const char* text) {
 }
 
 void platform_option_error(const char* program, char** argv, int c) {
+    // A long option is named as typed (without its value), a short one by
+    // its letter.
     const char* arg = argv[optind - 1];
-    std::string option = std::strncmp(arg, "--", 2) == 0 && !(c == '?' && optopt)
-                             ? std::string(arg)
-                             : std::string("-") + char(optopt);
+    bool is_long = std::strncmp(arg, "--", 2) == 0;
+    std::string option = is_long ? std::string(arg) : std::string("-") + char(optopt);
     size_t equals = option.find('=');
     if (equals != std::string::npos) option.resize(equals);
-    std::string text =
-        (c == ':' ? "option '" + option + "' needs a value" : "unknown option '" + option + "'");
+    std::string text = c == ':'                 ? "option '" + option + "' needs a value"
+                       : is_long && optopt != 0 ? "option '" + option + "' takes no value"
+                                                : "unknown option '" + option + "'";
     platform_usage_error(program, text.c_str());
 }
 
