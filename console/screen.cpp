@@ -128,6 +128,14 @@ void put_char_here(unsigned ch) {
     bios_device()->write_char_attr(console.page, uint8_t(ch), console.attr, 1);
 }
 
+void note_frame() {
+    const BiosDevice* device = bios_device();
+    if (!device->frame_drawn) return;
+    device->frame_drawn(console.top_row, console.left_col,
+                        uint8_t(console.top_row + console.height - 1),
+                        uint8_t(console.left_col + console.width - 1));
+}
+
 void new_line() {
     put_char(CHAR_LINE_FEED);
 }

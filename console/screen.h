@@ -64,6 +64,9 @@ void put_char(unsigned ch);
 void put_char_n(unsigned ch, unsigned count);
 void put_char_here(unsigned ch);
 void new_line();
+// Tells the device that a frame now borders the current window, so that a
+// device that shows only text leaves it out.
+void note_frame();
 uint16_t read_key();
 unsigned get_char();
 unsigned edit_field(char* buffer, unsigned width, unsigned mode);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include "console/format.h"
 #include "console/screen.h"
-#include "platform/bios/bios.h"
 #include "platform/platform.h"
 
 static const ScreenTexts* texts;
@@ -62,14 +61,7 @@ static void draw_frame(const unsigned char* c) {
     put_char(c[4]);
     put_char_n(c[1], w - 2);
     put_char_here(c[5]);
-    // A device that shows only text leaves the frame out.
-    const BiosDevice* device = bios_device();
-    if (device->frame_drawn) {
-        WindowState ws;
-        save_window(&ws);
-        device->frame_drawn(ws.top_row, ws.left_col, uint8_t(ws.top_row + h - 1),
-                            uint8_t(ws.left_col + w - 1));
-    }
+    note_frame();
 }
 
 void draw_frame_single() {

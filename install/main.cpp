@@ -57,7 +57,7 @@ static std::string field_answer(const char* option, const char* text, size_t wid
             program,
             (std::string(option) + ": more than " + std::to_string(width) + " characters").c_str());
     for (char& c : value) {
-        unsigned char u = uint8_t(c);
+        uint8_t u = uint8_t(c);
         if (u <= ' ' || u == 127)
             platform_usage_error(program,
                                  (std::string(option) + ": no blank or control character").c_str());
