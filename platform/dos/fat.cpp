@@ -66,10 +66,12 @@ int fat_load(int fd, uint64_t size, FatVolume* v, std::string* why) {
         return bad("sectors per cluster", per_cluster);
     if (reserved == 0) return bad("reserved sectors", reserved);
     if (fats < 1 || fats > 2) return bad("number of FATs", fats);
-    if (root_entries == 0) return bad("root directory entries", root_entries);
+    // The root directory fills whole sectors; readers that round its size
+    // differently would disagree on where the data begin.
+    if (root_entries == 0 || root_entries * ENTRY_BYTES % sector_bytes != 0)
+        return bad("root directory entries", root_entries);
     if (fat_sectors == 0) return bad("sectors per FAT", fat_sectors);
-    uint64_t root_sectors =
-        (uint64_t(root_entries) * ENTRY_BYTES + sector_bytes - 1) / sector_bytes;
+    uint64_t root_sectors = uint64_t(root_entries) * ENTRY_BYTES / sector_bytes;
     uint64_t first_data = reserved + uint64_t(fats) * fat_sectors + root_sectors;
     if (total <= first_data) return bad("total sectors", total);
     uint64_t clusters = (total - first_data) / per_cluster;

@@ -101,10 +101,12 @@ class ImageDrive : public DosFixture {
     }
 
     // A fresh image of kib KiB: FAT12 unless bits is 16.
-    std::string make_image(const std::string& name, int kib = 1440, int bits = 12) {
+    // A fresh image of kib KiB, FAT12 unless options say otherwise.
+    std::string make_image(const std::string& name, int kib = 1440,
+                           const std::string& options = "-F 12") {
         std::string path = host(name);
-        run("mkfs.fat -C -F " + std::to_string(bits) + " -n ZOLTEST " + path + " " +
-            std::to_string(kib));
+        ::unlink(path.c_str());
+        run("mkfs.fat -C " + options + " -n ZOLTEST " + path + " " + std::to_string(kib));
         return path;
     }
 
@@ -266,6 +268,7 @@ TEST_F(ImageDrive, ManyClustersAcrossFatSectorsAndSeeks) {
     std::string image = make_image("disk.img");
     std::string big = patterned(400 * 512 + 77, 1);
     put(image, "BIG.DAT", big);
+    ASSERT_EQ(le16(read_file(image), root_entry(read_file(image), "BIG     DAT") + 26), 2u);
     put(image, "TEXT.TXT", std::string(510, 'a') + "\r\n" + "line\r\nend\x1a" + "after");
     ASSERT_EQ(use(image), 0);
     for (unsigned chunk : {1u, 7u, 512u, 16384u, 300000u}) {
@@ -294,20 +297,39 @@ TEST_F(ImageDrive, ManyClustersAcrossFatSectorsAndSeeks) {
               std::string(510, 'a') + "\nline\nend");
 }
 
-TEST_F(ImageDrive, Fat16Image) {
-    std::string image = make_image("disk16.img", 16 * 1024, 16);
-    ASSERT_EQ(read_file(image).substr(54, 8), "FAT16   ");
+// Other geometries: a 360 KB floppy, larger sectors, clusters of several
+// sectors (a read crossing their sectors and clusters), FAT16.
+TEST_F(ImageDrive, Geometries) {
+    struct Case {
+        const char* options;
+        int kib;
+        const char* type;
+        unsigned sector_bytes, per_cluster;
+    } cases[] = {
+        {"-F 12", 360, "FAT12   ", 512, 2},
+        {"-F 12 -S 4096 -r 256", 1440, "FAT12   ", 4096, 1},
+        {"-F 12 -S 2048 -s 4", 4096, "FAT12   ", 2048, 4},
+        {"-F 16 -s 4", 16 * 1024, "FAT16   ", 512, 4},
+        {"-F 16 -s 8", 32 * 1024, "FAT16   ", 512, 8},
+    };
     std::string big = patterned(70000, 2);
-    mkdir_on(image, "DIR");
-    put(image, "DIR/BIG.DAT", big, 3);
-    ASSERT_EQ(use(image), 0);
-    int last;
-    EXPECT_EQ(read_all("A:\\DIR\\BIG.DAT", &last, 4096), big);
-    EXPECT_EQ(last, DOS_OK);
-    FindBlock block;
-    ASSERT_EQ(dos_find_first("A:\\DIR\\*.DAT", 0x31, &block), DOS_OK);
-    EXPECT_EQ(block.time, dos_time(12, 33, 44));
-    EXPECT_EQ(block.size, 70000u);
+    for (const Case& c : cases) {
+        std::string image = make_image("disk.img", c.kib, c.options);
+        std::string head = read_file(image).substr(0, 64);
+        ASSERT_EQ(head.substr(54, 8), c.type) << c.options;
+        ASSERT_EQ(le16(head, 11), c.sector_bytes) << c.options;
+        ASSERT_EQ(uint8_t(head[13]), c.per_cluster) << c.options;
+        mkdir_on(image, "DIR");
+        put(image, "DIR/BIG.DAT", big, 3);
+        ASSERT_EQ(use(image), 0) << c.options;
+        int last;
+        EXPECT_TRUE(read_all("A:\\DIR\\BIG.DAT", &last, 3000) == big) << c.options;
+        EXPECT_EQ(last, DOS_OK) << c.options;
+        FindBlock block;
+        ASSERT_EQ(dos_find_first("A:\\DIR\\*.DAT", 0x31, &block), DOS_OK) << c.options;
+        EXPECT_EQ(block.time, dos_time(12, 33, 44)) << c.options;
+        EXPECT_EQ(block.size, 70000u) << c.options;
+    }
 }
 
 // Nothing on an image drive changes: every changing call is refused as on
@@ -458,6 +480,7 @@ TEST_F(ImageDrive, BadBootSectorsAreRefusedAtStart) {
         {"no FAT", 16, 1, 0, "number of FATs 0"},
         {"three FATs", 16, 1, 3, "number of FATs 3"},
         {"no root entries", 17, 2, 0, "root directory entries 0"},
+        {"root entries not in whole sectors", 17, 2, 200, "root directory entries 200"},
         {"total sectors in the system area", 19, 2, 20, "total sectors 20"},
         {"no total sectors", 19, 2, 0, "total sectors 0"},
         {"no sectors per FAT", 22, 2, 0, "sectors per FAT 0"},
