@@ -139,7 +139,10 @@ void install_product_files() {
             }
             program_disk = true;
         }
+        // The folder records the renames of a row's copies once, at its end.
+        dos_begin_commits();
         copy_row(row, network);
+        dos_end_commits();
     }
 
     // The conversion below starts on a fresh screen: the warning stands

@@ -163,6 +163,13 @@ void dos_end_folder();
 [[nodiscard]] DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handle);
 [[nodiscard]] DosError dos_commit_temp(uint16_t handle);
 void dos_discard_temp(uint16_t handle);
+// A group of commits: from dos_begin_commits to dos_end_commits each
+// committed file is still complete and on the disk before it takes its
+// target's place, but the folders that record the renames are flushed
+// once, at the end (until then a crash may leave a target's old contents,
+// whole).
+void dos_begin_commits();
+void dos_end_commits();
 
 // The user has changed the disk in a drive (1 = A, 0 = current): an image
 // drive moves to its next image (after the last it stays there) and reads

@@ -33,6 +33,7 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
             h->has_peek = false;
             h->text_eof = false;
             h->temp = false;
+            h->unstarted = 0;
             h->dir = -1;
             h->temp_name[0] = h->target_name[0] = 0;
             h->target_new = false;
@@ -328,6 +329,7 @@ DosError dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned
     if (h->positioned) {
         *done = unsigned(write_all_at(h->fd, p, count, h->position));
         h->position += off_t(*done);
+        if (h->temp) dos_temp_written(h, *done);
     } else {
         *done = (h->mode & DOS_TEXT) ? write_text(h->fd, p, count)
                                      : unsigned(dos_write_all(h->fd, p, count));

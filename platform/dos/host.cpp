@@ -132,6 +132,7 @@ constinit const HostOps host_system = {
     .dup = sys_dup,
     .close = ::close,
     .fsync = ::fsync,
+    .sync_file_range = ::sync_file_range,
     .rename = sys_rename,
     .unlink = ::unlinkat,
     .mkdir = ::mkdirat,

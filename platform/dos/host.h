@@ -19,82 +19,85 @@
 #include <sys/types.h>
 #include <ctime>
 
-#define ZOL_HOST_CALLS(X)                                                                      \
-    /* openat(2) of a file's contents (or a folder's, to flush or list it), always */          \
-    /* O_CLOEXEC; EINTR retried. */                                                            \
-    X(OPEN, open, int, (int dirfd, const char* name, int flags, mode_t mode),                  \
-      (dirfd, name, flags, mode))                                                              \
-    /* openat(2) with O_PATH | O_CLOEXEC added: a handle on a folder (or an */                 \
-    /* entry) that reads nothing. */                                                           \
-    X(OPENPATH, openpath, int, (int dirfd, const char* name, int flags), (dirfd, name, flags)) \
-    X(READ, read, ssize_t, (int fd, void* buffer, size_t count), (fd, buffer, count))          \
-    /* pread(2); EINTR retried. */                                                             \
-    X(PREAD, pread, ssize_t, (int fd, void* buffer, size_t count, off_t offset),               \
-      (fd, buffer, count, offset))                                                             \
-    X(WRITE, write, ssize_t, (int fd, const void* buffer, size_t count), (fd, buffer, count))  \
-    /* pwrite(2); EINTR retried. */                                                            \
-    X(PWRITE, pwrite, ssize_t, (int fd, const void* buffer, size_t count, off_t offset),       \
-      (fd, buffer, count, offset))                                                             \
-    X(SEEK, lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))            \
-    X(FTRUNCATE, ftruncate, int, (int fd, off_t length), (fd, length))                         \
-    /* fcntl F_SETFL: the file status flags. */                                                \
-    X(SETFL, setfl, int, (int fd, int flags), (fd, flags))                                     \
-    /* fcntl F_DUPFD_CLOEXEC. */                                                               \
-    X(DUP, dup, int, (int fd), (fd))                                                           \
-    /* A failed close still releases the descriptor. */                                        \
-    X(CLOSE, close, int, (int fd), (fd))                                                       \
-    X(FSYNC, fsync, int, (int fd), (fd))                                                       \
-    /* renameat2; flags 0 or RENAME_NOREPLACE. */                                              \
-    X(RENAME, rename, int,                                                                     \
-      (int from_dir, const char* from, int to_dir, const char* to, unsigned flags),            \
-      (from_dir, from, to_dir, to, flags))                                                     \
-    /* unlinkat; flags 0 or AT_REMOVEDIR. */                                                   \
-    X(UNLINK, unlink, int, (int dirfd, const char* name, int flags), (dirfd, name, flags))     \
-    X(MKDIR, mkdir, int, (int dirfd, const char* name, mode_t mode), (dirfd, name, mode))      \
-    /* linkat without following. */                                                            \
-    X(LINK, link, int, (int from_dir, const char* from, int to_dir, const char* to),           \
-      (from_dir, from, to_dir, to))                                                            \
-    /* fstatat; flags AT_SYMLINK_NOFOLLOW or 0. */                                             \
-    X(STAT, stat, int, (int dirfd, const char* name, struct stat* st, int flags),              \
-      (dirfd, name, st, flags))                                                                \
-    X(READLINK, readlink, ssize_t, (int dirfd, const char* name, char* buffer, size_t size),   \
-      (dirfd, name, buffer, size))                                                             \
-    X(FSTAT, fstat, int, (int fd, struct stat* st), (fd, st))                                  \
-    X(FCHMOD, fchmod, int, (int fd, mode_t mode), (fd, mode))                                  \
-    X(FCHOWN, fchown, int, (int fd, uid_t owner, gid_t group), (fd, owner, group))             \
-    X(FUTIMENS, futimens, int, (int fd, const struct timespec times[2]), (fd, times))          \
-    /* A stream over the folder that dirfd holds (openat "." and fdopendir). */                \
-    X(OPENDIR, opendir, DIR*, (int dirfd), (dirfd))                                            \
-    /* A failing readdir returns nullptr with errno set; the end leaves errno alone. */        \
-    X(READDIR, readdir, struct dirent*, (DIR * dir), (dir))                                    \
-    X(CLOSEDIR, closedir, int, (DIR * dir), (dir))                                             \
-    X(GETCWD, getcwd, char*, (char* buffer, size_t size), (buffer, size))                      \
-    X(REALPATH, realpath, char*, (const char* path, char* resolved), (path, resolved))         \
-    /* pipe2 with O_CLOEXEC. */                                                                \
-    X(PIPE, pipe, int, (int fds[2]), (fds))                                                    \
-    /* posix_spawnp: returns an error number, not -1. */                                       \
-    X(SPAWNP, spawnp, int,                                                                     \
-      (pid_t * pid, const char* file, const posix_spawn_file_actions_t* actions,               \
-       const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]),                \
-      (pid, file, actions, attrs, argv, envp))                                                 \
-    X(WAITPID, waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options))  \
-    /* faccessat with AT_EACCESS: what the host lets this process do, by its */                \
-    /* effective user and groups. */                                                           \
-    X(ACCESS, access, int, (int dirfd, const char* name, int mode), (dirfd, name, mode))       \
-    /* getrandom without waiting (GRND_NONBLOCK); the bytes given. */                          \
-    X(GETRANDOM, getrandom, ssize_t, (void* buffer, size_t count), (buffer, count))            \
-    /* umask: sets mask, gives the old one; never fails. */                                    \
-    X(UMASK, umask, mode_t, (mode_t mask), (mask))                                             \
-    /* The ids a user works with: the passwd entry's group and the groups of */                \
-    /* the group list (at most *count, which receives their number); -1 with */                \
-    /* ENOENT for a uid without a passwd entry. */                                             \
-    X(USER_GROUPS, user_groups, int, (uid_t uid, gid_t * gid, gid_t * groups, int* count),     \
-      (uid, gid, groups, count))                                                               \
-    X(GETGROUPS, getgroups, int, (int size, gid_t* groups), (size, groups))                    \
-    X(SETGROUPS, setgroups, int, (size_t count, const gid_t* groups), (count, groups))         \
-    X(SETRESGID, setresgid, int, (gid_t real, gid_t effective, gid_t saved),                   \
-      (real, effective, saved))                                                                \
-    X(SETRESUID, setresuid, int, (uid_t real, uid_t effective, uid_t saved),                   \
+#define ZOL_HOST_CALLS(X)                                                                         \
+    /* openat(2) of a file's contents (or a folder's, to flush or list it), always */             \
+    /* O_CLOEXEC; EINTR retried. */                                                               \
+    X(OPEN, open, int, (int dirfd, const char* name, int flags, mode_t mode),                     \
+      (dirfd, name, flags, mode))                                                                 \
+    /* openat(2) with O_PATH | O_CLOEXEC added: a handle on a folder (or an */                    \
+    /* entry) that reads nothing. */                                                              \
+    X(OPENPATH, openpath, int, (int dirfd, const char* name, int flags), (dirfd, name, flags))    \
+    X(READ, read, ssize_t, (int fd, void* buffer, size_t count), (fd, buffer, count))             \
+    /* pread(2); EINTR retried. */                                                                \
+    X(PREAD, pread, ssize_t, (int fd, void* buffer, size_t count, off_t offset),                  \
+      (fd, buffer, count, offset))                                                                \
+    X(WRITE, write, ssize_t, (int fd, const void* buffer, size_t count), (fd, buffer, count))     \
+    /* pwrite(2); EINTR retried. */                                                               \
+    X(PWRITE, pwrite, ssize_t, (int fd, const void* buffer, size_t count, off_t offset),          \
+      (fd, buffer, count, offset))                                                                \
+    X(SEEK, lseek, off_t, (int fd, off_t offset, int whence), (fd, offset, whence))               \
+    X(FTRUNCATE, ftruncate, int, (int fd, off_t length), (fd, length))                            \
+    /* fcntl F_SETFL: the file status flags. */                                                   \
+    X(SETFL, setfl, int, (int fd, int flags), (fd, flags))                                        \
+    /* fcntl F_DUPFD_CLOEXEC. */                                                                  \
+    X(DUP, dup, int, (int fd), (fd))                                                              \
+    /* A failed close still releases the descriptor. */                                           \
+    X(CLOSE, close, int, (int fd), (fd))                                                          \
+    X(FSYNC, fsync, int, (int fd), (fd))                                                          \
+    /* sync_file_range(2): starts write-back, a hint; durability is fsync's. */                   \
+    X(SYNC_FILE_RANGE, sync_file_range, int, (int fd, off_t offset, off_t count, unsigned flags), \
+      (fd, offset, count, flags))                                                                 \
+    /* renameat2; flags 0 or RENAME_NOREPLACE. */                                                 \
+    X(RENAME, rename, int,                                                                        \
+      (int from_dir, const char* from, int to_dir, const char* to, unsigned flags),               \
+      (from_dir, from, to_dir, to, flags))                                                        \
+    /* unlinkat; flags 0 or AT_REMOVEDIR. */                                                      \
+    X(UNLINK, unlink, int, (int dirfd, const char* name, int flags), (dirfd, name, flags))        \
+    X(MKDIR, mkdir, int, (int dirfd, const char* name, mode_t mode), (dirfd, name, mode))         \
+    /* linkat without following. */                                                               \
+    X(LINK, link, int, (int from_dir, const char* from, int to_dir, const char* to),              \
+      (from_dir, from, to_dir, to))                                                               \
+    /* fstatat; flags AT_SYMLINK_NOFOLLOW or 0. */                                                \
+    X(STAT, stat, int, (int dirfd, const char* name, struct stat* st, int flags),                 \
+      (dirfd, name, st, flags))                                                                   \
+    X(READLINK, readlink, ssize_t, (int dirfd, const char* name, char* buffer, size_t size),      \
+      (dirfd, name, buffer, size))                                                                \
+    X(FSTAT, fstat, int, (int fd, struct stat* st), (fd, st))                                     \
+    X(FCHMOD, fchmod, int, (int fd, mode_t mode), (fd, mode))                                     \
+    X(FCHOWN, fchown, int, (int fd, uid_t owner, gid_t group), (fd, owner, group))                \
+    X(FUTIMENS, futimens, int, (int fd, const struct timespec times[2]), (fd, times))             \
+    /* A stream over the folder that dirfd holds (openat "." and fdopendir). */                   \
+    X(OPENDIR, opendir, DIR*, (int dirfd), (dirfd))                                               \
+    /* A failing readdir returns nullptr with errno set; the end leaves errno alone. */           \
+    X(READDIR, readdir, struct dirent*, (DIR * dir), (dir))                                       \
+    X(CLOSEDIR, closedir, int, (DIR * dir), (dir))                                                \
+    X(GETCWD, getcwd, char*, (char* buffer, size_t size), (buffer, size))                         \
+    X(REALPATH, realpath, char*, (const char* path, char* resolved), (path, resolved))            \
+    /* pipe2 with O_CLOEXEC. */                                                                   \
+    X(PIPE, pipe, int, (int fds[2]), (fds))                                                       \
+    /* posix_spawnp: returns an error number, not -1. */                                          \
+    X(SPAWNP, spawnp, int,                                                                        \
+      (pid_t * pid, const char* file, const posix_spawn_file_actions_t* actions,                  \
+       const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]),                   \
+      (pid, file, actions, attrs, argv, envp))                                                    \
+    X(WAITPID, waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options))     \
+    /* faccessat with AT_EACCESS: what the host lets this process do, by its */                   \
+    /* effective user and groups. */                                                              \
+    X(ACCESS, access, int, (int dirfd, const char* name, int mode), (dirfd, name, mode))          \
+    /* getrandom without waiting (GRND_NONBLOCK); the bytes given. */                             \
+    X(GETRANDOM, getrandom, ssize_t, (void* buffer, size_t count), (buffer, count))               \
+    /* umask: sets mask, gives the old one; never fails. */                                       \
+    X(UMASK, umask, mode_t, (mode_t mask), (mask))                                                \
+    /* The ids a user works with: the passwd entry's group and the groups of */                   \
+    /* the group list (at most *count, which receives their number); -1 with */                   \
+    /* ENOENT for a uid without a passwd entry. */                                                \
+    X(USER_GROUPS, user_groups, int, (uid_t uid, gid_t * gid, gid_t * groups, int* count),        \
+      (uid, gid, groups, count))                                                                  \
+    X(GETGROUPS, getgroups, int, (int size, gid_t* groups), (size, groups))                       \
+    X(SETGROUPS, setgroups, int, (size_t count, const gid_t* groups), (count, groups))            \
+    X(SETRESGID, setresgid, int, (gid_t real, gid_t effective, gid_t saved),                      \
+      (real, effective, saved))                                                                   \
+    X(SETRESUID, setresuid, int, (uid_t real, uid_t effective, uid_t saved),                      \
       (real, effective, saved))
 
 struct HostOps {

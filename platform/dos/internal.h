@@ -164,6 +164,7 @@ struct DosHandle {
     unsigned char peek;
     bool text_eof;      // a Ctrl-Z was read
     bool temp;          // an all-at-once write
+    size_t unstarted;   // ... bytes written since its write-back was started
     int dir;            // ... its folder, held open
     char temp_name[64]; // ... the temporary file's host name in it
     char target_name[NAME_MAX + 1];
@@ -184,6 +185,9 @@ int dos_open_flags(unsigned mode);
 DosError dos_handle_time(DosHandle* h, struct timespec* time);
 // Applies a pending set time to the open file.
 void dos_apply_time(DosHandle* h);
+// Counts count bytes written to an all-at-once write's temporary file and
+// starts their write-back once enough have come.
+void dos_temp_written(DosHandle* h, size_t count);
 
 // --- devices (dos_devices.cpp) ------------------------------------------
 

@@ -15,6 +15,23 @@
 
 static unsigned temp_serial;
 
+// Write-back of a temporary file's data starts in steps of this many bytes
+// as they are written, so that the flush at the commit finds little left
+// to write and the disk works while the copy goes on.
+enum : size_t { WRITE_BACK_STEP = 1 << 20 };
+
+// Folder flushes held back by dos_begin_commits: each folder held open,
+// once.
+enum : int { HELD_FOLDERS = 4 };
+struct HeldFolder {
+    int dir;
+    dev_t device;
+    ino_t inode;
+};
+static bool holding;
+static int held_count;
+static HeldFolder held[HELD_FOLDERS];
+
 // DOS refuses a read-only target, even to root; the host refuses a target
 // it would not let this user write (another user's file), which a rename
 // in a writable folder would otherwise replace and take over.  A link, a
@@ -111,6 +128,50 @@ DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handl
     return rc;
 }
 
+void dos_temp_written(DosHandle* h, size_t count) {
+    h->unstarted += count;
+    if (h->unstarted < WRITE_BACK_STEP) return;
+    h->unstarted = 0;
+    host->sync_file_range(h->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// Flushes the folder that dir holds and closes dir: the renames in it
+// become durable.  The new contents are in place whatever this gives, so
+// it is not a failure of the write.
+static void flush_folder(int dir) {
+    int folder = host->open(dir, ".", O_RDONLY | O_DIRECTORY, 0);
+    if (folder >= 0) {
+        host->fsync(folder);
+        host->close(folder);
+    }
+    host->close(dir);
+}
+
+// True when dir's flush is held back for dos_end_commits (and dir is then
+// kept or closed here).
+static bool hold_folder(int dir) {
+    struct stat st;
+    if (!holding || host->fstat(dir, &st) != 0) return false;
+    for (int i = 0; i < held_count; i++)
+        if (held[i].device == st.st_dev && held[i].inode == st.st_ino) {
+            host->close(dir);
+            return true;
+        }
+    if (held_count == HELD_FOLDERS) return false;
+    held[held_count++] = HeldFolder{dir, st.st_dev, st.st_ino};
+    return true;
+}
+
+void dos_begin_commits() {
+    holding = true;
+}
+
+void dos_end_commits() {
+    for (int i = 0; i < held_count; i++) flush_folder(held[i].dir);
+    held_count = 0;
+    holding = false;
+}
+
 static void remove_temp(DosHandle* h) {
     if (h->fd >= 0) host->close(h->fd);
     host->unlink(h->dir, h->temp_name, 0);
@@ -149,14 +210,8 @@ DosError dos_commit_temp(uint16_t handle) {
         return rc;
     }
     h->temp = false;
-    // The rename is made durable by flushing the folder.  The new contents
-    // are in place whatever this gives, so it is not a failure of the write.
-    int folder = host->open(h->dir, ".", O_RDONLY | O_DIRECTORY, 0);
-    if (folder >= 0) {
-        host->fsync(folder);
-        host->close(folder);
-    }
-    host->close(h->dir);
+    if (!hold_folder(h->dir)) flush_folder(h->dir);
+    h->dir = -1;
     dos_handle_free(h);
     return DOS_OK;
 }

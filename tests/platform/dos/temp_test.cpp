@@ -320,3 +320,60 @@ TEST_F(DosTemp, AnAllAtOnceWriteThroughASymbolicLinkIsRefused) {
     EXPECT_EQ(files(dir), (std::vector<std::string>{"AP1990.ZOL", "DATA"}));
     EXPECT_EQ(files(host("DATA")), std::vector<std::string>{"REAL.ZOL"});
 }
+
+// The write-back of a temporary file starts as its data comes, a megabyte
+// at a time; it is only a start, so its failure changes nothing.
+TEST_F(DosTemp, WriteBackStartsAsTheDataComes) {
+    std::string chunk(16384, 'w');
+    for (bool failing : {false, true}) {
+        fault_clear();
+        if (failing) fault_set(FAULT_SYNC_FILE_RANGE, 0, EIO, -1);
+        uint16_t h;
+        ASSERT_EQ(dos_create_temp("BIG.DAT", false, &h), DOS_OK);
+        unsigned done;
+        for (int i = 0; i < 200; i++) { // 3.1 MiB
+            ASSERT_EQ(dos_write(h, chunk.data(), unsigned(chunk.size()), &done), DOS_OK);
+            ASSERT_EQ(done, chunk.size());
+        }
+        EXPECT_EQ(fault_calls(FAULT_SYNC_FILE_RANGE), 3) << failing;
+        ASSERT_EQ(dos_commit_temp(h), DOS_OK) << failing;
+        EXPECT_EQ(host_contents("BIG.DAT").size(), 200 * chunk.size()) << failing;
+    }
+}
+
+// In a group of commits every file is flushed before it takes its target's
+// place, and is there at once; each folder is flushed once, at the end.  A
+// failed commit in the group leaves its target as it was.
+TEST_F(DosTemp, AGroupOfCommitsFlushesEachFolderOnce) {
+    make_dir("SUB");
+    make_file("B.DAT", "old b");
+    struct Case {
+        const char* path;
+        const char* host;
+        bool fails; // the file's own flush
+    } cases[] = {{"A.DAT", "A.DAT", false},
+                 {"B.DAT", "B.DAT", true},
+                 {"SUB\\C.DAT", "SUB/C.DAT", false},
+                 {"D.DAT", "D.DAT", false}};
+    dos_begin_commits();
+    fault_clear();
+    for (const Case& c : cases) {
+        uint16_t h;
+        ASSERT_EQ(dos_create_temp(c.path, false, &h), DOS_OK);
+        unsigned done;
+        ASSERT_EQ(dos_write(h, "new", 3, &done), DOS_OK);
+        if (c.fails) fault_set(FAULT_FSYNC, 0, EIO);
+        EXPECT_EQ(dos_commit_temp(h), c.fails ? DOS_ACCESS_DENIED : DOS_OK) << c.path;
+        EXPECT_EQ(host_contents(c.host), c.fails ? "old b" : "new") << c.path;
+    }
+    EXPECT_EQ(fault_calls(FAULT_FSYNC), 4);
+    dos_end_commits();
+    EXPECT_EQ(fault_calls(FAULT_FSYNC), 6);
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"A.DAT", "B.DAT", "D.DAT", "SUB"}));
+    EXPECT_EQ(files(host("SUB")), std::vector<std::string>{"C.DAT"});
+    // After the group, a commit flushes its folder at once again.
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("E.DAT", false, &h), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(fault_calls(FAULT_FSYNC), 8);
+}
