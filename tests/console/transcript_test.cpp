@@ -1,0 +1,174 @@
+// The transcript of the console's output: the plain device's engine, fed
+// beside the memory device, as the log receives it.  Each case runs a piece
+// of a program's screen work and compares the lines handed on.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "console/format.h"
+#include "console/product.h"
+#include "console/screen.h"
+#include "console/screens.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/plain.h"
+#include "platform/bios/testing/memory_device.h"
+
+static std::vector<std::string> lines;
+
+static void take_line(const char* text, size_t length) {
+    lines.emplace_back(text, length);
+}
+
+static const ScreenTexts texts = {
+    "ZOL Test 1.00",
+    PRODUCT_MAKER,
+    {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
+    "Version 4.90",
+    "Test Program",
+    {"A description line"},
+    {10},
+    1,
+    PRODUCT_NOTICE,
+    3,
+    19,
+    4,
+    72,
+};
+
+class Transcript : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        memory_device_install();
+        transcript_tee_install(take_line);
+        lines.clear();
+        set_screen_texts(&texts);
+        set_pauses_continue(false);
+        video_init();
+        reset_screen();
+    }
+    void TearDown() override { set_pauses_continue(false); }
+    std::vector<std::string> finish() {
+        transcript_flush();
+        return lines;
+    }
+};
+
+TEST_F(Transcript, InformationScreenWithoutItsFrameQuestionWithItsAnswer) {
+    show_info_screen();
+    print_centred(19, "Do you wish? ");
+    memory_push_text("xy");
+    EXPECT_EQ(prompt_choice("NY"), unsigned('Y'));
+    std::vector<std::string> want = {
+        "                    ─────┐  ┌────┐  │",
+        "──────────────────  ┌────┘  │    │  │       ───────────────────",
+        "                    └─────  └────┘  └─────",
+        "Version 4.90",
+        "Test Program",
+        "A description line",
+        // The question comes with its answer, in the screen's reading
+        // order: above the notice.
+        "Do you wish? Y",
+        std::string(PRODUCT_NOTICE),
+    };
+    EXPECT_EQ(finish(), want);
+}
+
+// Every line of the work window once, in order, also the ones that scrolled
+// away; the title bar first; no frame.
+TEST_F(Transcript, ScrolledLinesComeOnceInOrder) {
+    show_title_bar();
+    for (int i = 1; i <= 40; i++) screen_printf("line %d\n", i);
+    std::vector<std::string> got = finish();
+    ASSERT_EQ(got.size(), 41u);
+    EXPECT_EQ(got[0], "ZOL Test 1.00" + std::string(62 - 13, ' ') + PRODUCT_MAKER);
+    for (int i = 1; i <= 40; i++) EXPECT_EQ(got[i], "line " + std::to_string(i));
+}
+
+TEST_F(Transcript, IndentKeptBellDroppedControlCodesAsGlyphs) {
+    show_title_bar();
+    screen_printf("  ERROR: cannot delete file X\a\n");
+    put_char(1);
+    put_char(0x1B);
+    put_char(0xC9);
+    new_line();
+    std::vector<std::string> got = finish();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1], "  ERROR: cannot delete file X");
+    EXPECT_EQ(got[2], "☺←╔");
+}
+
+// A pause shows the key taken, or no key when --yes continues it; a key
+// that changed its line (a choice, a field) is not repeated.
+TEST_F(Transcript, PausesShowTheirKey) {
+    struct Case {
+        const char* keys;
+        bool continues;
+        const char* want;
+    } cases[] = {
+        {"\r", false, "Hit any key to continue, ESC to abort <Enter>"},
+        {" ", false, "Hit any key to continue, ESC to abort <Space>"},
+        {"q", false, "Hit any key to continue, ESC to abort <q>"},
+        {"", true, "Hit any key to continue, ESC to abort"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_pauses_continue(c.continues);
+        show_title_bar();
+        screen_printf("work\n");
+        memory_push_text(c.keys);
+        pause_or_abort();
+        std::vector<std::string> got = finish();
+        ASSERT_EQ(got.size(), 3u) << c.want;
+        EXPECT_EQ(got[1], "work");
+        EXPECT_EQ(got[2], c.want);
+    }
+}
+
+TEST_F(Transcript, FieldComesOnceAsAccepted) {
+    show_title_bar();
+    screen_printf("Enter directory: ");
+    char entry[50] = "C:\\ZOL";
+    for (int i = 0; i < 6; i++) memory_push_key(KEY_DEL);
+    memory_push_text("DATA\r");
+    prompt_field(entry, 20);
+    screen_printf("\nAnswered: ");
+    char answered[50] = "C:\\ZOL";
+    prompt_field_answer(answered, 20, "D:\\X");
+    std::vector<std::string> got = finish();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1], "Enter directory: DATA");
+    EXPECT_EQ(got[2], "Answered: D:\\X");
+}
+
+TEST_F(Transcript, SameLineWrittenAgainComesOnce) {
+    print_centred(5, "Centred");
+    print_centred(5, "Centred");
+    print_centred(6, "Other");
+    clear_window();
+    print_centred(5, "Centred");
+    EXPECT_EQ(finish(), (std::vector<std::string>{"Centred", "Other", "Centred"}));
+}
+
+TEST(TranscriptKeyNames, Table) {
+    struct {
+        uint16_t key;
+        const char* name;
+    } cases[] = {
+        {KEY_ENTER, "Enter"},
+        {KEY_ESC, "ESC"},
+        {KEY_CTRL_C, "Ctrl-C"},
+        {KEY_TAB, "Tab"},
+        {KEY_F1, "F1"},
+        {KEY_F10, "F10"},
+        {KEY_UP, "Up"},
+        {KEY_DEL, "Del"},
+        {key_for_char('a'), "a"},
+        {key_for_char(' '), "Space"},
+        {0x0041, "A"},
+        {0x7700, "key 7700"},
+    };
+    for (const auto& c : cases) {
+        char name[16];
+        transcript_key_name(c.key, name);
+        EXPECT_STREQ(name, c.name);
+    }
+}
