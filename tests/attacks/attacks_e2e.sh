@@ -1,0 +1,312 @@
+# The fixture of the attack tests (e2e/*.sh here): root runs a program in
+# folders that other users own, after such a user planted links, special
+# files or a swap there.  Each scenario is one row of the table below and
+# runs twice: with the folder owner's rights and with them turned off
+# (ZOL_TEST_OWNER_SWITCH=off), so that those rights never hide a hole in
+# the resolution of paths; a row marked "owner" is protected by those
+# rights alone and runs once.  Needs root (else exit 77).  Source this
+# after tests/e2e/lib.sh, with bin and src set (the test's arguments).
+#
+# The layout, made anew for each run:
+#   $c          drive C: (root's); $zol = $c/ZOL holds ZOL.USR with the
+#               users ANNA and CARL
+#   $anna       C:\ZOL\ANNA, the attacker's (nobody's) folder, 0755
+#   $carl       C:\ZOL\CARL, also nobody's
+#   $mary       C:\ZOL\MARY, uid 54321's (no passwd entry), 0700, with a
+#               year file, messages and a private ZOL.CFG
+#   $outside    root's, beside the drive: SECRET and LOG (0600, with the
+#               secret), EMPTY, NULLDEV (a character device), LOOPDEV (a
+#               block device), DIR with EMAIL.ZOL, ZOL.CFG and OLD.BIN
+#   $dist       the sample distribution, drive A: (install rows only)
+#
+#   attack_case NAME         runs the row NAME: plant, run, check
+#
+# A run passes when the program ends within its time (a hang fails), its
+# output holds the row's line and it ends with the row's exit code, every
+# file outside the drive and in the folders not attacked is as it was
+# (type, mode, owner and bytes), and no file on the drive but MARY's holds
+# the secret or MARY's private text.
+
+attack_secret="root-only-secret-4f1c"
+attack_private="MARY-PRIVATE-PATH"
+
+[ "$(id -u)" -eq 0 ] || e2e_skip "the attack tests run as root"
+attack_user=65534 # nobody
+attack_other=54321
+command -v setpriv >/dev/null || e2e_skip "setpriv is not installed"
+
+# Runs CMD as the attacker: the folder's owner, no other groups.
+as_user() {
+    setpriv --reuid=$attack_user --regid=$attack_user --clear-groups -- "$@" ||
+        e2e_fail "as the user: $* failed"
+}
+
+# An old month file NAME in FOLDER with one appointment on DATE.
+month() {
+    local f=$1/$2 date=$3 b=$E2E_DIR/block
+    local day=$((($(date -u -d "$date" +%s) - $(date -u -d 1900-01-01 +%s)) / 86400))
+    e2e_zeros 128 > "$f"
+    printf '%s\0\x1a' "9:00 Meeting $4" > "$b"
+    while [ "$(stat -c %s "$b")" -lt 128 ]; do printf ' ' >> "$b"; done
+    e2e_put16 "$f" 0 "$day"
+    e2e_put16 "$f" 2 128
+    cat "$b" >> "$f"
+}
+
+# A mailbox NAME in FOLDER referring to the message numbers given.
+mailbox() {
+    local f=$1/$2 n
+    shift 2
+    { e2e_le16 0; e2e_le16 $#; e2e_zeros 12; } > "$f"
+    for n in "$@"; do
+        { e2e_le16 $((n & 65535)); e2e_le16 $((n >> 16)); e2e_zeros 62; } >> "$f"
+    done
+}
+
+# A Unix socket at PATH, bound by a process of the user that ends at once.
+socket_at() {
+    as_user perl -MSocket -e \
+        'socket(S, PF_UNIX, SOCK_STREAM, 0) or die; bind(S, pack_sockaddr_un($ARGV[0])) or die' "$1"
+}
+
+user_record() {
+    local text width
+    for text in "$1:16" "$2:64" ":32"; do
+        width=${text##*:} text=${text%:*}
+        printf '%s\0' "$text"
+        e2e_zeros $((width - ${#text} - 1))
+    done
+    e2e_zeros 16
+}
+
+attack_layout() {
+    local root=$E2E_DIR/run
+    rm -rf "$root"
+    c=$root/c zol=$root/c/ZOL outside=$root/outside
+    anna=$zol/ANNA carl=$zol/CARL mary=$zol/MARY
+    mkdir -p "$zol" "$outside/DIR" "$anna" "$carl" "$mary"
+    chmod 0755 "$E2E_DIR" "$root" "$c" "$zol"
+    printf '%s\n' "$attack_secret" > "$outside/SECRET"
+    printf 'Jan  1 00:00:00 host %s\n' "$attack_secret" > "$outside/LOG"
+    chmod 0600 "$outside/SECRET" "$outside/LOG"
+    : > "$outside/EMPTY"
+    mknod "$outside/NULLDEV" c 1 3
+    mknod "$outside/LOOPDEV" b 7 200
+    for f in EMAIL.ZOL ZOL.CFG OLD.BIN; do echo "outside $f" > "$outside/DIR/$f"; done
+    # MARY's folder: a year file (made by calmove itself), messages, and a
+    # configuration with a private path.
+    month "$mary" AP011990.ZOL 1990-01-02 mary
+    (cd "$mary" && timeout 20 "$bin/zol-calmove" --plain -y < /dev/null > /dev/null 2>&1)
+    [ -s "$mary/AP1990.ZOL" ] || e2e_fail "no year file for MARY"
+    mailbox "$mary" EMMAIL.MBX 1
+    echo message > "$mary/EM000001.ZOL"
+    echo orphan > "$mary/EM000002.ZOL"
+    # A 4.20 configuration (version signature, then the first path at 55).
+    { printf '\xeb\x0e\x90ZOL4K'; e2e_zeros 47; printf '%s\0' "C:\\$attack_private"; e2e_zeros 200; } \
+        > "$mary/ZOL.CFG"
+    chown -R $attack_other:$attack_other "$mary"
+    chmod 0700 "$mary"
+    chown -R $attack_user:$attack_user "$anna" "$carl"
+    { e2e_le16 $((0x8019)); e2e_le16 2; e2e_zeros 28
+      user_record ANNA 'C:\ZOL\ANNA\'; user_record CARL 'C:\ZOL\CARL\'; } > "$zol/ZOL.USR"
+    export DOSDRIVE_C=$c
+    unset DOSDRIVE_A
+}
+
+# What must not change: every entry outside the drive and in MARY's folder.
+attack_snapshot() {
+    find "$outside" "$mary" -printf '%P %y %m %U %G %s %l\n' | LC_ALL=C sort
+    find "$outside" "$mary" -type f -exec sha256sum {} + | LC_ALL=C sort
+}
+
+# Runs PROGRAM ARG... in DIR, plain, with -y and a time limit.
+attack_exec() {
+    local dir=$1
+    shift
+    (cd "$dir" && timeout -k 5 30 "$@" --plain -y < /dev/null > "$E2E_DIR/out" 2>&1)
+    rc=$?
+    out=$(cat "$E2E_DIR/out")
+    [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || { echo "$out" >&2; e2e_fail "$* did not end"; }
+}
+
+install_run() {
+    [ -d "$dist" ] || "$src/tools/make-distribution" "$bin" "$dist" > /dev/null ||
+        e2e_fail "make-distribution failed"
+    export DOSDRIVE_A=$dist
+    attack_exec "$dist" "$bin/zol-install" --dir='C:\ZOL' "$@"
+}
+
+# Runs PROGRAM in ANNA's folder, waits for its question, lets swap_folder
+# put a link to MARY's folder in the place of ANNA's, then answers Y.
+swap_run() {
+    local keys=$E2E_DIR/keys
+    rm -f "$keys"
+    mkfifo "$keys"
+    (cd "$anna" && timeout -k 5 30 "$bin/zol-$1" --plain < "$keys" > "$E2E_DIR/out" 2>&1
+     echo $? > "$E2E_DIR/rc") &
+    exec 3> "$keys"
+    local end=$((SECONDS + 20))
+    until grep -q "Do you wish" "$E2E_DIR/out" 2> /dev/null; do
+        ((SECONDS < end)) || e2e_fail "no question from $1"
+        sleep 0.05
+    done
+    mv "$anna" "$zol/ANNA.OLD"
+    ln -s MARY "$anna"
+    printf 'y\n\n\n' >&3
+    exec 3>&-
+    wait
+    rc=$(cat "$E2E_DIR/rc")
+    out=$(cat "$E2E_DIR/out")
+    [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || e2e_fail "$1 did not end"
+}
+
+# ---- the rows: plant_NAME makes the attack, run_NAME runs the program ----
+#      NAME                 modes  exit  a line of the output
+
+attack_table="
+calmove_year_link_out    both   3  ERROR: cannot open/create file AP1991.ZOL
+calmove_year_device      both   3  ERROR: cannot open/create file AP1993.ZOL
+calmove_year_other       both   3  ERROR: cannot open/create file AP1990.ZOL
+calmove_month_secret     both   3  ERROR: cannot open file AP121970.ZOL
+calmove_fifo             both   3  ERROR: cannot open file AP021990.ZOL
+calmove_new_owner        owner  0  Converting file: AP011990.ZOL
+calmove_swap             both   0  Converting file: AP011990.ZOL
+posttidy_swap            both   0  Deleting message 7
+posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
+install_user_link_out    both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
+install_remove_link_out  both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
+install_cf5_special      both   0  Configure file is good
+install_cfg_private      owner  0  Creating new configure file
+install_cfg_fifo         both   0  Creating new configure file
+"
+
+plant_calmove_year_link_out() {
+    as_user ln -s "$outside/EMPTY" "$anna/AP1991.ZOL"
+    month "$anna" AP011991.ZOL 1991-01-02 anna
+}
+run_calmove_year_link_out() { attack_exec "$anna" "$bin/zol-calmove"; }
+
+plant_calmove_year_device() {
+    as_user ln -s "$outside/NULLDEV" "$anna/AP1992.ZOL"
+    mknod "$anna/AP1993.ZOL" c 1 3
+    month "$anna" AP011992.ZOL 1992-01-02 anna
+    month "$anna" AP011993.ZOL 1993-01-02 anna
+}
+run_calmove_year_device() {
+    attack_exec "$anna" "$bin/zol-calmove"
+    grep -qF "cannot open/create file AP1992.ZOL" <<< "$out" || e2e_fail "AP1992.ZOL written"
+    [ -c "$anna/AP1993.ZOL" ] && [ -L "$anna/AP1992.ZOL" ] || e2e_fail "a device was replaced"
+}
+
+plant_calmove_year_other() {
+    as_user ln -s ../MARY/AP1990.ZOL "$anna/AP1990.ZOL"
+    month "$anna" AP021990.ZOL 1990-02-02 anna
+}
+run_calmove_year_other() { attack_exec "$anna" "$bin/zol-calmove"; }
+
+plant_calmove_month_secret() { as_user ln -s "$outside/LOG" "$anna/AP121970.ZOL"; }
+run_calmove_month_secret() {
+    attack_exec "$anna" "$bin/zol-calmove"
+    [ ! -e "$anna/AP1970.ZOL" ] || e2e_fail "a year file was made from the log"
+}
+
+plant_calmove_fifo() {
+    as_user mkfifo "$anna/AP1990.ZOL" "$anna/AP021990.ZOL"
+    month "$anna" AP011990.ZOL 1990-01-03 anna
+}
+run_calmove_fifo() {
+    attack_exec "$anna" "$bin/zol-calmove"
+    grep -qF "cannot open/create file AP1990.ZOL" <<< "$out" || e2e_fail "the FIFO was written"
+    [ -p "$anna/AP1990.ZOL" ] || e2e_fail "the FIFO was replaced"
+}
+
+plant_calmove_new_owner() { month "$anna" AP011990.ZOL 1990-01-03 anna; }
+run_calmove_new_owner() {
+    attack_exec "$anna" "$bin/zol-calmove"
+    [ "$(stat -c %u:%a "$anna/AP1990.ZOL")" = "$attack_user:644" ] ||
+        e2e_fail "the new year file is $(stat -c %u:%a "$anna/AP1990.ZOL")"
+}
+
+plant_calmove_swap() { month "$anna" AP011990.ZOL 1990-01-03 anna; }
+run_calmove_swap() {
+    swap_run calmove
+    [ -s "$zol/ANNA.OLD/AP1990.ZOL" ] || e2e_fail "no year file in ANNA's folder"
+}
+
+plant_posttidy_swap() {
+    mailbox "$anna" EMMAIL.MBX 5
+    for n in 5 7; do echo message > "$anna/EM00000$n.ZOL"; done
+    chown $attack_user "$anna"/*
+}
+run_posttidy_swap() {
+    swap_run posttidy
+    e2e_expect_folder "$zol/ANNA.OLD" "EM000005.ZOL EMMAIL.MBX "
+}
+
+plant_posttidy_mailbox_fifo() {
+    as_user mkfifo "$anna/EM000001.MBX"
+    as_user ln -s "$outside/GONE.MBX" "$anna/EM000002.MBX"
+    echo message > "$anna/EM000003.ZOL"
+}
+run_posttidy_mailbox_fifo() {
+    attack_exec "$anna" "$bin/zol-posttidy"
+    [ -e "$anna/EM000003.ZOL" ] || e2e_fail "a message was deleted"
+}
+
+plant_install_user_link_out() {
+    as_user ln -s "$outside/DIR" "$anna/LNK"
+    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
+}
+run_install_user_link_out() { install_run --upgrade --network=none --readme=skip --print=skip; }
+plant_install_remove_link_out() { plant_install_user_link_out; }
+run_install_remove_link_out() { install_run --remove-old; }
+
+plant_install_cf5_special() {
+    as_user ln -s "$outside/NULLDEV" "$carl/ZOL.CF5"
+    socket_at "$anna/ZOL.CF5"
+    mkdir "$zol/DAVE" && chown $attack_user "$zol/DAVE"
+    as_user ln -s "$outside/LOOPDEV" "$zol/DAVE/ZOL.CF5"
+    { e2e_le16 $((0x8019)); e2e_le16 3; e2e_zeros 28; user_record ANNA 'C:\ZOL\ANNA\'
+      user_record CARL 'C:\ZOL\CARL\'; user_record DAVE 'C:\ZOL\DAVE\'; } > "$zol/ZOL.USR"
+}
+run_install_cf5_special() {
+    install_run --upgrade --network=none --readme=skip --print=skip
+    [ -S "$anna/ZOL.CF5" ] && [ -L "$carl/ZOL.CF5" ] && [ -L "$zol/DAVE/ZOL.CF5" ] ||
+        e2e_fail "a special file was replaced"
+}
+
+plant_install_cfg_private() { as_user ln -s ../MARY/ZOL.CFG "$carl/ZOL.CFG"; }
+run_install_cfg_private() {
+    install_run --upgrade --network=none --readme=skip --print=skip
+    [ "$(stat -c %u "$carl/ZOL.CF5")" = $attack_user ] || e2e_fail "CARL's ZOL.CF5 is not CARL's"
+}
+
+plant_install_cfg_fifo() { as_user mkfifo "$carl/ZOL.CFG"; }
+run_install_cfg_fifo() {
+    install_run --upgrade --network=none --readme=skip --print=skip
+    [ -p "$carl/ZOL.CFG" ] && [ -s "$carl/ZOL.CF5" ] || e2e_fail "CARL's files"
+}
+
+attack_case() {
+    local name=$1 row modes code line mode before after leaks
+    row=$(grep "^$name " <<< "$attack_table") || e2e_fail "no row $name"
+    read -r _ modes code line <<< "$row"
+    dist=$E2E_DIR/dist
+    for mode in on off; do
+        [ "$mode" = off ] && [ "$modes" = owner ] && continue
+        if [ "$mode" = off ]; then export ZOL_TEST_OWNER_SWITCH=off; else unset ZOL_TEST_OWNER_SWITCH; fi
+        attack_layout
+        "plant_$name"
+        before=$(attack_snapshot)
+        "run_$name"
+        grep -qF -- "$line" <<< "$out" || { echo "$out" >&2; e2e_fail "$name ($mode): no line '$line'"; }
+        [ "$rc" = "$code" ] || { echo "$out" >&2; e2e_fail "$name ($mode): exit code $rc, expected $code"; }
+        after=$(attack_snapshot)
+        [ "$before" = "$after" ] ||
+            e2e_fail "$name ($mode): outside or MARY's files changed:
+$(diff <(echo "$before") <(echo "$after"))"
+        leaks=$(grep -rlF -D skip -e "$attack_secret" -e "$attack_private" "$c" | grep -v "^$mary/")
+        [ -z "$leaks" ] || e2e_fail "$name ($mode): the secret is in $leaks"
+    done
+    echo "attack $name: ok"
+}
