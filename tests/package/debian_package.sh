@@ -66,7 +66,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), the project $version"
 [[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
     fail "Depends lacks the shared libraries: $(field Depends)"
-[ "$(field Suggests)" = cups-client ] || fail "Suggests: $(field Suggests)"
+[[ ", $(field Suggests)," == *", cups-client,"* ]] || fail "Suggests: $(field Suggests), without cups-client"
 
 # Errors and warnings both fail: a new warning is fixed or overridden with
 # its reason in debian/.
@@ -78,16 +78,41 @@ cat "$tmp/lintian.log"
 # The extracted programs run: --version, and a plain unattended cleanup.
 root=$tmp/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-"$root/usr/libexec/zol-maintenance/make-distribution" "$root/usr/bin" "$tmp/dist" ||
-    fail "the installed make-distribution failed"
-cmp -s "$root/usr/bin/zol-install" "$tmp/dist/INSTALL.EXE" || fail "INSTALL.EXE is not the packaged zol-install"
+# The packaged tool lays out the sample distribution, as a folder and (where
+# dosfstools and mtools are installed) as the two floppy images, which the
+# packaged programs fit; the packaged zol-install installs all of it
+# unattended.  From the folder, CALMOVE.EXE and POSTTIDY.EXE keep their run
+# bits (a FAT disk has none to give).
+make_distribution=$root/usr/libexec/zol-maintenance/make-distribution
+forms=folder
+command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && forms+=" images"
+for form in $forms; do
+    dist=$tmp/dist-$form c=$tmp/c-$form
+    mkdir "$c"
+    if [ "$form" = folder ]; then
+        "$make_distribution" "$root/usr/bin" "$dist" || fail "make-distribution failed"
+        disks=$dist from=$dist
+    else
+        "$make_distribution" --images "$root/usr/bin" "$dist" || fail "make-distribution --images failed"
+        disks=$dist/DISK1.IMG:$dist/DISK2.IMG from=$tmp
+    fi
+    (cd "$from" && env -i PATH=/usr/bin:/bin DOSDRIVE_A="$disks" DOSDRIVE_C="$c" "$root/usr/bin/zol-install" \
+        --yes --dir='C:\ZOL' --upgrade --network=none --log="$tmp/install.log") </dev/null >"$tmp/transcript" 2>&1 ||
+        { cat "$tmp/transcript" >&2; fail "the packaged zol-install failed from the $form"; }
+    grep -q "end: exit code 0; files copied 64, failed 0\$" "$tmp/install.log" ||
+        fail "zol-install did not copy the 64 files from the $form: $(tail -n 1 "$tmp/install.log")"
+done
+for program in CALMOVE.EXE POSTTIDY.EXE; do
+    out=$("$tmp/c-folder/ZOL/$program" --version </dev/null 2>&1) && grep -qF -- " $version" <<<"$out" ||
+        fail "the installed $program does not run: $out"
+done
 posttidy=$root/usr/bin/zol-posttidy
 out=$("$posttidy" --version </dev/null 2>&1) || fail "zol-posttidy --version failed: $out"
 grep -qF -- "$version" <<<"$out" || fail "zol-posttidy --version does not name $version: $out"
 
 # A mailbox that refers to messages 5 (in use) and 6 (no longer in use);
 # 5 stays, 6 and 7 go.
-folder=$tmp/c
+folder=$tmp/mail
 mkdir "$folder"
 {
     printf '\0\0\2\0'; head -c 12 /dev/zero
