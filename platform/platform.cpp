@@ -70,7 +70,7 @@ void platform_set_counts(const PlatformCount* list, unsigned count) {
 // the last one is also written from a signal handler.
 
 struct LogLine {
-    char text[1024];
+    char text[16384 + 2];
     size_t length;
 };
 

@@ -11,8 +11,9 @@
 #include "platform/bios/terminal.h"
 
 enum { ROWS = 25, COLS = 80 };
-// A line: 80 glyphs of at most 3 bytes, and a key's name behind it.
-enum { LINE_MAX = COLS * 3 + 32 };
+// A row's line: 80 glyphs of at most 3 bytes, and a key's name behind it.
+// A line that wraps over rows is handed on whole, up to LONG_LINE_MAX bytes.
+enum { LINE_MAX = COLS * 3 + 32, LONG_LINE_MAX = 16384 };
 
 struct TranscriptCell {
     uint8_t ch;
@@ -28,12 +29,22 @@ struct TranscriptRow {
     // does not come twice.
     char last[LINE_MAX];
     size_t last_length;
+    // The column of the write after which the text went on in the row
+    // below (the teletype's wrap), or -1.
+    int wrap_col;
 };
 
 static const TranscriptSink* sink;
 static TranscriptCell cells[ROWS][COLS];
 static TranscriptRow rows[ROWS];
 static uint8_t cursor_row, cursor_col;
+// The last write of a single cell, until the cursor is placed: a cursor
+// placed at the start of the row below means the text wrapped there.
+static bool wrap_watch;
+static int watch_row, watch_col;
+// The rows of a wrapped line handed on so far, waiting for its last row.
+static char carry[LONG_LINE_MAX];
+static size_t carry_length;
 
 static void blank_row(int r, int left, int right) {
     for (int c = left; c <= right; c++) cells[r][c] = {' ', false, false};
@@ -44,6 +55,7 @@ static void forget_row(TranscriptRow* row) {
     row->key = 0;
     row->end_of_input = false;
     row->last_length = 0;
+    row->wrap_col = -1;
 }
 
 void transcript_reset(const TranscriptSink* to) {
@@ -53,6 +65,8 @@ void transcript_reset(const TranscriptSink* to) {
         forget_row(&rows[r]);
     }
     cursor_row = cursor_col = 0;
+    wrap_watch = false;
+    carry_length = 0;
 }
 
 void transcript_key_name(uint16_t key, char* out) {
@@ -121,10 +135,32 @@ static size_t row_text(int r, int end, char* out) {
     return n;
 }
 
+static void send_line(const char* text, size_t n) {
+    if (sink && sink->line) sink->line(text, n);
+}
+
+// Whether the row's text goes on in the row below: it wrapped after a
+// cell of text (a frame's edge wraps too, but is no text).
+static bool wraps(int r) {
+    int c = rows[r].wrap_col;
+    return c >= 0 && cells[r][c].written && !cells[r][c].frame;
+}
+
 static void hand_on(int r) {
     TranscriptRow* row = &rows[r];
     row->dirty = false;
     char text[LINE_MAX];
+    if (wraps(r)) {
+        // Up to the wrap, blanks and all; the line goes on below.
+        size_t n = row_text(r, row->wrap_col + 1, text);
+        if (carry_length + n > sizeof carry) {
+            send_line(carry, carry_length);
+            carry_length = 0;
+        }
+        memcpy(carry + carry_length, text, n);
+        carry_length += n;
+        return;
+    }
     size_t n = row_text(r, COLS, text);
     if (row->key != 0) {
         char name[16];
@@ -136,11 +172,21 @@ static void hand_on(int r) {
         n = append(text, n, name);
         n = append(text, n, ">");
     }
+    if (carry_length > 0) {
+        // The last row of a wrapped line.
+        size_t room = sizeof carry - carry_length;
+        if (n > room) n = room;
+        memcpy(carry + carry_length, text, n);
+        send_line(carry, carry_length + n);
+        carry_length = 0;
+        row->last_length = 0;
+        return;
+    }
     if (n == 0) return;
     if (n == row->last_length && memcmp(text, row->last, n) == 0) return;
     memcpy(row->last, text, n);
     row->last_length = n;
-    if (sink && sink->line) sink->line(text, n);
+    send_line(text, n);
 }
 
 // Hands on every changed row from the top down to row last.
@@ -151,6 +197,12 @@ static void hand_on_rows(int last) {
 }
 
 void transcript_set_cursor(uint8_t row, uint8_t col) {
+    if (wrap_watch && row == watch_row + 1 && col <= watch_col && watch_row + 1 < ROWS) {
+        rows[watch_row].wrap_col = watch_col;
+        // The row below follows it out, even when nothing is written there.
+        rows[watch_row + 1].dirty = true;
+    }
+    wrap_watch = false;
     cursor_row = row;
     cursor_col = col;
 }
@@ -159,11 +211,15 @@ void transcript_write(uint8_t ch, uint16_t count) {
     if (cursor_row >= ROWS || cursor_col >= COLS) return;
     unsigned at = cursor_row * COLS + cursor_col;
     unsigned end = at + count < ROWS * COLS ? at + count : ROWS * COLS;
+    wrap_watch = count == 1;
+    watch_row = cursor_row;
+    watch_col = cursor_col;
     for (; at < end; at++) {
         int r = int(at / COLS);
         cells[r][at % COLS] = {ch, true, false};
         rows[r].dirty = true;
         rows[r].key = 0;
+        rows[r].wrap_col = -1;
     }
 }
 
@@ -173,6 +229,12 @@ void transcript_scroll(uint8_t lines, uint8_t top, uint8_t left, uint8_t bottom,
     if (top > bottom || left > right) return;
     unsigned height = bottom - top + 1u;
     if (lines == 0 || lines > height) lines = uint8_t(height);
+    // A write into the last cell of the window's bottom row scrolls it
+    // before the cursor goes to the start of that row: the row moved up.
+    if (wrap_watch && lines == 1 && watch_row == bottom && watch_col == right && bottom > top)
+        watch_row--;
+    else
+        wrap_watch = false;
     // What goes away is handed on first, with everything above it.
     hand_on_rows(top + lines - 1);
     for (unsigned r = top; r <= bottom; r++) {
@@ -221,6 +283,8 @@ void transcript_key(uint16_t key, bool end_of_input) {
 
 void transcript_flush() {
     hand_on_rows(ROWS - 1);
+    if (carry_length > 0) send_line(carry, carry_length);
+    carry_length = 0;
 }
 
 // --- the plain device ---------------------------------------------------
@@ -246,7 +310,7 @@ static void write_out(const char* data, size_t length) {
 // A finished line to standard output (the rest of it, when its start was
 // shown as a prompt) and to the log.
 static void plain_line(const char* text, size_t length) {
-    char buffer[LINE_MAX + 2];
+    static char buffer[LONG_LINE_MAX + 2];
     size_t n = 0, from = 0;
     if (prompted_length > 0 && length >= prompted_length &&
         memcmp(text, prompted, prompted_length) == 0)

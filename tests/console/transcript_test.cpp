@@ -172,3 +172,24 @@ TEST(TranscriptKeyNames, Table) {
         EXPECT_STREQ(name, c.name);
     }
 }
+
+// A line wider than the window wraps over rows on the screen and comes as
+// one line, blanks at the wrap kept; a line that fills its row exactly,
+// then a new line, is one line too (the empty row it leaves is none).
+TEST_F(Transcript, WrappedLinesComeWhole) {
+    show_title_bar(); // work window 72 wide
+    std::string long_line, word = "word ";
+    while (long_line.size() < 400) long_line += word;
+    std::string exact(72, 'x');
+    screen_printf("%s\n", long_line.c_str());
+    screen_printf("%s\n", exact.c_str());
+    screen_printf("after\n");
+    // Enough lines to scroll the wrapped rows away one by one.
+    for (int i = 0; i < 30; i++) screen_printf("line %d\n", i);
+    std::vector<std::string> got = finish();
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[1], long_line.substr(0, long_line.size() - 1));
+    EXPECT_EQ(got[2], exact);
+    EXPECT_EQ(got[3], "after");
+    EXPECT_EQ(got.size(), 34u);
+}
