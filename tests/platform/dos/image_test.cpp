@@ -231,6 +231,27 @@ TEST_F(ImageDrive, NamesAttributesDatesAndOrderAsOnTheDisk) {
     EXPECT_EQ(dos_open("A:\\ZOLTEST", DOS_READ, &h), DOS_FILE_NOT_FOUND); // the label
 }
 
+// Entries as DOS reads them: a deleted one is passed over, a first byte
+// 0x05 stands for 0xE5, a first byte 0 ends the directory, an entry with
+// a name DOS never writes stays out of sight.
+TEST_F(ImageDrive, EntriesAsDosReadsThem) {
+    std::string image = make_image("disk.img");
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT"})
+        put(image, name, name);
+    std::string bytes = read_file(image);
+    bytes[root_entry(bytes, "A       TXT")] = char(0xE5);
+    bytes[root_entry(bytes, "B       TXT")] = 0x05;
+    bytes[root_entry(bytes, "C       TXT")] = 'c';
+    bytes[root_entry(bytes, "E       TXT")] = 0;
+    write_file(image, bytes);
+    ASSERT_EQ(use(image), 0);
+    EXPECT_EQ(search("A:\\*.*", 0x3F), (Strings{"\xE5.TXT", "D.TXT"}));
+    EXPECT_EQ(dos_contents("A:\\\xE5.TXT"), "B.TXT");
+    uint16_t h;
+    for (const char* gone : {"A:\\A.TXT", "A:\\C.TXT", "A:\\E.TXT", "A:\\F.TXT"})
+        EXPECT_EQ(dos_open(gone, DOS_READ, &h), DOS_FILE_NOT_FOUND) << gone;
+}
+
 TEST_F(ImageDrive, SubdirectoriesAndPaths) {
     std::string image = make_image("disk.img");
     mkdir_on(image, "SUB");
