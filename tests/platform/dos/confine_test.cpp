@@ -225,6 +225,15 @@ TEST_F(Confine, FoldersSwappedForLinksAfterTheStartChangeNothing) {
     EXPECT_EQ(type_of(c + "/MARY/EM000001.ZOL"), "file:MARY");
     EXPECT_EQ(type_of(c + "/ANNA.OLD/EM000001.ZOL"), "missing");
     EXPECT_EQ(type_of(c + "/CARL.OLD/EM000001.ZOL"), "file:new");
+    // A folder of a run over several folders, entered by its host path, is
+    // held the same way.
+    ASSERT_EQ(dos_enter_folder((c + "/MARY").c_str()), DOS_OK);
+    ASSERT_EQ(::rename((c + "/MARY").c_str(), (c + "/MARY.OLD").c_str()), 0);
+    ASSERT_EQ(::symlink("CARL.OLD", (c + "/MARY").c_str()), 0);
+    EXPECT_EQ(dos_contents("EM000001.ZOL"), "MARY");
+    char current[DOS_DIRECTORY_SIZE];
+    ASSERT_EQ(dos_current_directory(0, current), DOS_OK);
+    EXPECT_STREQ(current, "MARY");
 }
 
 TEST_F(Confine, EnteringAFolder) {
