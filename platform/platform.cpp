@@ -179,8 +179,13 @@ static void log_end(int code) {
 
 // Opens the log: appended to, created 0600, never through a symbolic link,
 // only an ordinary file.
+static bool log_created; // by this run, so a refused start takes it away
+
 static void open_log(const char* path) {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(path, flags | O_CREAT | O_EXCL, 0600);
+    log_created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(path, flags);
     const char* problem = nullptr;
     struct stat st;
     if (fd < 0) {
@@ -195,7 +200,9 @@ static void open_log(const char* path) {
         std::exit(EXIT_FAILED);
     }
     log_fd = fd;
+}
 
+static void write_first_log_line() {
     time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
@@ -241,14 +248,18 @@ void platform_start_run(const PlatformRun* run) {
             if (rc == TERMINAL_TOO_SMALL)
                 std::fputs("With --plain the program runs without a screen, as lines of text.\n",
                            stderr);
-            // A refused start leaves no trace in the log.
+            // A refused start leaves no trace: not even the log it made.
             if (log_fd >= 0) close(log_fd);
+            if (log_created) unlink(run->log_path);
             log_fd = -1;
             platform_exit(EXIT_FAILED);
         }
         if (log) transcript_tee_install(log);
     }
-    if (log_fd >= 0) platform_end_log(log_end);
+    if (log_fd >= 0) {
+        write_first_log_line();
+        platform_end_log(log_end);
+    }
 }
 
 void platform_end_message(const char* message) {

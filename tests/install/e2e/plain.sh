@@ -17,11 +17,14 @@ view="Do you wish to view README.DOC file now? (Y/N)"
 print="Do you wish to print README.DOC? (Y/N)"
 
 # name | options | keys | exit code | lines | what C: holds afterwards
-# (installed: the tree of the first case; nothing; keep: as the case left it)
+# (installed: the tree of the first case; nothing; empty: the directory
+# made before the question, nothing in it; keep: as the case left it)
 cases=(
     "options|--yes --dir C:\\ZOL --upgrade --network none||0|ZOL directory set to:  C:\\ZOL;Creating directory:  C:\\ZOL;Your choice: 1;Your selection: 1;ZOL.COM;Checking global directory;$view N;$print N|first"
     "keys|-|\r\r11\r\r\rnn|0|Enter directory in which to install ZOL:;ZOL directory set to:  C:\\ZOL;$install_pause <Enter>;Your choice: 1;Your selection: 1;$view N;$print N|installed"
     "end of input at the field|-||1|Enter directory in which to install ZOL:;Program terminated by user|nothing"
+    "end of input at the choice|--dir C:\\ZOL|\r|1|Creating directory:  C:\\ZOL;$install_pause <Enter>;Your choice: <end of input>;Program terminated by user|empty"
+    "end of input at the network|--dir C:\\ZOL --yes --upgrade||1|Your choice: 1;Your selection: <end of input>;Program terminated by user|empty"
     "print|-y --dir c:\\zol --upgrade --network novell --print c:\\zol\\readme.txt||0|ZOL directory set to:  C:\\ZOL;Your selection: 3;$view N;$print Y;Enter output device or file (LPT1,LPT2,LPT3...): C:\\ZOL\\README.TXT;Printing...|keep"
     "readme shown, choice from a key|--yes --dir C:\\ZOL --readme show --network netbios|1|0|Your choice: 1;Your selection: 2;$view Y;$print N|keep"
     "remove old|--remove-old --yes --dir C:\\ZOL||0|Your choice: 2;Removing old ZOL files...;Checking global directory;  Deleting old module OLD.BIN;  Deleting old configuration|keep"
@@ -46,6 +49,7 @@ $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
     first) tree > "$E2E_DIR/installed" ;;
     installed) tree | diff "$E2E_DIR/installed" - >&2 || e2e_fail "$name: another installation" ;;
     nothing) e2e_expect_folder "$c" "" ;;
+    empty) e2e_expect_folder "$c" "ZOL " && e2e_expect_folder "$c/ZOL" "" ;;
     esac
 done
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # In an 80x24 terminal posttidy refuses with the sizes found and needed and
-# points to --plain (exit 1, nothing touched); with --plain it runs there,
+# points to --plain (exit 1, nothing touched, not even a log made); with
+# --plain it runs there,
 # keys typed at the terminal one by one, and hands the terminal back in
 # the modes it had.
 # Usage: small_terminal.sh BIN_DIR SOURCE_DIR
@@ -11,8 +12,9 @@ bin=$1 src=$2
 
 posttidy_messages
 run='before=$(stty -g); "$@"; rc=$?; [ "$(stty -g)" = "$before" ] && m=same || m=changed; echo "END rc=$rc modes=$m"'
-E2E_ROWS=24 e2e_start "$fixture" bash -c "$run" _ "$prog"
+E2E_ROWS=24 e2e_start "$fixture" bash -c "$run" _ "$prog" --log "$E2E_DIR/refused.log"
 e2e_wait "END rc=1 modes=same"
+[ ! -e "$E2E_DIR/refused.log" ] || e2e_fail "the refused start left its log"
 e2e_expect_row 0 "The terminal is too small (80x24): 80x25 is needed."
 e2e_expect_row 1 "With --plain the program runs without a screen, as lines of text."
 e2e_expect_folder "$fixture" "$all"
