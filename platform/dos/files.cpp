@@ -122,7 +122,7 @@ DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     if ((mode & DOS_ACCESS_MASK) == DOS_ACCESS_MASK) return DOS_ACCESS_DENIED;
     if (dos_on_image(path)) return dos_image_open(path, mode, handle);
     DosTarget t;
-    DosError rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve_found(path, &t) ? DOS_OK : dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = open_target(&t, mode, handle);
     dos_release(&t);
     return rc;
@@ -412,7 +412,7 @@ static DosError delete_target(const DosTarget& t) {
 DosError dos_delete(const char* path) {
     if (dos_on_image(path)) return dos_image_refuse(path, REFUSE_EXISTING, 0, nullptr);
     DosTarget t;
-    DosError rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve_found(path, &t) ? DOS_OK : dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = delete_target(t);
     dos_release(&t);
     return rc;
@@ -471,7 +471,7 @@ DosError dos_rename(const char* from, const char* to) {
                    ? DOS_NOT_SAME_DEVICE
                    : dos_image_refuse(from, REFUSE_EXISTING, 0, nullptr);
     DosTarget a;
-    DosError rc = dos_resolve(from, &a, 0);
+    DosError rc = dos_resolve_found(from, &a) ? DOS_OK : dos_resolve(from, &a, 0);
     if (rc == DOS_OK) rc = rename_targets(a, to);
     dos_release(&a);
     return rc;

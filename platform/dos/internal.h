@@ -205,6 +205,13 @@ time_t dos_unpack_time(uint16_t time, uint16_t date);
 // --- searches (dos_search.cpp) ------------------------------------------
 
 void dos_search_reset();
+// When path is, as text, the folder of the last search and the name it
+// returned last (once), t as dos_resolve gives it, from one look at the
+// host name the search found in the folder it holds; false when the name
+// is gone or a link, or another path (dos_resolve decides then).
+bool dos_resolve_found(const char* path, DosTarget* t);
+// The folder of a relative path changes: the last entry found is no guide.
+void dos_forget_found();
 
 // --- image drives (image.cpp) -------------------------------------------
 //

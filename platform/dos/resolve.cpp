@@ -525,6 +525,7 @@ DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
 }
 
 void dos_drop_folder() {
+    dos_forget_found();
     if (!entered.held) return;
     dos_chain_release(&entered.chain);
     entered.key.clear();

@@ -239,3 +239,110 @@ TEST_F(DosSearch, SearchInASubdirectoryAndRelativePaths) {
     EXPECT_EQ(all("users/anna/*.*"), (Names{"OLD.BIN", "ZOL.CFG"}));
     EXPECT_EQ(all("USERS\\..\\USERS\\ANNA\\ZOL.CFG"), Names{"ZOL.CFG"});
 }
+
+// The deletion, open or rename of the name a search just returned uses the
+// host name it found: one look at it, no second resolution, also for host
+// names in other cases, which resolution would look for by listing the
+// folder again.
+TEST_F(DosSearch, TheNameJustFoundIsUsedAsFound) {
+    make_file("em000001.zol", "lower");
+    make_file("Em000002.Zol", "mixed");
+    make_file("EM000003.ZOL", "upper");
+    make_file("em000004.zol", "kept");
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK);
+    fault_clear();
+    ASSERT_STREQ(block.name, "EM000001.ZOL");
+    EXPECT_EQ(dos_delete(block.name), DOS_OK);
+    ASSERT_EQ(dos_find_next(&block), DOS_OK);
+    uint16_t h;
+    ASSERT_EQ(dos_open(block.name, DOS_READ, &h), DOS_OK);
+    EXPECT_EQ(dos_close(h), DOS_OK);
+    ASSERT_EQ(dos_find_next(&block), DOS_OK);
+    EXPECT_EQ(dos_rename(block.name, "EM000005.ZOL"), DOS_OK);
+    ASSERT_EQ(dos_find_next(&block), DOS_OK);
+    EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
+    // Three entries looked at by find next, one look by each use; only the
+    // rename's new name, which no spelling may have, is looked for in two
+    // spellings and in the listing.
+    EXPECT_EQ(fault_calls(FAULT_STAT), 3 + 3 + 2);
+    EXPECT_EQ(fault_calls(FAULT_OPENDIR), 1);
+    EXPECT_EQ(files(dir),
+              (std::vector<std::string>{"EM000005.ZOL", "Em000002.Zol", "em000004.zol"}));
+    EXPECT_EQ(host_contents("EM000005.ZOL"), "upper");
+}
+
+// Only that name in that folder, once: another folder's file of the same
+// name, or a second deletion, goes through the whole resolution.
+TEST_F(DosSearch, OnlyTheSameNameInTheSameFolderOnce) {
+    make_dir("SUB");
+    make_file("SUB/A.TXT", "sub");
+    make_file("A.TXT", "root");
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("SUB\\*.TXT", ATTR, &block), DOS_OK);
+    ASSERT_STREQ(block.name, "A.TXT");
+    EXPECT_EQ(dos_delete("A.TXT"), DOS_OK);
+    EXPECT_FALSE(host_exists("A.TXT"));
+    EXPECT_TRUE(host_exists("SUB/A.TXT"));
+    EXPECT_EQ(dos_delete("SUB\\A.TXT"), DOS_OK);
+    EXPECT_EQ(dos_delete("SUB\\A.TXT"), DOS_FILE_NOT_FOUND);
+}
+
+// The folder changes between the search and the deletion: what DOS would
+// refuse is decided from the entry as it is at the deletion.
+TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        int expected;
+        const char* left; // what the name is afterwards ("" gone)
+    } cases[] = {
+        {"replaced by a read-only file",
+         [](const std::string& p) {
+             write_file(p + ".new", "read-only", 0444);
+             ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
+         },
+         DOS_ACCESS_DENIED, "read-only"},
+        {"removed", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); },
+         DOS_FILE_NOT_FOUND, ""},
+        {"turned into a folder",
+         [](const std::string& p) {
+             ASSERT_EQ(unlink(p.c_str()), 0);
+             ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+         },
+         DOS_ACCESS_DENIED, "<folder>"},
+        {"replaced by a link to a folder",
+         [](const std::string& p) {
+             ASSERT_EQ(unlink(p.c_str()), 0);
+             ASSERT_EQ(symlink("SUB", p.c_str()), 0);
+         },
+         DOS_ACCESS_DENIED, "<link>"},
+        {"removed, made again in another case",
+         [](const std::string& p) {
+             ASSERT_EQ(unlink(p.c_str()), 0);
+             std::string lower = p.substr(0, p.size() - 12) + "em000001.zol";
+             write_file(lower, "again");
+         },
+         DOS_OK, ""},
+    };
+    make_dir("SUB");
+    for (const Case& c : cases) {
+        make_file("EM000001.ZOL", "message");
+        FindBlock block;
+        ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK) << c.what;
+        c.change(host("EM000001.ZOL"));
+        EXPECT_EQ(dos_delete(block.name), c.expected) << c.what;
+        struct stat st;
+        std::string left = lstat(host("EM000001.ZOL").c_str(), &st) != 0 ? ""
+                           : S_ISDIR(st.st_mode)                         ? "<folder>"
+                           : S_ISLNK(st.st_mode)                         ? "<link>"
+                                                 : host_contents("EM000001.ZOL");
+        EXPECT_EQ(left, c.left) << c.what;
+        std::string p = host("EM000001.ZOL");
+        if (left == "<folder>")
+            rmdir(p.c_str());
+        else if (!left.empty())
+            unlink(p.c_str());
+        EXPECT_EQ(files(dir), std::vector<std::string>{"SUB"}) << c.what;
+    }
+}
