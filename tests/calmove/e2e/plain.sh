@@ -51,6 +51,12 @@ $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
     fi
 done
 
+# As cron runs it: no terminal, a bare environment (C: is then the root).
+rm -rf "$fixture" && cp -a "$fresh" "$fixture"
+e2e_plain "$fixture" '' env -i PATH=/usr/bin:/bin "$prog" --yes
+[ "$E2E_RC" = 0 ] || e2e_fail "env -i: exit code $E2E_RC $(cat "$E2E_DIR/err")"
+expect_converted
+
 # The dry run under strace: no file opened for writing, created, renamed,
 # linked or removed.
 if command -v strace >/dev/null 2>&1; then
