@@ -41,7 +41,10 @@ void platform_start() {
 }
 
 void platform_usage_error(const char* program, const char* text) {
-    std::fprintf(stderr, "%s: %s. Try '--help'.\n", program, text);
+    // The text may hold what was typed.
+    static char shown[4096];
+    dos_host_text(text, shown, sizeof shown);
+    std::fprintf(stderr, "%s: %s. Try '--help'.\n", program, shown);
     std::exit(EXIT_USAGE);
 }
 
@@ -196,7 +199,9 @@ static void open_log(const char* path) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     if (problem) {
-        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_name, path, problem);
+        static char shown[4096 * 4 + 1];
+        dos_host_text(path, shown, sizeof shown);
+        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_name, shown, problem);
         std::exit(EXIT_FAILED);
     }
     log_fd = fd;

@@ -3,6 +3,7 @@
 // The programs reach files only through these operations.  Results are DOS
 // error codes (DOS_OK = 0), never to be dropped unseen; nothing throws.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum DosError : int {
@@ -182,3 +183,8 @@ void dos_end_commits();
 // Standard error stream (DOS handle 2) for the few messages written before
 // the console is set up.
 void dos_write_stderr(const char* text);
+// Host text (a setting, a path, an argument) for a message outside the
+// screen: every byte that is not printable (C0 and C1 controls, also in
+// their UTF-8 form, DEL, bytes of no valid UTF-8 character) as \xNN.  out
+// (size bytes) receives it, cut short to fit.
+void dos_host_text(const char* text, char* out, size_t size);

@@ -84,6 +84,16 @@ std::string dos_shown(const std::string& text) {
     return out;
 }
 
+void dos_host_text(const char* text, char* out, size_t size) {
+    if (size == 0) return;
+    std::string shown = dos_shown(text);
+    size_t n = shown.size() < size - 1 ? shown.size() : size - 1;
+    // Never half a character.
+    while (n > 0 && n < shown.size() && (shown[n] & 0xC0) == 0x80) n--;
+    std::memcpy(out, shown.data(), n);
+    out[n] = 0;
+}
+
 // True when root holds path (path is root or lies below it).
 static bool holds(const std::string& root, const std::string& path) {
     if (root == "/") return true;

@@ -357,6 +357,15 @@ TEST_F(Confine, MessagesShowHostTextThatIsNotPrintableAsCodes) {
         EXPECT_EQ(message.substr(0, want.size()), want);
     }
     unsetenv("DOSDRIVE_D");
+    // The same for the programs' own messages, cut short to fit.
+    char out[8];
+    dos_host_text(
+        "a\x9b"
+        "b\xc2\xa0",
+        out, sizeof out);
+    EXPECT_STREQ(out, "a\\x9bb"); // never half a character
+    dos_host_text("x", out, 1);
+    EXPECT_STREQ(out, "");
 }
 
 // Runs body in a child process; its exit code (the number of the first
