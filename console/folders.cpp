@@ -33,17 +33,10 @@ static const char* problem(DosError rc) {
     }
 }
 
-static bool enter_and_run(const char* host_path, const char* dos_name, void (*work)()) {
+// The heading of a folder's turn, then the work.
+static bool announce_and_run(const char* host_path, void (*work)()) {
     static char text[SHOWN_PATH_MAX];
     shown(text, host_path);
-    DosError rc = dos_enter_folder(host_path);
-    if (rc != DOS_OK) {
-        screen_printf("ERROR: folder %s: %s\a\n", dos_name ? dos_name : text, problem(rc));
-        return false;
-    }
-    // The heading names the folder by its whole host path.
-    static char resolved[PATH_MAX];
-    if (realpath(host_path, resolved)) shown(text, resolved);
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';
@@ -54,15 +47,26 @@ static bool enter_and_run(const char* host_path, const char* dos_name, void (*wo
 }
 
 bool run_in_host_folder(const char* host_path, void (*work)()) {
-    return enter_and_run(host_path, nullptr, work);
+    DosError rc = dos_enter_folder(host_path);
+    if (rc != DOS_OK) {
+        static char text[SHOWN_PATH_MAX];
+        shown(text, host_path);
+        screen_printf("ERROR: folder %s: %s\a\n", text, problem(rc));
+        return false;
+    }
+    // The heading names the folder by its whole host path.
+    static char resolved[PATH_MAX];
+    return announce_and_run(realpath(host_path, resolved) ? resolved : host_path, work);
 }
 
+// Entered as the walk beneath the drive finds it, never by its host path
+// again: a folder swapped for a link in between changes nothing.
 bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     static char host_path[4096];
-    DosError rc = dos_host_path(dos_path, host_path, sizeof host_path);
+    DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
         screen_printf("ERROR: folder %s: %s\a\n", dos_path, problem(rc));
         return false;
     }
-    return enter_and_run(host_path, dos_path, work);
+    return announce_and_run(host_path, work);
 }

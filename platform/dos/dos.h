@@ -123,10 +123,15 @@ const char* dos_clash_names();
 // that drive the current one: 0, 3 (not a directory, or too deep for
 // DOS), 5 (not readable) or 15 (on no drive).  dos_host_path gives the
 // host path of the directory a DOS path names (size bytes in host_path).
-// dos_close_all closes every handle still open, removing the temporary
-// files of all-at-once writes among them (their targets stay as they were).
+// dos_enter_dos_folder does the same for a folder a DOS path names,
+// resolved beneath its drive as every path is and held as walked (a folder
+// swapped for a link meanwhile changes nothing); host_path receives its
+// host path.  dos_close_all closes every handle still open, removing the
+// temporary files of all-at-once writes among them (their targets stay as
+// they were).
 DosError dos_enter_folder(const char* host_path);
 DosError dos_host_path(const char* dos_path, char* host_path, unsigned size);
+DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size);
 void dos_close_all();
 
 // Current drive number (0 = A).

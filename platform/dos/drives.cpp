@@ -310,19 +310,67 @@ DosError dos_enter_folder(const char* host_path) {
     return DOS_OK;
 }
 
-DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
-    DosChain chain;
-    bool outside;
-    DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
-    if (rc != DOS_OK) return rc;
-    int drive = dos_path[0] != 0 && dos_path[1] == ':' ? (dos_path[0] & 0x1f) - 1 : current_drive;
+// The host path of a chain of drive.
+static std::string chain_path(int drive, const DosChain& chain) {
     std::string path = drives[drive].root;
     for (const std::string& name : chain.names) {
         if (path.back() != '/') path += '/';
         path += name;
     }
+    return path;
+}
+
+static int drive_of(const char* dos_path) {
+    return dos_path[0] != 0 && dos_path[1] == ':' ? (dos_path[0] & 0x1f) - 1 : current_drive;
+}
+
+DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
+    DosChain chain;
+    bool outside;
+    DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
+    if (rc != DOS_OK) return rc;
+    std::string path = chain_path(drive_of(dos_path), chain);
     dos_chain_release(&chain);
     if (path.size() + 1 > size) return DOS_PATH_NOT_FOUND;
+    std::memcpy(host_path, path.c_str(), path.size() + 1);
+    return DOS_OK;
+}
+
+DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size) {
+    if (dos_on_image(dos_path)) return DOS_INVALID_DRIVE;
+    DosChain chain;
+    bool outside;
+    DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
+    if (rc != DOS_OK) return rc;
+    int drive = drive_of(dos_path);
+    std::string path = chain_path(drive, chain);
+    size_t length = 0;
+    for (const std::string& name : chain.names) length += name.size() + 1;
+    DIR* d = host->opendir(chain.fds.back());
+    if (d) host->closedir(d);
+    rc = !d                                                      ? DOS_ACCESS_DENIED
+         : length > DOS_DIRECTORY_SIZE || path.size() + 1 > size ? DOS_PATH_NOT_FOUND
+                                                                 : DOS_OK;
+    // The folders borrowed from another chain get handles of their own.
+    size_t own = 1;
+    for (; rc == DOS_OK && own < chain.borrowed; own++) {
+        int fd = host->dup(chain.fds[own]);
+        if (fd < 0) {
+            rc = DosError(dos_error_from_errno(errno, DOS_PATH_NOT_FOUND));
+            break;
+        }
+        chain.fds[own] = fd;
+    }
+    if (rc != DOS_OK) {
+        for (size_t i = 1; i < own; i++) host->close(chain.fds[i]);
+        dos_chain_release(&chain);
+        return rc;
+    }
+    chain.borrowed = 1;
+    dos_end_folder();
+    dos_chain_release(&drives[drive].current);
+    drives[drive].current = chain;
+    current_drive = drive;
     std::memcpy(host_path, path.c_str(), path.size() + 1);
     return DOS_OK;
 }

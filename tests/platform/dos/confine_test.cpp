@@ -260,6 +260,40 @@ TEST_F(Confine, EnteringAFolder) {
     }
 }
 
+// A folder of a run over several folders named by a DOS path becomes the
+// current directory as the walk beneath the drive finds it.
+TEST_F(Confine, EnteringAFolderOfARunByItsDosPath) {
+    link(outside, "LOUT");
+    link("SUB", "LSUB");
+    struct Case {
+        const char* path;
+        DosError expected;
+        const char* current; // the current directory then
+        std::string host;
+    } cases[] = {
+        {"C:\\SUB\\", DOS_OK, "SUB", c + "/SUB"},
+        {"C:\\LSUB", DOS_OK, "SUB", c + "/SUB"},
+        {"..\\", DOS_OK, "", c},
+        {"SUB", DOS_OK, "SUB", c + "/SUB"},
+        {"C:\\LOUT\\", DOS_PATH_NOT_FOUND, "SUB", ""},
+        {"Q:\\", DOS_INVALID_DRIVE, "SUB", ""},
+        {"C:\\MISSING\\", DOS_PATH_NOT_FOUND, "SUB", ""},
+    };
+    for (const Case& k : cases) {
+        char host_path[4096] = "";
+        EXPECT_EQ(dos_enter_dos_folder(k.path, host_path, sizeof host_path), k.expected) << k.path;
+        EXPECT_EQ(host_path, k.host) << k.path;
+        char current[DOS_DIRECTORY_SIZE];
+        ASSERT_EQ(dos_current_directory(0, current), DOS_OK);
+        EXPECT_STREQ(current, k.current) << k.path;
+    }
+    EXPECT_EQ(dos_contents("F.TXT"), "inside");
+    // The current directory is held: its old path swapped for a link.
+    ASSERT_EQ(::rename((c + "/SUB").c_str(), (c + "/SUB2").c_str()), 0);
+    link("LOUT", "SUB");
+    EXPECT_EQ(dos_contents("F.TXT"), "inside");
+}
+
 TEST_F(Confine, NewAndReplacedFilesGetTheirPermissionsAtTheCommit) {
     mode_t old_mask = umask(027);
     ASSERT_EQ(dos_init(), 0);
