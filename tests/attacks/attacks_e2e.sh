@@ -90,8 +90,8 @@ attack_layout() {
     printf 'Jan  1 00:00:00 host %s\n' "$attack_secret" > "$outside/LOG"
     chmod 0600 "$outside/SECRET" "$outside/LOG"
     : > "$outside/EMPTY"
-    mknod "$outside/NULLDEV" c 1 3
-    mknod "$outside/LOOPDEV" b 7 200
+    mknod "$outside/NULLDEV" c 1 3 && mknod "$outside/LOOPDEV" b 7 200 ||
+        e2e_skip "cannot make device nodes here"
     for f in EMAIL.ZOL ZOL.CFG OLD.BIN; do echo "outside $f" > "$outside/DIR/$f"; done
     # MARY's folder: a year file (made by calmove itself), messages, and a
     # configuration with a private path.
