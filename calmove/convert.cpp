@@ -139,9 +139,16 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         if (old_day == 0) break;
         uint32_t position;
         unsigned done = 0;
+        // A block that cannot be read is no short block: the file's
+        // appointments would go in part, so none of them go.
         if (dos_seek(old_handle, offset, DOS_SEEK_SET, &position) != 0 ||
-            dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0 || done < BLOCK_MIN)
-            continue;
+            dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0) {
+            screen_printf("  ERROR: cannot read file %s\a\n", name);
+            discard_year_file();
+            (void)dos_close(old_handle); // only read: nothing to lose
+            return;
+        }
+        if (done < BLOCK_MIN) continue;
         parse_day_block(uint16_t(old_day - OLD_DAY_OFFSET), block_buffer, done);
     }
     close_year_file();

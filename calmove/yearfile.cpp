@@ -333,6 +333,10 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
     appointment_counts.stored++;
 }
 
+void discard_year_file() {
+    dos_discard_temp(year_handle);
+}
+
 void close_year_file() {
     if (year_file_dry_run) {
         memory_size = 0;

@@ -74,6 +74,8 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
                         const char* text);
 // Writes the header back and puts the file in place.
 void close_year_file();
+// Closes the year file leaving it as it was before the open.
+void discard_year_file();
 
 // Sets the bits of the five-minute slots from the start time to the end
 // time, both included, in a 36-byte busy map.

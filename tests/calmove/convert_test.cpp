@@ -278,3 +278,20 @@ TEST_F(ConvertTest, FailedSearchAndNameClashAreReported) {
     EXPECT_EQ(screen_text(), "  ERROR: cannot read the directory (DOS error 5)\n");
     EXPECT_EQ(names(), std::set<std::string>{"AP031990.ZOL"});
 }
+
+// A day block that cannot be read (a failed read, not a short one) leaves
+// the year file as it was: a later run converts the whole month.
+TEST_F(ConvertTest, UnreadableBlockLeavesTheYearFileAsItWas) {
+    write_file("AP031990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March"})},
+                                           {old_day_of(1990, 3, 2), day_block({"8:00 Next"})}}));
+    // The header, the new year file's first bytes, the first block (its
+    // bytes and the end of the file); then the second block fails.
+    fault_set(FAULT_READ, 4, 5 /* EIO */);
+    convert_month_file("AP031990.ZOL", 3, 1990);
+    fault_clear();
+    EXPECT_EQ(screen_text(),
+              "Converting file: AP031990.ZOL\n"
+              "   3-01-1990  9:00 'March'\n"
+              "  ERROR: cannot read file AP031990.ZOL\n");
+    EXPECT_EQ(names(), std::set<std::string>{"AP031990.ZOL"});
+}
