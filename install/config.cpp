@@ -132,26 +132,30 @@ static void carry_fields(const OldConfig* old, uint8_t* block_a, uint8_t* block_
 
 // Reads ZOL.CFG (already open) and carries its settings into the working
 // blocks when its version can be converted.
-static void read_old_config(uint16_t handle, uint8_t* block_a, uint8_t* block_b) {
+// False when the file could not be read: a read error is no short file,
+// and a template in its place would lose its settings for good.
+static bool read_old_config(uint16_t handle, uint8_t* block_a, uint8_t* block_b) {
     uint8_t* bytes = work_buffer;
-    if (!read_exact(handle, bytes, VERSION_SIGNATURE_SIZE)) {
+    unsigned got = 0;
+    if (dos_read(handle, bytes, VERSION_SIGNATURE_SIZE, &got) != DOS_OK) return false;
+    if (got < VERSION_SIGNATURE_SIZE) {
         screen_printf("  Invalid configure file...ignoring it\n");
-        return;
+        return true;
     }
     int8_t major = 0, minor = 0;
     parse_version_signature(bytes, &major, &minor);
     if (major < 4 || minor < 11) {
         screen_printf("  Configure file cannot be converted...ignoring it\n");
-        return;
+        return true;
     }
     if (major > 4) {
         screen_printf("  Invalid configure file...ignoring it\n");
-        return;
+        return true;
     }
     OldConfig old = {bytes, 0, minor >= 20};
     unsigned want = old.layout_420 ? LAYOUT_420_LENGTH : LAYOUT_411_LENGTH;
     unsigned done = 0;
-    if (!seek_to(handle, 0) || dos_read(handle, bytes, want, &done) != DOS_OK) done = 0;
+    if (!seek_to(handle, 0) || dos_read(handle, bytes, want, &done) != DOS_OK) return false;
     old.length = done;
     carry_fields(&old, block_a, block_b);
     if (old.layout_420) {
@@ -160,6 +164,7 @@ static void read_old_config(uint16_t handle, uint8_t* block_a, uint8_t* block_b)
         if (minor < 22) block_a[18] = 0;
         if (minor < 30) block_b[7] = 1;
     }
+    return true;
 }
 
 static const uint8_t zeros[CF5_GAP2_SIZE] = {};
@@ -177,12 +182,25 @@ void convert_user_config(const char* directory) {
         screen_printf("  Configure file is good\n");
         return;
     }
+    // A failed look is no absence: the file there would be replaced.
+    if (find_file_error() != DOS_OK) {
+        screen_printf("  ERROR: cannot look for ZOL.CF5\a\n");
+        return;
+    }
     char old_path[DOS_PATH_SIZE];
     uint16_t handle;
     build_file_path(old_path, directory, "ZOL.CFG");
-    if (dos_open(old_path, DOS_READ, &handle) == DOS_OK) {
-        read_old_config(handle, block_a, block_b);
+    DosError rc = dos_open(old_path, DOS_READ, &handle);
+    if (rc == DOS_OK) {
+        bool read = read_old_config(handle, block_a, block_b);
         (void)dos_close(handle); // only read: nothing to lose
+        if (!read) rc = DOS_ACCESS_DENIED;
+    } else if (rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND) {
+        rc = DOS_OK; // no old file: the template alone
+    }
+    if (rc != DOS_OK) {
+        screen_printf("  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made\a\n");
+        return;
     }
 
     // The new file is written beside the target and takes its place only

@@ -300,15 +300,25 @@ TEST_F(Config, ShortOldFileKeepsTheTemplateBeyondItsEnd) {
     EXPECT_EQ(got[34], v430.bytes[199]);
     EXPECT_EQ(got[87], t[87]);
 
-    // A read error after the signature: nothing is carried over.
+    // A read error is no short file: a template in its place would lose the
+    // old settings for good, so no ZOL.CF5 is made and a later run converts.
     OldFile full('4', 'U', 201);
-    fault_clear();
-    fault_set(FAULT_READ, 1, EIO);
+    for (int skip : {0, 1}) {
+        SCOPED_TRACE(skip);
+        fault_clear();
+        fault_set(FAULT_READ, skip, EIO);
+        got = convert(&full.bytes);
+        EXPECT_GE(fault_calls(FAULT_READ), skip + 1);
+        fault_clear();
+        EXPECT_FALSE(exists(user("ZOL.CF5")));
+        EXPECT_EQ(lines(), Lines{"  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made"});
+    }
+    // Nor when it is there but cannot be opened.
+    fault_set(FAULT_OPEN, 0, EIO);
     got = convert(&full.bytes);
-    EXPECT_GE(fault_calls(FAULT_READ), 2);
     fault_clear();
-    EXPECT_TRUE(got == plain_result());
-    EXPECT_EQ(lines(), Lines{"  Creating new configure file"});
+    EXPECT_FALSE(exists(user("ZOL.CF5")));
+    EXPECT_EQ(lines(), Lines{"  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made"});
 }
 
 // Each directory starts from the untouched template.
