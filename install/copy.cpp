@@ -70,7 +70,12 @@ void copy_if_absent(const char* name) {
     char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, name);
     FindBlock find_block;
-    if (!find_file(&find_block, path)) copy_product_file(name);
+    if (find_file(&find_block, path)) return;
+    // A failed look is no absence: the file there would be replaced.
+    if (find_file_error() != DOS_OK)
+        screen_printf("  ERROR: cannot look for %s, not copied\a\n", name);
+    else
+        copy_product_file(name);
 }
 
 void warn_old_version() {

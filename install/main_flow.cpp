@@ -50,6 +50,9 @@ void set_install_directory(const char* entry) {
         FindBlock find_block;
         if (find_file(&find_block, install_directory)) {
             screen_printf("\nDirectory already exists\n");
+        } else if (find_file_error() != DOS_OK) {
+            screen_printf("\nERROR: cannot look for directory:  %s\a\n", install_directory);
+            abort_abnormally();
         } else if (dos_mkdir(install_directory) != 0) {
             screen_printf("\nERROR: cannot create directory:  %s\a\n", install_directory);
             abort_abnormally();
@@ -66,7 +69,10 @@ void probe_installed_version() {
     new_line();
     installed_major = 0;
     FindBlock find_block;
-    if (!find_file(&find_block, path)) return;
+    if (!find_file(&find_block, path)) {
+        if (find_file_error() != DOS_OK) screen_printf("ERROR: cannot open file ZOL.COM\a\n");
+        return;
+    }
     uint16_t handle;
     if (dos_open(path, DOS_READ, &handle) != 0) {
         screen_printf("ERROR: cannot open file ZOL.COM\a\n");

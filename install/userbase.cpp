@@ -107,8 +107,13 @@ void rename_mailbox(const char* directory) {
     char from[DOS_PATH_SIZE], to[DOS_PATH_SIZE];
     build_file_path(from, directory, "EMAIL.ZOL");
     build_file_path(to, directory, "EMMAIL.MBX");
-    // Never replaces an existing EMMAIL.MBX; the outcome is not reported.
-    (void)dos_rename(from, to);
+    // Never replaces an existing EMMAIL.MBX.  No old mailbox, or the new
+    // name taken, is no error; any other failure is.
+    DosError rc = dos_rename(from, to);
+    if (rc == DOS_OK || rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND) return;
+    FindBlock find_block;
+    if (find_file(&find_block, to)) return;
+    screen_printf("  ERROR: cannot rename EMAIL.ZOL to EMMAIL.MBX\a\n");
 }
 
 void upgrade_directory(const char* directory) {
@@ -136,6 +141,8 @@ void remove_old_modules(const char* directory) {
     if (find_file(&find_block, path)) {
         screen_printf("  Deleting old configuration\n");
         if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete ZOL.CFG\a\n");
+    } else if (find_file_error() != DOS_OK) {
+        screen_printf("  ERROR: cannot look for ZOL.CFG\a\n");
     }
 }
 

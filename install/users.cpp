@@ -35,8 +35,13 @@ bool read_userbase(const char* path, unsigned mode, UserBase* base) {
     base->records = nullptr;
     base->count = 0;
     base->old_format = false;
-    if (dos_open(path, mode, &handle) != DOS_OK) {
-        screen_printf("No userbase file ZOL.USR found\n");
+    DosError opened = dos_open(path, mode, &handle);
+    if (opened != DOS_OK) {
+        // Only a user base that is not there is no error.
+        if (opened == DOS_FILE_NOT_FOUND || opened == DOS_PATH_NOT_FOUND)
+            screen_printf("No userbase file ZOL.USR found\n");
+        else
+            screen_printf("ERROR: cannot open userbase file ZOL.USR\a\n");
         return false;
     }
     screen_printf("\nReading user-base file ZOL.USR\n");

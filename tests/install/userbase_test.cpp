@@ -340,6 +340,15 @@ TEST_F(Userbase, MailboxGetsItsNewNameOnlyWhenFree) {
     rename_mailbox("C:\\NOWHERE\\");
     EXPECT_EQ(lines(), Lines{});
     EXPECT_EQ(memory_screen().bells, 0);
+
+    // Any other failure is reported: the mailbox keeps its old name.
+    std::filesystem::remove(dir + "/U/EMMAIL.MBX");
+    fault_set(FAULT_RENAME, 0, EIO);
+    fault_set(FAULT_LINK, 0, EIO);
+    rename_mailbox("C:\\U\\");
+    fault_clear();
+    EXPECT_EQ(lines(), Lines{"  ERROR: cannot rename EMAIL.ZOL to EMMAIL.MBX"});
+    EXPECT_EQ(files(dir + "/U"), Lines{"EMAIL.ZOL"});
 }
 
 TEST_F(Userbase, OldModulesAndConfigurationAreRemoved) {
