@@ -1,0 +1,426 @@
+// Fault sweeps of whole program runs.  Each program (and choice) runs once
+// on its fixture to count its host calls of each kind; then, for every
+// kind of the host table and every k up to that count, once more with the
+// k-th call of that kind failing.  Each run is a forked child on a fresh
+// copy of the fixture (the programs end through exit and keep static
+// state).  After each run:
+//   - every name is in its old state or in the state the uninterrupted run
+//     left it in, nothing between;
+//   - no hidden (temporary) file is left;
+//   - the run reported the failure (an error line, or exit code 1) unless
+//     its outcome is the uninterrupted one: such calls could not matter,
+//     and are listed with the sweep.
+// A failing case names the program, the call kind and k.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "calmove/convert.h"
+#include "console/console.h"
+#include "install/main_flow.h"
+#include "install/packaging.h"
+#include "platform/bios/testing/memory_device.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "platform/platform.h"
+#include "posttidy/tidy.h"
+#include "tests/calmove/calmove_fixture.h"
+
+namespace {
+
+// A folder tree: relative path -> contents ("/" for a folder).
+using Tree = std::map<std::string, std::string>;
+
+std::string slurp(const std::string& path) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "<unreadable>";
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+    ::close(fd);
+    return out;
+}
+
+void read_tree(const std::string& root, const std::string& rel, Tree* tree) {
+    DIR* d = ::opendir((root + "/" + rel).c_str());
+    if (!d) return;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = rel.empty() ? name : rel + "/" + name;
+        struct stat st;
+        if (::lstat((root + "/" + path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            (*tree)[path] = "/";
+            read_tree(root, path, tree);
+        } else {
+            (*tree)[path] = slurp(root + "/" + path);
+        }
+    }
+    ::closedir(d);
+}
+
+Tree read_tree(const std::string& root) {
+    Tree tree;
+    read_tree(root, "", &tree);
+    return tree;
+}
+
+void put(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+    ::close(fd);
+}
+
+std::string text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// --- the programs and their fixtures -----------------------------------
+
+struct Record {
+    int32_t number;
+    uint8_t status;
+};
+
+std::string mailbox(const std::vector<Record>& records) {
+    std::string bytes(16, '\0');
+    bytes[2] = char(records.size());
+    for (const Record& r : records) {
+        std::string rec(66, '\0');
+        for (int i = 0; i < 4; i++) rec[i] = char(uint32_t(r.number) >> (8 * i));
+        rec[10] = char(r.status);
+        bytes += rec;
+    }
+    return bytes;
+}
+
+void posttidy_setup(const std::string& root) {
+    put(root + "/c/EMMAIL.MBX", mailbox({{1, 0}, {2, 0}, {4, 0x80}}));
+    put(root + "/c/EM000002.MBX", mailbox({{3, 0}}));
+    for (int n = 1; n <= 5; n++) put(root + "/c/EM00000" + std::to_string(n) + ".ZOL", "message");
+    put(root + "/c/EMAIL.ZOL", "old mailbox");
+}
+
+// The common screens of posttidy and calmove, as their entries set them.
+const ScreenTexts texts = {
+    "Sweep", "", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 4, 72,
+};
+
+int posttidy_run() {
+    set_screen_texts(&texts);
+    show_info_screen();
+    print_centred(19, "Do you wish to do the cleanup? ");
+    if (prompt_choice("NY") == 'Y') {
+        show_title_bar();
+        tidy_mail_directory();
+        pause_or_abort();
+    }
+    reset_screen();
+    return 0;
+}
+
+void calmove_setup(const std::string& root) {
+    put(root + "/c/AP031990.ZOL",
+        text(month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March", "10:30 Board"})},
+                         {old_day_of(1990, 3, 2), day_block({"@8:00 am Early"})}})));
+    put(root + "/c/AP041991.ZOL",
+        text(month_file({{old_day_of(1991, 4, 9), day_block({"12:00 Lunch"})}})));
+    // A year file of an earlier conversion: 1 January, 9:00 New year.
+    Bytes y = year_header(1990);
+    set_record_count(y, 2);
+    set_day_index(y, 0, 1);
+    put_day_record(y, 1, day_of(1990, 1, 1), 2, {108});
+    put_appointment(y, 2, day_of(1990, 1, 1), 9, 0, false, 0, "New year");
+    put(root + "/c/AP1990.ZOL", text(y));
+}
+
+int calmove_run() {
+    set_screen_texts(&texts);
+    show_info_screen();
+    print_centred(19, "Do you wish to do the conversion? ");
+    if (prompt_choice("NY") == 'Y') {
+        show_title_bar();
+        convert_all_month_files();
+        pause_or_abort();
+    }
+    reset_screen();
+    return 0;
+}
+
+// The distribution in a/ (placeholders for the copy list's files), an
+// installation of version 4.20 in c/ZOL with an old-format user base of
+// two users, whose folders hold an old mailbox, an old configuration and
+// old modules.
+std::string signature(char major, char minor) {
+    return std::string("\xeb\x0e\x90ZOL", 6) + major + minor + std::string(8, '\0');
+}
+
+std::string user_record(const char* name, const char* directory) {
+    std::string r(128, '\0');
+    std::memcpy(&r[0], name, std::strlen(name));
+    std::memcpy(&r[16], directory, std::strlen(directory));
+    return r;
+}
+
+void install_setup(const std::string& root) {
+    const std::string a = root + "/a", z = root + "/c/ZOL";
+    put(a + "/INSTALL.EXE", "installer");
+    for (const CopyRow& row : copy_list)
+        for (unsigned i = 0; i < row.count; i++) {
+            if (row.operation == COPY_RESIDENT) {
+                for (char answer : std::string(NETWORK_ANSWERS)) {
+                    char source[DOS_NAME_SIZE];
+                    resident_source_name(source, row.names[i], unsigned(answer - '0'));
+                    put(a + "/" + source, std::string("resident ") + source);
+                }
+            } else {
+                put(a + "/" + row.names[i], std::string("file ") + row.names[i]);
+            }
+        }
+    std::string cf5 = signature('4', '\x91');
+    for (int i = 16; i < 7680; i++) cf5 += char(i % 7 + 1);
+    put(a + "/ZOLDEF.CF5", cf5);
+    put(a + "/ZOL.COM", signature('4', '\x91') + "new program");
+    put(a + "/ZOL.USR", std::string("\x19\x80", 2) + std::string(30, '\0'));
+
+    put(z + "/ZOL.COM", signature('4', 'K') + "old program");
+    put(z + "/ZOL.MAC", "macros of this site");
+    put(z + "/ZOL.USR", std::string("\xd5\x5d\x02\0\x07\0\x09\0", 8) + std::string(8, '\x11') +
+                            user_record("MARY", "C:\\U\\MARY\\") +
+                            user_record("BOB", "C:\\U\\BOB\\"));
+    put(z + "/OLD.BIN", "module");
+    for (const char* user : {"MARY", "BOB"}) {
+        std::string u = root + "/c/U/" + user;
+        put(u + "/EMAIL.ZOL", std::string("mailbox of ") + user);
+        std::string cfg = signature('4', 'K');
+        for (int i = 16; i < 201; i++) cfg += char('a' + i % 26);
+        put(u + "/ZOL.CFG", cfg);
+        put(u + "/A.BIN", "module a");
+        put(u + "/B.BIN", "module b");
+    }
+    put(root + "/c/U/BOB/ZOL.CF5", "converted before");
+}
+
+struct Program {
+    const char* name;
+    void (*setup)(const std::string& root);
+    int (*run)();
+    const char* keys; // the answers
+    const char* cwd;  // below root
+    bool drive_a;
+};
+
+// install: directory, pause, choice; for choice 1 the network, the
+// PROGRAM disk, two pauses, README neither shown nor printed.
+const Program programs[] = {
+    {"posttidy", posttidy_setup, posttidy_run, "Y\r", "c", false},
+    {"calmove", calmove_setup, calmove_run, "Y\r", "c", false},
+    {"install_choice_1", install_setup, install_main, "\r\r11\r\r\rNN", "a", true},
+    {"install_choice_2", install_setup, install_main, "\r\r2\r", "a", true},
+};
+
+// --- one run -----------------------------------------------------------
+
+struct Outcome {
+    bool exited;   // else killed by a signal
+    int code;      // exit code, or the signal
+    bool reported; // an error line (a bell) or exit code 1
+    long calls[FAULT_OP_COUNT];
+    bool fired; // the armed fault came
+};
+
+int report_fd = -1;
+bool armed;
+FaultOp armed_op;
+long armed_k;
+
+// Runs as the child ends: the bells and the counts go to the parent.
+void report_at_exit() {
+    long data[FAULT_OP_COUNT + 2];
+    data[0] = memory_screen().bells;
+    for (int op = 0; op < FAULT_OP_COUNT; op++) data[op + 1] = fault_calls(FaultOp(op));
+    data[FAULT_OP_COUNT + 1] = armed && fault_calls(armed_op) >= armed_k;
+    (void)!::write(report_fd, data, sizeof data);
+}
+
+// A fresh copy of the fixture at root, and the program run on it with the
+// k-th call of op failing (k 0: no fault).
+Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/c");
+    if (p.drive_a) std::filesystem::create_directories(root + "/a");
+    p.setup(root);
+    int fds[2];
+    if (::pipe(fds) != 0) std::abort();
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        report_fd = fds[1];
+        for (char d = 'A'; d <= 'Z'; d++) ::unsetenv((std::string("DOSDRIVE_") + d).c_str());
+        for (int i = 1; i <= 3; i++) ::unsetenv(("DOSDEVICE_LPT" + std::to_string(i)).c_str());
+        ::setenv("DOSDRIVE_C", (root + "/c").c_str(), 1);
+        if (p.drive_a) ::setenv("DOSDRIVE_A", (root + "/a").c_str(), 1);
+        if (::chdir((root + "/" + p.cwd).c_str()) != 0) std::_Exit(99);
+        memory_device_install();
+        fault_clear();
+        armed = k > 0;
+        armed_op = op;
+        armed_k = k;
+        if (armed) fault_set(op, int(k - 1), op == FAULT_WRITE ? ENOSPC : EIO);
+        std::atexit(report_at_exit);
+        if (dos_init() != 0) std::exit(1);
+        video_init();
+        memory_push_text(p.keys);
+        // Keys beyond the answers end a prompt the run did not expect by
+        // the user's abort, never by waiting.
+        for (int i = 0; i < 4; i++) memory_push_key(KEY_ESC);
+        platform_exit(p.run());
+    }
+    ::close(fds[1]);
+    Outcome o{};
+    long data[FAULT_OP_COUNT + 2] = {};
+    size_t got = 0;
+    ssize_t n;
+    while (got < sizeof data &&
+           (n = ::read(fds[0], reinterpret_cast<char*>(data) + got, sizeof data - got)) > 0)
+        got += size_t(n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.exited = WIFEXITED(status);
+    o.code = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    o.reported = (o.exited && o.code != 0) || data[0] > 0;
+    for (int i = 0; i < FAULT_OP_COUNT; i++) o.calls[i] = data[i + 1];
+    o.fired = data[FAULT_OP_COUNT + 1] != 0;
+    return o;
+}
+
+std::string scratch_root(const char* name) {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/zol-sweep-" + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) std::abort();
+    return buffer.data();
+}
+
+bool hidden(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return path[slash == std::string::npos ? 0 : slash + 1] == '.';
+}
+
+std::string shown(const Tree& t, const std::string& name) {
+    auto it = t.find(name);
+    if (it == t.end()) return "(absent)";
+    if (it->second == "/") return "(folder)";
+    return std::to_string(it->second.size()) + " bytes";
+}
+
+// Each kind's values of k are dealt out to SHARDS tests, so that the
+// kinds with thousands of calls spread over the cores too.
+enum { SHARDS = 4 };
+
+struct SweepCase {
+    unsigned program;
+    FaultOp op;
+    int shard; // k = shard + 1, shard + 1 + SHARDS, ...
+};
+
+std::string case_name(const ::testing::TestParamInfo<SweepCase>& info) {
+    return std::string(programs[info.param.program].name) + "_" + fault_op_name(info.param.op) +
+           "_" + std::to_string(info.param.shard + 1) + "of" + std::to_string(SHARDS);
+}
+
+std::vector<SweepCase> all_cases() {
+    std::vector<SweepCase> cases;
+    for (unsigned p = 0; p < sizeof programs / sizeof programs[0]; p++)
+        for (int op = 0; op < FAULT_OP_COUNT; op++)
+            for (int shard = 0; shard < SHARDS; shard++) cases.push_back({p, FaultOp(op), shard});
+    return cases;
+}
+
+class Sweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(Sweep, EveryCallFailedInTurn) {
+    const Program& p = programs[GetParam().program];
+    FaultOp op = GetParam().op;
+    int shard = GetParam().shard;
+    std::string root = scratch_root(p.name);
+
+    Outcome reference = run_case(p, root, op, 0);
+    Tree complete = read_tree(root);
+    ASSERT_TRUE(reference.exited && reference.code == 0 && !reference.reported)
+        << p.name << ": the run without faults does not end cleanly (code " << reference.code
+        << ")";
+    Tree old;
+    std::filesystem::remove_all(root);
+    p.setup(root);
+    old = read_tree(root);
+    ASSERT_NE(old, complete) << p.name << ": the fixture gives the run nothing to do";
+
+    long n = reference.calls[op];
+    std::vector<long> silent;
+    long cases = 0;
+    for (long k = shard + 1; k <= n; k += SHARDS, cases++) {
+        Outcome o = run_case(p, root, op, k);
+        Tree now = read_tree(root);
+        std::string where = std::string(p.name) + ", " + fault_op_name(op) + " call " +
+                            std::to_string(k) + " of " + std::to_string(n) + " failing: ";
+        if (!o.exited) {
+            ADD_FAILURE() << where << "ended by signal " << o.code;
+            continue;
+        }
+        EXPECT_TRUE(o.fired) << where << "the fault never came (the run differs)";
+        std::set<std::string> names;
+        for (const Tree* t : {&old, &complete, &now})
+            for (const auto& [name, bytes] : *t) names.insert(name);
+        bool same_as_complete = true;
+        for (const std::string& name : names) {
+            auto before = old.find(name), after = complete.find(name), got = now.find(name);
+            bool in_old = got == now.end() ? before == old.end()
+                                           : before != old.end() && before->second == got->second;
+            bool in_complete = got == now.end()
+                                   ? after == complete.end()
+                                   : after != complete.end() && after->second == got->second;
+            if (!in_complete) same_as_complete = false;
+            if (hidden(name) && old.find(name) == old.end() && got != now.end()) {
+                ADD_FAILURE() << where << "temporary file " << name << " left";
+                continue;
+            }
+            EXPECT_TRUE(in_old || in_complete)
+                << where << name << " is " << shown(now, name) << ", neither its old state ("
+                << shown(old, name) << ") nor the complete one (" << shown(complete, name) << ")";
+        }
+        if (!o.reported) {
+            EXPECT_TRUE(same_as_complete)
+                << where << "the outcome differs and nothing was reported";
+            if (same_as_complete) silent.push_back(k);
+        }
+    }
+    std::string list;
+    for (long k : silent) list += " " + std::to_string(k);
+    std::printf("sweep %s %s (k = %d mod %d): %ld of %ld cases%s%s\n", p.name, fault_op_name(op),
+                shard + 1, int(SHARDS), cases, n, n == 0 ? " (no calls of this kind)" : "",
+                silent.empty() ? "" : (", could not matter:" + list).c_str());
+    std::filesystem::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Sweep, ::testing::ValuesIn(all_cases()), case_name);
+
+} // namespace
