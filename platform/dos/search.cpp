@@ -208,15 +208,20 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     if (dos_on_image(pattern)) return dos_image_find_first(pattern, attr, block);
     DosTarget t;
     DosError rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
-    int dir = -1;
-    if (rc == DOS_OK && !t.directory_ref) dir = host->dup(dos_dir_fd(t));
+    int dir = -1, dup_error = 0;
+    if (rc == DOS_OK && !t.directory_ref) {
+        dir = host->dup(dos_dir_fd(t));
+        dup_error = errno;
+    }
     if (dir >= 0) found_folder(t.drive, dir, folder_of(pattern));
     std::string name = t.name;
     bool directory_ref = t.directory_ref;
     dos_release(&t);
-    if (rc != DOS_OK) return DOS_PATH_NOT_FOUND;
+    // A path that leads nowhere has nothing to find; a host error on the
+    // way is no such end.
+    if (rc != DOS_OK) return rc == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : rc;
     if (directory_ref) return DOS_FILE_NOT_FOUND;
-    if (dir < 0) return DOS_PATH_NOT_FOUND;
+    if (dir < 0) return DosError(dos_error_from_errno(dup_error, DOS_PATH_NOT_FOUND));
     int slot = take_slot();
     Search* s = &searches[slot];
     s->used = true;
