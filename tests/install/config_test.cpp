@@ -313,6 +313,14 @@ TEST_F(Config, ShortOldFileKeepsTheTemplateBeyondItsEnd) {
         EXPECT_FALSE(exists(user("ZOL.CF5")));
         EXPECT_EQ(lines(), Lines{"  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made"});
     }
+    // Something that is no file is no old configuration: the template.
+    std::filesystem::remove(user("ZOL.CFG"));
+    ASSERT_EQ(mkfifo(user("ZOL.CFG").c_str(), 0644), 0);
+    fresh_screen();
+    set_window(0, 25, 0, 80);
+    convert_user_config("C:\\USER\\");
+    EXPECT_TRUE(read_file(user("ZOL.CF5")) == plain_result());
+    EXPECT_EQ(lines(), Lines{"  Creating new configure file"});
     // Nor when it is there but cannot be opened.
     fault_set(FAULT_OPEN, 0, EIO);
     got = convert(&full.bytes);
