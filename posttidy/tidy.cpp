@@ -1,4 +1,5 @@
 #include "posttidy/tidy.h"
+#include <algorithm>
 #include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos/dos.h"
@@ -54,14 +55,20 @@ static int32_t message_number(const char* name) {
     return n;
 }
 
+// A linear search of message_list for an equal number.
+static bool listed(int32_t n) {
+    const int32_t* begin = message_list.number;
+    const int32_t* end = begin + message_list.count;
+    return std::find(begin, end, n) != end;
+}
+
 void check_message_file(const char* name) {
     int32_t n = message_number(name);
     if (n < 0) return;
-    for (unsigned i = 0; i < message_list.count; i++)
-        if (message_list.number[i] == n) {
-            messages_kept++;
-            return;
-        }
+    if (listed(n)) {
+        messages_kept++;
+        return;
+    }
     if (tidy_dry_run) {
         screen_printf("Would delete message %ld (%s)\n", n, name);
         messages_deleted++;
