@@ -4,7 +4,8 @@
 # the answer Y to the closing pause.  Prints appointments per second, the
 # system calls per stored appointment (strace -c -f on a second run) beside
 # the floor of one transfer per record access that the store's algorithm
-# needs, and the peak memory.
+# needs plus the calls of the files themselves, their ratio, and the peak
+# memory.
 # Usage: bench/calmove.sh   (release build in build-bench/; YEARS, DAYS
 # and PER_DAY in the environment make a smaller run)
 # Not -e: the e2e helpers run commands that may fail harmlessly.
@@ -107,10 +108,20 @@ if command -v strace >/dev/null; then
     calls=$(awk '$NF == "total" {print $4}' "$E2E_DIR/strace.txt")
     of() { awk -v s="$1" '$NF == s {print $4}' "$E2E_DIR/strace.txt"; }
     accesses=$((accesses_per_day * YEARS * 12 * DAYS))
+    # The floor: one transfer per record access, the transfers of each
+    # month file (its header, its day blocks, the year header read and
+    # written back) and every call that is no positioned transfer or seek
+    # (opening, the copy of the year file, the commit, the screen).
+    transfers=$(($(of pread64) + $(of pwrite64)))
+    per_file=$((calls - transfers - $(of lseek || echo 0) + YEARS * 12 * (DAYS + 3)))
+    floor=$((accesses + per_file))
     echo "system calls: $calls in all, $(bench_ratio "$calls" "$appointments") per stored appointment" \
-         "(lseek $(of lseek), read $(of read), write $(of write))"
+         "(pread64 $(of pread64), pwrite64 $(of pwrite64), lseek $(of lseek), read $(of read), write $(of write))"
     echo "floor: $accesses record accesses, $(bench_ratio "$accesses" "$appointments") transfers per stored appointment" \
-         "(one 64-byte transfer per access; with its seek $(bench_ratio $((2 * accesses)) "$appointments") calls)"
+         "(one 64-byte transfer per access), and $per_file calls of the files themselves" \
+         "($(bench_ratio "$per_file" "$appointments") per appointment: headers, blocks, copy, commit, screen)"
+    echo "ratio calls / floor: $(bench_ratio "$calls" "$floor")" \
+         "(a seek and a transfer per access would be $(bench_ratio $((2 * accesses + per_file)) "$floor"))"
     echo "strace summary:"
     head -25 "$E2E_DIR/strace.txt"
 fi
