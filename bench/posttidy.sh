@@ -3,7 +3,8 @@
 # 100,000 message files, 90% of them orphans.  posttidy runs in an 80x25
 # tmux terminal from its start to the closing pause; the same orphans are
 # then deleted by find on a fresh copy of the folder.  Prints both wall
-# times, their ratio and the peak memory of each.
+# times, their ratio and the peak memory of each, and (with strace) the
+# system calls per deleted file of both.
 # Usage: bench/posttidy.sh   (release build in build-bench/; ORPHANS in the
 # environment makes a smaller run)
 set -uo pipefail   # no -e: the e2e helpers test for failures themselves
@@ -52,3 +53,25 @@ find_rss=$(cat "$E2E_DIR/find.rss")
 echo "posttidy: $(bench_secs $tidy_ms) s from the start to the closing pause ($(bench_secs $work_ms) s of it from the answer Y), peak memory $tidy_rss KiB"
 echo "find -delete: $(bench_secs $find_ms) s, peak memory $find_rss KiB"
 echo "ratio posttidy / find: $(bench_ratio "$tidy_ms" "$find_ms")"
+
+# The looks per deleted file: posttidy in plain mode under strace on a fresh
+# copy, beside find's calls.
+if command -v strace >/dev/null; then
+    calls_of() { awk -v s="$2" '$NF == s {print $4}' "$1"; }
+    dir=$E2E_DIR/strace
+    rm -rf "$dir" "$E2E_DIR/find"
+    mkdir -p "$dir" "$E2E_DIR/find"
+    "$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
+    (cd "$dir" && DOSDRIVE_C=$dir strace -f -c -o "$E2E_DIR/tidy.strace" "$bin/zol-posttidy" \
+        --plain --yes </dev/null >/dev/null)
+    "$tools/posttidy_fixture" "$E2E_DIR/find" "$ORPHANS" || exit 1
+    strace -f -c -o "$E2E_DIR/find.strace" \
+        find "$E2E_DIR/find" -maxdepth 1 -name 'EM9?????.ZOL' -delete
+    for who in tidy find; do
+        f=$E2E_DIR/$who.strace
+        echo "$who, per deleted file: $(bench_ratio "$(calls_of "$f" total)" "$ORPHANS") system calls" \
+            "(newfstatat $(bench_ratio "$(calls_of "$f" newfstatat)" "$ORPHANS")," \
+            "unlinkat $(bench_ratio "$(calls_of "$f" unlinkat)" "$ORPHANS")," \
+            "openat $(bench_ratio "$(calls_of "$f" openat)" "$ORPHANS"))"
+    done
+fi
