@@ -309,6 +309,14 @@ static bool current(const ImageFile* f) {
     return x->mounted && x->serial == f->serial;
 }
 
+mode_t dos_image_exec_bits(DosHandle* h) {
+    const char* dot = std::strrchr(file_of(h)->entry.name, '.');
+    if (!dot) return 0;
+    for (const char* ext : {".EXE", ".COM", ".BAT"})
+        if (std::strcmp(dot, ext) == 0) return 0111;
+    return 0;
+}
+
 DosError dos_image_open(const char* path, unsigned mode, uint16_t* handle) {
     ImagePath t;
     DosError rc = resolve(path, &t, false);

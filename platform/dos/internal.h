@@ -239,6 +239,9 @@ DosError dos_image_read(DosHandle* h, void* buffer, unsigned count, unsigned* do
 DosError dos_image_seek(DosHandle* h, int32_t offset, int origin, uint32_t* position);
 void dos_image_close(DosHandle* h);
 void dos_image_file_time(DosHandle* h, uint16_t* time, uint16_t* date);
+// A disk keeps no run bits: as Linux shows a FAT volume mounted with
+// showexec, a file named *.EXE, *.COM or *.BAT has them (0111), others none.
+mode_t dos_image_exec_bits(DosHandle* h);
 DosError dos_image_find_first(const char* pattern, uint8_t attr, FindBlock* block);
 // True when block holds a search of an image drive.
 bool dos_image_search(const FindBlock* block);

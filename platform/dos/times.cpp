@@ -107,5 +107,7 @@ DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     struct stat st;
     if (to->temp && to->target_new && from->kind == HANDLE_FILE && host->fstat(from->fd, &st) == 0)
         to->exec_bits = st.st_mode & 0111;
+    if (to->temp && to->target_new && from->kind == HANDLE_IMAGE)
+        to->exec_bits = dos_image_exec_bits(from);
     return DOS_OK;
 }

@@ -249,7 +249,7 @@ TEST_F(DosFiles, PositionsFollowTheHostOffset) {
     const char data[] = "abcdefghijklmnopqrstuvwxyz";
     for (size_t i = 0; i < std::size(steps); i++) {
         const Step& s = steps[i];
-        char want[64], got[64];
+        char want[128], got[128]; // room for the largest step
         unsigned done = 0;
         if (s.op == 's') {
             int whence = s.origin == DOS_SEEK_SET   ? SEEK_SET

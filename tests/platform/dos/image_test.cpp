@@ -404,6 +404,35 @@ TEST_F(ImageDrive, ChangesAreRefusedAsOnAWriteProtectedDisk) {
     EXPECT_EQ(read_file(image), before);
 }
 
+// A disk keeps no run bits: a copy written all at once from it gets them
+// for the names a FAT volume mounted with showexec shows as runnable.
+TEST_F(ImageDrive, CopiesOfProgramsAreRunnable) {
+    std::string image = make_image("disk.img");
+    const struct {
+        const char* name;
+        bool runnable;
+    } cases[] = {{"CALMOVE.EXE", true}, {"ZOL.COM", true}, {"GO.BAT", true},
+                 {"README.DOC", false}, {"EXE", false},    {"ZOL.EX", false}};
+    for (const auto& c : cases) put(image, c.name, "x");
+    ASSERT_EQ(use(image), 0);
+    mode_t mask = umask(022);
+    for (const auto& c : cases) {
+        uint16_t from, to;
+        std::string target = std::string("C:\\") + c.name;
+        ASSERT_EQ(dos_open((std::string("A:\\") + c.name).c_str(), DOS_READ, &from), DOS_OK);
+        ASSERT_EQ(dos_create_temp(target.c_str(), false, &to), DOS_OK) << c.name;
+        unsigned done;
+        ASSERT_EQ(dos_write(to, "x", 1, &done), DOS_OK);
+        EXPECT_EQ(dos_copy_file_time(from, to), DOS_OK);
+        EXPECT_EQ(dos_commit_temp(to), DOS_OK);
+        EXPECT_EQ(dos_close(from), DOS_OK);
+        struct stat st;
+        ASSERT_EQ(::stat(host(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.runnable ? 0755u : 0644u) << c.name;
+    }
+    umask(mask);
+}
+
 // The first image drive's root is the current directory when the working
 // directory lies on no drive of a DOSDRIVE_x; else the usual rule holds.
 TEST_F(ImageDrive, CurrentDriveRule) {
