@@ -16,6 +16,8 @@ enum DosError : int {
     DOS_INVALID_DRIVE = 15,
     DOS_NOT_SAME_DEVICE = 17,
     DOS_NO_MORE_FILES = 18,
+    // Another process holds a lock on the file.
+    DOS_SHARING_VIOLATION = 32,
     DOS_NOT_READY = 21,
     // Not a DOS code: host names that differ only in case show as one DOS
     // name in one folder, which DOS could never hold (see dos_find_first).

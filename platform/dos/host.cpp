@@ -1,12 +1,15 @@
 // The plain table of host operations: the system calls themselves.
 #include "host.h"
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -119,6 +122,30 @@ static int sys_setgroups(size_t count, const gid_t* groups) {
     return ::setgroups(count, groups);
 }
 
+static int sys_lock(int fd, short type) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// The entry through the folder's handle in /proc: one call, the folder
+// held as it is, the name's last part not followed.
+static ssize_t sys_getxattr(int dirfd, const char* name, const char* attr, void* value,
+                            size_t size) {
+    if (dirfd == AT_FDCWD) return ::lgetxattr(name, attr, value, size);
+    char path[PATH_MAX];
+    if (std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirfd, name) >= int(sizeof path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return ::lgetxattr(path, attr, value, size);
+}
+
+static int sys_ioctl(int fd, unsigned long request, void* arg) {
+    return ::ioctl(fd, request, arg);
+}
+
 constinit const HostOps host_system = {
     .open = sys_open,
     .openpath = sys_openpath,
@@ -159,6 +186,12 @@ constinit const HostOps host_system = {
     .setgroups = sys_setgroups,
     .setresgid = ::setresgid,
     .setresuid = ::setresuid,
+    .lock = sys_lock,
+    .getxattr = sys_getxattr,
+    .fgetxattr = ::fgetxattr,
+    .fsetxattr = ::fsetxattr,
+    .flistxattr = ::flistxattr,
+    .ioctl = sys_ioctl,
 };
 
 constinit const HostOps* host = &host_system;

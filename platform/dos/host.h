@@ -98,7 +98,23 @@
     X(SETRESGID, setresgid, int, (gid_t real, gid_t effective, gid_t saved),                      \
       (real, effective, saved))                                                                   \
     X(SETRESUID, setresuid, int, (uid_t real, uid_t effective, uid_t saved),                      \
-      (real, effective, saved))
+      (real, effective, saved))                                                                   \
+    /* fcntl F_OFD_SETLK of the whole file (start 0, length 0): type F_RDLCK, */                  \
+    /* F_WRLCK or F_UNLCK; never waits. */                                                        \
+    X(LOCK, lock, int, (int fd, short type), (fd, type))                                          \
+    /* lgetxattr of the entry name in the folder dirfd, not followed (name "." */                 \
+    /* for the folder itself; AT_FDCWD: name is a path). */                                       \
+    X(GETXATTR, getxattr, ssize_t,                                                                \
+      (int dirfd, const char* name, const char* attr, void* value, size_t size),                  \
+      (dirfd, name, attr, value, size))                                                           \
+    X(FGETXATTR, fgetxattr, ssize_t, (int fd, const char* attr, void* value, size_t size),        \
+      (fd, attr, value, size))                                                                    \
+    X(FSETXATTR, fsetxattr, int,                                                                  \
+      (int fd, const char* attr, const void* value, size_t size, int flags),                      \
+      (fd, attr, value, size, flags))                                                             \
+    X(FLISTXATTR, flistxattr, ssize_t, (int fd, char* list, size_t size), (fd, list, size))       \
+    /* ioctl with a pointer argument (the FAT attribute requests). */                             \
+    X(IOCTL, ioctl, int, (int fd, unsigned long request, void* arg), (fd, request, arg))
 
 struct HostOps {
 #define ZOL_HOST_FIELD(NAME, name, result, params, args) result(*name) params;

@@ -189,6 +189,45 @@ void dos_apply_time(DosHandle* h);
 // starts their write-back once enough have come.
 void dos_temp_written(DosHandle* h, size_t count);
 
+// --- DOS attributes of host files (fileattr.cpp) ------------------------
+
+// What a search has learnt of its folder's file system: once one entry
+// shows that extended attributes or the FAT requests are missing there,
+// they are not asked for again.
+struct DosAttrProbe {
+    bool no_xattr = false;
+    bool no_fat = false;
+};
+
+// The DOS attributes of an entry: read-only, hidden, system and archive as
+// user.DOSATTRIB holds them, else as a FAT volume has them, else archive
+// for a file and hidden for a name with a leading point; read-only also
+// without the owner's write bit; the directory bit for a folder.  One
+// extended attribute look-up.  The entry: name in the folder dirfd
+// (AT_FDCWD: a path), or the open file fd (name: its name).
+uint8_t dos_attributes_at(int dirfd, const char* entry, const struct stat& st, DosAttrProbe* probe);
+uint8_t dos_attributes_fd(int fd, const char* name, const struct stat& st);
+// Sets the archive bit of the file fd that this layer wrote, where
+// attributes live: in its user.DOSATTRIB record (kept otherwise), on FAT.
+// A file without a record gets one only when it is new (created) and its
+// folder (folder in dirfd, as for dos_attributes_at) carries one.  Gives
+// nothing back: the contents are what counts.
+void dos_mark_archive(int fd, bool created, int dirfd, const char* folder);
+// Gives the new file to what the file from that it replaces carries: its
+// owner and group (st), the permission bits perms, every extended
+// attribute this process can read (the DOS record with its archive bit
+// set); on FAT its FAT attributes instead.  What the file system cannot
+// hold is skipped; 0, or 5 when anything else could not be copied.
+int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
+
+// --- locks (locks.cpp) ---------------------------------------------------
+
+// Locks the whole of the open file fd against other processes: a write
+// lock (fd open for writing) for a change, a read lock for a reading.  0,
+// 32 when another process holds a lock that conflicts, else 5.  Released
+// when the file is closed.
+int dos_lock(int fd, bool write);
+
 // --- devices (dos_devices.cpp) ------------------------------------------
 
 int dos_device_of(const std::string& component);

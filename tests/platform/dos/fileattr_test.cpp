@@ -1,0 +1,341 @@
+// DOS attributes of host files: from user.DOSATTRIB on real files, from a
+// FAT volume through the host table (no vfat to mount here), from the
+// mode bits; the archive bit a write sets; the metadata a replacement
+// keeps; the locks other processes see.
+#include <sys/ioctl.h>
+#include <linux/msdos_fs.h>
+#include <sys/xattr.h>
+#include <map>
+#include "platform/dos/attributes.h"
+#include "platform/dos/host.h"
+#include "platform/dos/internal.h"
+#include "tests/platform/dos/dos_fixture.h"
+
+namespace {
+
+// Samba's own records (dosattrib_values.txt): put, and put then +r.
+const char V5_ARCHIVE[] =
+    "\x00\x00\x05\x00\x05\x00\x00\x00\x11\x00\x00\x00\x20\x00\x00\x00"
+    "\x65\xde\xaf\x67\x6e\x93\xdd\x01";
+const char V5_NONE[] =
+    "\x00\x00\x05\x00\x05\x00\x00\x00\x11\x00\x00\x00\x00\x00\x00\x00"
+    "\x83\x9f\xb0\x67\x6e\x93\xdd\x01";
+
+std::string record(uint32_t attrib) {
+    std::string r(V5_NONE, 24);
+    r[12] = char(attrib);
+    return r;
+}
+
+// A FAT volume as the host table shows it: no extended attributes, and
+// the attribute requests answered from fat_attr by inode.
+std::map<ino_t, uint32_t> fat_attr;
+long fat_sets;
+
+ino_t inode_of(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+ssize_t no_xattr_at(int, const char*, const char*, void*, size_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+ssize_t no_xattr(int, const char*, void*, size_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+ssize_t no_list(int, char*, size_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+int fat_ioctl(int fd, unsigned long request, void* arg) {
+    auto it = fat_attr.find(inode_of(fd));
+    if (it == fat_attr.end()) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (request == FAT_IOCTL_GET_ATTRIBUTES) {
+        *static_cast<uint32_t*>(arg) = it->second;
+        return 0;
+    }
+    if (request == FAT_IOCTL_SET_ATTRIBUTES) {
+        it->second = *static_cast<uint32_t*>(arg);
+        fat_sets++;
+        return 0;
+    }
+    errno = ENOTTY;
+    return -1;
+}
+
+HostOps fat_table;
+
+class DosFileAttr : public DosFixture {
+  protected:
+    void SetUp() override {
+        DosFixture::SetUp();
+        make_file("PROBE", "");
+        if (setxattr(host("PROBE").c_str(), "user.probe", "x", 1, 0) != 0)
+            GTEST_SKIP() << "no user extended attributes on " << dir;
+        ::unlink(host("PROBE").c_str());
+    }
+
+    void set_record(const std::string& name, const std::string& value) {
+        ASSERT_EQ(setxattr(host(name).c_str(), DOSATTRIB_NAME, value.data(), value.size(), 0), 0);
+    }
+
+    std::string get_record(const std::string& name) {
+        char value[DOSATTRIB_MAX];
+        ssize_t n = getxattr(host(name).c_str(), DOSATTRIB_NAME, value, sizeof value);
+        return n < 0 ? "<none>" : std::string(value, size_t(n));
+    }
+
+    // The attributes of an entry both ways: by name and on an open file.
+    uint8_t attributes(const std::string& name) {
+        struct stat st;
+        EXPECT_EQ(lstat(host(name).c_str(), &st), 0);
+        DosAttrProbe probe;
+        uint8_t by_name = dos_attributes_at(AT_FDCWD, host(name).c_str(), st, &probe);
+        int fd = open(host(name).c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        uint8_t by_fd = dos_attributes_fd(fd, name.c_str(), st);
+        close(fd);
+        EXPECT_EQ(by_name, by_fd) << name;
+        return by_name;
+    }
+
+    void use_fat() {
+        fat_attr.clear();
+        fat_sets = 0;
+        fat_table = *::host;
+        fat_table.getxattr = no_xattr_at;
+        fat_table.fgetxattr = no_xattr;
+        fat_table.flistxattr = no_list;
+        fat_table.ioctl = fat_ioctl;
+        ::host = &fat_table;
+    }
+
+    void fat_file(const std::string& name, uint32_t attr, mode_t mode = 0644) {
+        make_file(name, "x", mode);
+        struct stat st;
+        ASSERT_EQ(stat(host(name).c_str(), &st), 0);
+        fat_attr[st.st_ino] = attr;
+    }
+};
+
+} // namespace
+
+TEST_F(DosFileAttr, FromTheRecordTheModeOrTheName) {
+    enum : uint8_t { R = 0x01, H = 0x02, S = 0x04, D = 0x10, A = 0x20 };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::string value; // "" no record
+        uint8_t expected;
+    } cases[] = {
+        {"PLAIN.TXT", 0644, "", A},
+        {"RO.TXT", 0444, "", R | A},
+        {".DOT", 0644, "", H | A},
+        {"SAMBA.TXT", 0644, std::string(V5_ARCHIVE, 24), A},
+        // map readonly = no: the bit alone, the mode still writable.
+        {"SAMBARO.TXT", 0644, record(0x21), R | A},
+        {"HIDDEN.TXT", 0644, record(0x22), H | A},
+        {"SYSTEM.TXT", 0644, record(0x04), S},
+        {"NOARCH.TXT", 0644, record(0x00), 0},
+        // The owner's write bit missing is read-only whatever the record says.
+        {"MODERO.TXT", 0444, record(0x20), R | A},
+        // A record says what the name would: not hidden.
+        {".SHOWN", 0644, record(0x20), A},
+        {"TEXT.TXT", 0644, "0x23", R | H | A},
+        // Undecodable: as if there were none.
+        {"BROKEN.TXT", 0644, std::string("\0\0\x05\x00\x04\x00", 6), A},
+    };
+    for (const Case& c : cases) {
+        make_file(c.name, "x", 0644);
+        if (!c.value.empty()) set_record(c.name, c.value);
+        ASSERT_EQ(chmod(host(c.name).c_str(), c.mode), 0);
+        EXPECT_EQ(attributes(c.name), c.expected) << c.name;
+    }
+    make_dir("SUB");
+    EXPECT_EQ(attributes("SUB"), D);
+    set_record("SUB", record(0x12));
+    EXPECT_EQ(attributes("SUB"), D | H);
+}
+
+TEST_F(DosFileAttr, FromFatThroughTheHostTable) {
+    use_fat();
+    fat_file("F.TXT", 0x27);
+    fat_file("V.TXT", 0x00);
+    // What vfat shows of a read-only file: no write bits, and the bit.
+    fat_file("R.TXT", 0x21, 0444);
+    make_file("OTHER.TXT", "x");
+    EXPECT_EQ(attributes("F.TXT"), 0x27);
+    EXPECT_EQ(attributes("V.TXT"), 0x00);
+    EXPECT_EQ(attributes("R.TXT"), 0x21);
+    // Not FAT either (the request unknown): the mode bits.
+    EXPECT_EQ(attributes("OTHER.TXT"), 0x20);
+    // A search asks the file system once what it lacks.
+    DosAttrProbe probe;
+    struct stat st;
+    ASSERT_EQ(stat(host("OTHER.TXT").c_str(), &st), 0);
+    dos_attributes_at(AT_FDCWD, host("OTHER.TXT").c_str(), st, &probe);
+    EXPECT_TRUE(probe.no_xattr);
+    EXPECT_TRUE(probe.no_fat);
+    long opens = fault_calls(FAULT_OPEN);
+    ASSERT_EQ(stat(host("F.TXT").c_str(), &st), 0);
+    EXPECT_EQ(dos_attributes_at(AT_FDCWD, host("F.TXT").c_str(), st, &probe), 0x20);
+    EXPECT_EQ(fault_calls(FAULT_OPEN), opens);
+}
+
+TEST_F(DosFileAttr, ArchiveBitOfAWrite) {
+    struct Case {
+        const char* what;
+        std::string before; // "" no record
+        bool created;
+        bool folder_record;
+        std::string after; // "<none>": still no record
+    } cases[] = {
+        {"record gains it, the rest kept", record(0x01), false, false, record(0x21)},
+        {"record that has it untouched", std::string(V5_ARCHIVE, 24), false, false,
+         std::string(V5_ARCHIVE, 24)},
+        {"text form", "0x3", false, false, "0x23"},
+        {"undecodable left alone", std::string("\0\0\x06\x00", 4), false, false,
+         std::string("\0\0\x06\x00", 4)},
+        {"old file without one: none", "", false, true, "<none>"},
+        {"new file, folder without one: none", "", true, false, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_file("F.TXT", "x");
+        if (!c.before.empty()) set_record("F.TXT", c.before);
+        if (c.folder_record) set_record(".", record(0x10));
+        int fd = open(host("F.TXT").c_str(), O_RDWR);
+        dos_mark_archive(fd, c.created, AT_FDCWD, dir.c_str());
+        close(fd);
+        EXPECT_EQ(get_record("F.TXT"), c.after);
+        ::unlink(host("F.TXT").c_str());
+        removexattr(dir.c_str(), DOSATTRIB_NAME);
+    }
+    // A new file in a folder that carries one: a record as Samba makes it.
+    set_record(".", record(0x10));
+    make_file("NEW.TXT", "x");
+    int fd = open(host("NEW.TXT").c_str(), O_RDWR);
+    dos_mark_archive(fd, true, AT_FDCWD, dir.c_str());
+    close(fd);
+    std::string made = get_record("NEW.TXT");
+    ASSERT_EQ(made.size(), 24u);
+    EXPECT_EQ(made.substr(0, 16), std::string(V5_ARCHIVE, 16));
+    // FAT: asked for, set.
+    use_fat();
+    fat_file("FAT.TXT", 0x04);
+    fd = open(host("FAT.TXT").c_str(), O_RDWR);
+    dos_mark_archive(fd, false, AT_FDCWD, dir.c_str());
+    close(fd);
+    EXPECT_EQ(fat_sets, 1);
+    EXPECT_EQ(attributes("FAT.TXT"), 0x24);
+}
+
+TEST_F(DosFileAttr, ReplacementKeepsMetadata) {
+    make_file("OLD.TXT", "old", 0640);
+    set_record("OLD.TXT", record(0x04));
+    ASSERT_EQ(setxattr(host("OLD.TXT").c_str(), "user.other", "kept", 4, 0), 0);
+    // A POSIX ACL (version 2; owner rw-, user 1 r--, group r--, mask r--,
+    // other ---), as setfacl -m u:1:r writes it.
+    const uint8_t acl[] = {2,    0,    0,    0,    1,    0,    6,    0,    0xff, 0xff, 0xff,
+                           0xff, 2,    0,    4,    0,    1,    0,    0,    0,    4,    0,
+                           4,    0,    0xff, 0xff, 0xff, 0xff, 0x10, 0,    4,    0,    0xff,
+                           0xff, 0xff, 0xff, 0x20, 0,    0,    0,    0xff, 0xff, 0xff, 0xff};
+    bool acls =
+        setxattr(host("OLD.TXT").c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+    make_file("NEW.TXT", "new", 0600);
+    struct stat st;
+    ASSERT_EQ(stat(host("OLD.TXT").c_str(), &st), 0);
+    int from = open(host("OLD.TXT").c_str(), O_RDONLY);
+    int to = open(host("NEW.TXT").c_str(), O_RDWR);
+    EXPECT_EQ(dos_copy_metadata(from, to, st, st.st_mode & 07777), DOS_OK);
+    struct stat now;
+    ASSERT_EQ(fstat(to, &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, st.st_mode & 07777);
+    EXPECT_EQ(now.st_uid, st.st_uid);
+    EXPECT_EQ(now.st_gid, st.st_gid);
+    EXPECT_EQ(get_record("NEW.TXT"), record(0x24));
+    char value[16];
+    EXPECT_EQ(getxattr(host("NEW.TXT").c_str(), "user.other", value, sizeof value), 4);
+    if (acls) {
+        uint8_t got[64];
+        ssize_t n = getxattr(host("NEW.TXT").c_str(), "system.posix_acl_access", got, sizeof got);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got), size_t(n > 0 ? n : 0)),
+                  std::string(reinterpret_cast<const char*>(acl), sizeof acl));
+    }
+    // Any failure but what the file system cannot hold fails the copy.
+    struct Case {
+        FaultOp op;
+        int err;
+        int expected;
+    } cases[] = {
+        {FAULT_FSETXATTR, EIO, DOS_ACCESS_DENIED},  {FAULT_FSETXATTR, EPERM, DOS_ACCESS_DENIED},
+        {FAULT_FSETXATTR, EOPNOTSUPP, DOS_OK},      {FAULT_FGETXATTR, EIO, DOS_ACCESS_DENIED},
+        {FAULT_FLISTXATTR, EIO, DOS_ACCESS_DENIED}, {FAULT_FLISTXATTR, ENOTSUP, DOS_OK},
+        {FAULT_FCHMOD, EPERM, DOS_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        fault_set(c.op, 0, c.err, -1);
+        EXPECT_EQ(dos_copy_metadata(from, to, st, st.st_mode & 07777), c.expected)
+            << fault_op_name(c.op) << " " << c.err;
+        fault_clear();
+    }
+    close(from);
+    close(to);
+    // FAT: its attributes, with the archive bit; no owners, no others.
+    use_fat();
+    fat_file("FOLD.TXT", 0x06);
+    fat_file("FNEW.TXT", 0x20);
+    from = open(host("FOLD.TXT").c_str(), O_RDONLY);
+    to = open(host("FNEW.TXT").c_str(), O_RDWR);
+    EXPECT_EQ(dos_copy_metadata(from, to, st, 0644), DOS_OK);
+    close(from);
+    close(to);
+    EXPECT_EQ(attributes("FNEW.TXT"), 0x26);
+}
+
+TEST_F(DosFileAttr, LocksOtherProcessesSee) {
+    make_file("F.DAT", "data");
+    // A POSIX byte-range lock (what a file server takes for a client) and
+    // an open file description lock of another open file both conflict,
+    // though this process holds them.
+    struct Case {
+        const char* what;
+        bool posix; // a POSIX lock, else an OFD lock
+        short held; // F_UNLCK: none
+        bool write; // the lock asked for
+        int expected;
+    } cases[] = {
+        {"none, write", true, F_UNLCK, true, DOS_OK},
+        {"read held, read", true, F_RDLCK, false, DOS_OK},
+        {"read held, write", true, F_RDLCK, true, DOS_SHARING_VIOLATION},
+        {"write held, read", true, F_WRLCK, false, DOS_SHARING_VIOLATION},
+        {"ofd write held, write", false, F_WRLCK, true, DOS_SHARING_VIOLATION},
+        {"ofd read held, read", false, F_RDLCK, false, DOS_OK},
+    };
+    for (const Case& c : cases) {
+        int other = open(host("F.DAT").c_str(), O_RDWR);
+        if (c.held != F_UNLCK) {
+            struct flock lock = {};
+            lock.l_type = c.held;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 1; // a byte range, not the whole file
+            lock.l_len = c.posix ? 2 : 0;
+            ASSERT_EQ(fcntl(other, c.posix ? F_SETLK : F_OFD_SETLK, &lock), 0) << c.what;
+        }
+        int fd = open(host("F.DAT").c_str(), c.write ? O_WRONLY : O_RDONLY);
+        EXPECT_EQ(dos_lock(fd, c.write), c.expected) << c.what;
+        close(fd);
+        close(other);
+    }
+    int fd = open(host("F.DAT").c_str(), O_RDWR);
+    fault_set(FAULT_LOCK, 0, EAGAIN);
+    EXPECT_EQ(dos_lock(fd, true), DOS_SHARING_VIOLATION);
+    fault_set(FAULT_LOCK, 0, ENOLCK);
+    EXPECT_EQ(dos_lock(fd, true), DOS_ACCESS_DENIED);
+    close(fd);
+}
