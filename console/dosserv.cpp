@@ -6,13 +6,21 @@ static const uint8_t SEARCH_ATTR = DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_
 
 static int last_error;
 
-int find_file(FindBlock* find_block, const char* pattern) {
-    int rc = pattern[0] != 0 ? dos_find_first(pattern, SEARCH_ATTR, find_block)
-                             : dos_find_next(find_block);
+static int find_with(FindBlock* find_block, const char* pattern, uint8_t attr) {
+    int rc =
+        pattern[0] != 0 ? dos_find_first(pattern, attr, find_block) : dos_find_next(find_block);
     // A folder that is not there holds nothing to find.
     bool end = rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND || rc == DOS_NO_MORE_FILES;
     last_error = end ? DOS_OK : rc;
     return rc == DOS_OK ? 1 : 0;
+}
+
+int find_file(FindBlock* find_block, const char* pattern) {
+    return find_with(find_block, pattern, SEARCH_ATTR);
+}
+
+int find_any_file(FindBlock* find_block, const char* pattern) {
+    return find_with(find_block, pattern, SEARCH_ATTR | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM);
 }
 
 int find_file_error() {

@@ -96,7 +96,10 @@ static bool search_failed(const char* consequence) {
 
 static void tidy_in_folder() {
     FindBlock block;
-    for (int found = find_file(&block, "EM??????.MBX"); found; found = find_file(&block, ""))
+    // Hidden and system mailboxes too: a mailbox not read would leave its
+    // messages unprotected.
+    for (int found = find_any_file(&block, "EM??????.MBX"); found;
+         found = find_any_file(&block, ""))
         read_mailbox(block.name);
     new_line();
     if (search_failed(", no message deleted")) return;

@@ -134,7 +134,24 @@ static int copy_xattr(int from, int to, const char* attr) {
             length = marked;
         }
     }
-    return host->fsetxattr(to, attr, value, length, 0) == 0 ? 0 : errno;
+    if (host->fsetxattr(to, attr, value, length, 0) == 0) return 0;
+    // security.* (Samba's Windows ACL) is root's to set: with a folder
+    // owner's ids, root's rights come back for this call on the handle.
+    if (errno != EPERM || std::strncmp(attr, "security.", 9) != 0 || !dos_root_regain())
+        return errno;
+    int rc = host->fsetxattr(to, attr, value, length, 0) == 0 ? 0 : errno;
+    dos_root_drop();
+    return rc;
+}
+
+// The owner of the replaced file; with a folder owner's ids root's rights
+// come back for this one call on the handle.
+static bool give_owner(int to, const struct stat& st) {
+    if (host->fchown(to, st.st_uid, st.st_gid) == 0 || unsupported(errno)) return true;
+    if (errno != EPERM || !dos_root_regain()) return false;
+    bool done = host->fchown(to, st.st_uid, st.st_gid) == 0;
+    dos_root_drop();
+    return done;
 }
 
 int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms) {
@@ -148,8 +165,7 @@ int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms) {
     }
     struct stat now_st;
     if (host->fstat(to, &now_st) != 0) return DOS_ACCESS_DENIED;
-    if ((now_st.st_uid != st.st_uid || now_st.st_gid != st.st_gid) &&
-        host->fchown(to, st.st_uid, st.st_gid) != 0 && !unsupported(errno))
+    if ((now_st.st_uid != st.st_uid || now_st.st_gid != st.st_gid) && !give_owner(to, st))
         return DOS_ACCESS_DENIED;
     if (host->fchmod(to, perms) != 0 && !unsupported(errno)) return DOS_ACCESS_DENIED;
     char names[65536];

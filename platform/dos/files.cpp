@@ -38,13 +38,23 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
             h->temp_name[0] = h->target_name[0] = 0;
             h->target_new = false;
             h->exec_bits = 0;
+            h->target_fd = -1;
+            h->locked = false;
+            h->archive_pending = false;
             *handle = uint16_t(i);
             return h;
         }
     return nullptr;
 }
 
+void dos_handle_locked(DosHandle* h, const struct stat& st) {
+    h->locked = true;
+    h->lock_dev = st.st_dev;
+    h->lock_ino = st.st_ino;
+}
+
 void dos_handle_free(DosHandle* h) {
+    h->locked = false;
     h->temp = false;
     h->dir = -1;
     h->kind = HANDLE_FREE;
@@ -81,6 +91,29 @@ static DosError take(DosHandle* h, int fd, unsigned mode, DosError not_found) {
     return DOS_OK;
 }
 
+// What DOS and the other processes allow of an open file: no writing to a
+// file read-only by its DOS attributes, none to one another process holds
+// locked, no reading of one it locks for writing.  The lock taken stays
+// with fd.  0, 5 or 32.
+static DosError guard(int fd, const std::string& name, const struct stat& st, bool write) {
+    if (write && (dos_attributes_fd(fd, name.c_str(), st) & DOS_ATTR_READONLY))
+        return DOS_ACCESS_DENIED;
+    return DosError(dos_lock(fd, write, st));
+}
+
+int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,
+                     DosError* rc) {
+    int fd = dos_open_regular(dir, name, st, flags);
+    if (fd < 0) {
+        *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+        return -1;
+    }
+    *rc = guard(fd, name, st, write);
+    if (*rc == DOS_OK) return fd;
+    host->close(fd);
+    return -1;
+}
+
 static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned mode,
                            uint16_t* handle) {
     if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
@@ -88,6 +121,7 @@ static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned
     if (!h) return DOS_TOO_MANY_FILES;
     int fd = host->open(dos_dir_fd(t), t.host.c_str(),
                         flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, perms);
+    if (fd >= 0) dos_mark_archive(fd, true, dos_dir_fd(t), ".");
     return take(h, fd, mode, DOS_PATH_NOT_FOUND);
 }
 
@@ -115,7 +149,13 @@ static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     if (writing(mode) && read_only(*st)) return DOS_ACCESS_DENIED;
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
-    return take(h, dos_open_regular(dir, *name, *st, flags), mode, DOS_FILE_NOT_FOUND);
+    DosError rc;
+    int fd = dos_open_guarded(dir, *name, *st, flags, writing(mode), &rc);
+    if (fd < 0) return rc;
+    rc = take(h, fd, mode, DOS_FILE_NOT_FOUND);
+    h->archive_pending = writing(mode);
+    dos_handle_locked(h, *st);
+    return rc;
 }
 
 DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
@@ -140,15 +180,19 @@ static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, u
     if (!S_ISREG(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
-    int fd = dos_open_regular(dos_dir_fd(t), t.host, st, flags);
-    // Truncated only once it is known to be the file looked at.
-    if (fd >= 0 && host->ftruncate(fd, 0) != 0) {
+    DosError rc;
+    int fd = dos_open_guarded(dos_dir_fd(t), t.host, st, flags, true, &rc);
+    if (fd < 0) return rc;
+    // Truncated only once it is known to be the file looked at, and locked.
+    if (host->ftruncate(fd, 0) != 0) {
         int err = errno;
         host->close(fd);
         errno = err;
         fd = -1;
     }
-    DosError rc = take(h, fd, mode, DOS_FILE_NOT_FOUND);
+    if (fd >= 0) dos_mark_archive(fd, false, -1, nullptr);
+    rc = take(h, fd, mode, DOS_FILE_NOT_FOUND);
+    if (rc == DOS_OK) dos_handle_locked(h, st);
     if (rc == DOS_OK && (attr & DOS_ATTR_READONLY)) host->fchmod(fd, st.st_mode & 0555);
     return rc;
 }
@@ -324,6 +368,10 @@ DosError dos_write(uint16_t handle, const void* buffer, unsigned count, unsigned
         if (drop_ahead(h) != 0) return DOS_OK;
         // A write after a set time: the file gets the time of its change.
         h->time_pending = false;
+        if (h->archive_pending) {
+            h->archive_pending = false;
+            dos_mark_archive(h->fd, false, -1, nullptr);
+        }
     }
     const unsigned char* p = static_cast<const unsigned char*>(buffer);
     if (h->positioned) {
@@ -404,9 +452,20 @@ static DosError delete_target(const DosTarget& t) {
     }
     if (!S_ISLNK(st->st_mode) && (!S_ISREG(st->st_mode) || read_only(*st)))
         return DOS_ACCESS_DENIED;
+    // The file itself is opened for writing and locked for the deletion: a
+    // file read-only by its DOS attributes or locked by another process
+    // stays.
+    int fd = -1;
+    if (!S_ISLNK(t.st.st_mode)) {
+        DosError rc;
+        fd = dos_open_guarded(dos_dir_fd(t), t.host, t.st, O_WRONLY, true, &rc);
+        if (fd < 0) return rc;
+    }
+    DosError rc = DOS_OK;
     if (host->unlink(dos_dir_fd(t), t.host.c_str(), 0) != 0)
-        return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
-    return DOS_OK;
+        rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    if (fd >= 0) host->close(fd);
+    return rc;
 }
 
 DosError dos_delete(const char* path) {

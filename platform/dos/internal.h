@@ -122,6 +122,13 @@ std::string dos_shown(const std::string& text);
 // O_WRONLY or O_RDWR.  The descriptor, or -1 with errno set (EACCES for
 // anything but that regular file).
 int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags);
+// dos_open_regular and then what DOS and the other processes allow: for
+// write, not a file read-only by its DOS attributes, and a write lock of
+// the whole file; else a read lock (dos_lock).  The descriptor, which holds
+// the lock, or -1 with *rc the DOS error (5; 32 for a file another process
+// holds locked).
+int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,
+                     DosError* rc);
 
 // Holds the folder path (dos_resolve_folder) as the entered folder: paths
 // that lead through it start from its handles.  st receives the folder.
@@ -134,6 +141,11 @@ void dos_drop_folder();
 void dos_owner_init();
 // The umask of the process, read once at start.
 mode_t dos_umask();
+// While the work runs with a folder owner's ids: root's rights back for one
+// call on a handle the layer holds (true), then dos_root_drop.  False when
+// the process works with its own ids.
+bool dos_root_regain();
+void dos_root_drop();
 
 // --- handles (dos_files.cpp) --------------------------------------------
 
@@ -170,12 +182,19 @@ struct DosHandle {
     char target_name[NAME_MAX + 1];
     bool target_new;  // ... no target was there at the start
     mode_t exec_bits; // ... execute bits a copy's source gives a new file
+    int target_fd;    // ... the target, open and locked until the commit
+    bool locked;      // fd (or target_fd) holds a lock of the file lock_dev, lock_ino
+    dev_t lock_dev;
+    ino_t lock_ino;
+    bool archive_pending; // opened for writing: the first write sets the archive bit
 };
 
 DosHandle* dos_handle(uint16_t handle);
 // A free slot and its number, or null when every handle is in use.
 DosHandle* dos_handle_alloc(uint16_t* handle);
 void dos_handle_free(DosHandle* h);
+// Records that h holds a lock of the file st (dos_lock).
+void dos_handle_locked(DosHandle* h, const struct stat& st);
 DosHandle* dos_handle_table();
 // Writes all of buffer to fd; the bytes written (short on a host error).
 size_t dos_write_all(int fd, const void* buffer, size_t count);
@@ -222,11 +241,13 @@ int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
 
 // --- locks (locks.cpp) ---------------------------------------------------
 
-// Locks the whole of the open file fd against other processes: a write
-// lock (fd open for writing) for a change, a read lock for a reading.  0,
-// 32 when another process holds a lock that conflicts, else 5.  Released
-// when the file is closed.
-int dos_lock(int fd, bool write);
+// Locks the whole of the open file fd (st: that file) against other
+// processes: a write lock (fd open for writing) for a change, a read lock
+// for a reading.  0, 32 when another process holds a lock that conflicts,
+// else 5.  Released when fd is closed.  A conflict with a lock that
+// another handle of this process holds on the file is no conflict: that
+// lock guards it (deny-none sharing among the process's own handles).
+int dos_lock(int fd, bool write, const struct stat& st);
 
 // --- devices (dos_devices.cpp) ------------------------------------------
 

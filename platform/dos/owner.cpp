@@ -16,6 +16,7 @@
 static bool process_root; // the effective user at start is root
 static bool switch_off;   // tests: ZOL_TEST_OWNER_SWITCH=off
 static bool switched;     // the ids are a folder owner's now
+static uid_t owner_uid;   // ... that owner
 static gid_t own_gid;     // the effective group at start
 static std::vector<gid_t> own_groups;
 static mode_t process_umask = 022;
@@ -79,6 +80,7 @@ DosError dos_begin_folder(const char* path) {
         return DOS_ACCESS_DENIED;
     }
     switched = true;
+    owner_uid = st.st_uid;
     return DOS_OK;
 }
 
@@ -87,4 +89,13 @@ void dos_end_folder() {
     if (!switched) return;
     back_to_own_ids();
     switched = false;
+}
+
+bool dos_root_regain() {
+    return switched && host->setresuid(uid_t(-1), 0, uid_t(-1)) == 0;
+}
+
+void dos_root_drop() {
+    // From root back to the owner: root may always take an id.
+    (void)host->setresuid(uid_t(-1), owner_uid, uid_t(-1));
 }

@@ -26,6 +26,7 @@ struct Search {
     uint8_t attr;
     int dir;            // the folder, held open
     std::string folder; // its DOS path, for the ends of links
+    DosAttrProbe probe; // what its file system lacks
     std::vector<SearchEntry> entries;
     size_t next;
 };
@@ -127,12 +128,11 @@ static int take_slot() {
     return oldest;
 }
 
-static void fill(FindBlock* block, const SearchEntry& e, const struct stat& st) {
+static void fill(FindBlock* block, const SearchEntry& e, const struct stat& st, uint8_t attr) {
     bool directory = S_ISDIR(st.st_mode);
-    block->attribute = directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
+    block->attribute = attr;
     // A special file is refused for writing like a read-only file.
-    if (!(st.st_mode & S_IWUSR) || !(directory || S_ISREG(st.st_mode)))
-        block->attribute |= DOS_ATTR_READONLY;
+    if (!(directory || S_ISREG(st.st_mode))) block->attribute |= DOS_ATTR_READONLY;
     uint16_t time, date;
     dos_pack_time(st.st_mtim.tv_sec, &time, &date);
     block->time = time;
@@ -175,7 +175,11 @@ static DosError advance(Search* s, FindBlock* block) {
         }
         if (S_ISLNK(st.st_mode)) look_through(s, e, &st);
         if (S_ISDIR(st.st_mode) && !(s->attr & DOS_ATTR_DIRECTORY)) continue;
-        fill(block, e, st);
+        // One look-up of the attributes for each entry found, none for the
+        // names compared.
+        uint8_t attr = dos_attributes_at(s->dir, e.host.c_str(), st, &s->probe);
+        if (attr & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM) & ~s->attr) continue;
+        fill(block, e, st, attr);
         if (found.dir >= 0 && dos_device_of(e.name) == DEVICE_NONE) {
             found.valid = true;
             found.name = e.name;
@@ -229,6 +233,7 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     s->attr = attr;
     s->dir = dir;
     s->folder = folder_of(pattern);
+    s->probe = DosAttrProbe{};
     s->next = 0;
     s->entries.clear();
     char want[11], have[11];

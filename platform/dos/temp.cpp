@@ -82,9 +82,22 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
 
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
+    // The target is held open and locked until it is replaced: its DOS
+    // attributes and other processes' locks are obeyed, and its metadata
+    // is copied from it.
+    if (t.exists) {
+        DosError rc;
+        h->target_fd = dos_open_guarded(dir, t.host, t.st, O_WRONLY, true, &rc);
+        if (h->target_fd < 0) {
+            dos_handle_free(h);
+            return rc;
+        }
+        dos_handle_locked(h, t.st);
+    }
     h->dir = host->dup(dir);
     if (h->dir < 0) {
         int err = errno;
+        if (h->target_fd >= 0) host->close(h->target_fd);
         dos_handle_free(h);
         return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
     }
@@ -102,6 +115,7 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
         int err = errno;
         h->temp = false;
         host->close(h->dir);
+        if (h->target_fd >= 0) host->close(h->target_fd);
         dos_handle_free(h);
         return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
     }
@@ -176,7 +190,14 @@ static void remove_temp(DosHandle* h) {
     if (h->fd >= 0) host->close(h->fd);
     host->unlink(h->dir, h->temp_name, 0);
     host->close(h->dir);
+    if (h->target_fd >= 0) host->close(h->target_fd);
     dos_handle_free(h);
+}
+
+// The same file as the one held open and locked since the start.
+static bool same_file(int fd, const struct stat& st) {
+    struct stat held;
+    return host->fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
 }
 
 DosError dos_commit_temp(uint16_t handle) {
@@ -193,8 +214,18 @@ DosError dos_commit_temp(uint16_t handle) {
             return DOS_ACCESS_DENIED;
         }
         perms = st.st_mode & 0777;
+        // Its owner, permissions, extended attributes and DOS attributes
+        // go to the new file first; a target that is no longer the file
+        // locked (replaced by another meanwhile) is left to its writer.
+        if (h->target_fd >= 0 && (!same_file(h->target_fd, st) ||
+                                  dos_copy_metadata(h->target_fd, h->fd, st, perms) != DOS_OK)) {
+            remove_temp(h);
+            return DOS_ACCESS_DENIED;
+        }
+    } else {
+        dos_mark_archive(h->fd, true, h->dir, ".");
     }
-    host->fchmod(h->fd, perms);
+    if (h->target_fd < 0) host->fchmod(h->fd, perms);
     dos_apply_time(h);
     if (host->fsync(h->fd) != 0) {
         remove_temp(h);
@@ -212,6 +243,7 @@ DosError dos_commit_temp(uint16_t handle) {
     h->temp = false;
     if (!hold_folder(h->dir)) flush_folder(h->dir);
     h->dir = -1;
+    if (h->target_fd >= 0) host->close(h->target_fd);
     dos_handle_free(h);
     return DOS_OK;
 }

@@ -4,7 +4,9 @@
 // keeps; the locks other processes see.
 #include <sys/ioctl.h>
 #include <linux/msdos_fs.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <csignal>
 #include <map>
 #include "platform/dos/attributes.h"
 #include "platform/dos/host.h"
@@ -328,14 +330,191 @@ TEST_F(DosFileAttr, LocksOtherProcessesSee) {
             ASSERT_EQ(fcntl(other, c.posix ? F_SETLK : F_OFD_SETLK, &lock), 0) << c.what;
         }
         int fd = open(host("F.DAT").c_str(), c.write ? O_WRONLY : O_RDONLY);
-        EXPECT_EQ(dos_lock(fd, c.write), c.expected) << c.what;
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        EXPECT_EQ(dos_lock(fd, c.write, st), c.expected) << c.what;
         close(fd);
         close(other);
     }
     int fd = open(host("F.DAT").c_str(), O_RDWR);
     fault_set(FAULT_LOCK, 0, EAGAIN);
-    EXPECT_EQ(dos_lock(fd, true), DOS_SHARING_VIOLATION);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(dos_lock(fd, true, st), DOS_SHARING_VIOLATION);
     fault_set(FAULT_LOCK, 0, ENOLCK);
-    EXPECT_EQ(dos_lock(fd, true), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_lock(fd, true, st), DOS_ACCESS_DENIED);
     close(fd);
+}
+
+// What the file operations make of the attributes and the locks.
+TEST_F(DosFileAttr, OperationsObeyTheRecord) {
+    make_file("RO.TXT", "keep", 0644);
+    set_record("RO.TXT", record(0x21));
+    uint16_t h;
+    EXPECT_EQ(dos_delete("RO.TXT"), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_open("RO.TXT", DOS_WRITE, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_open("RO.TXT", DOS_READWRITE, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_create("RO.TXT", 0, DOS_WRITE, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_create_temp("RO.TXT", true, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_contents("RO.TXT"), "keep");
+    EXPECT_EQ(host_contents("RO.TXT"), "keep");
+    // Renamed as DOS renames a read-only file; the record goes with it.
+    EXPECT_EQ(dos_rename("RO.TXT", "RO2.TXT"), DOS_OK);
+    EXPECT_EQ(get_record("RO2.TXT"), record(0x21));
+
+    // Searches: hidden and system files only when the attribute asks.
+    make_file("H.TXT", "x");
+    set_record("H.TXT", record(0x22));
+    make_file("S.TXT", "x");
+    set_record("S.TXT", record(0x04));
+    make_file("P.TXT", "x");
+    struct Case {
+        uint8_t attr;
+        const char* found;
+    } cases[] = {{0x31, "P.TXT RO2.TXT "},
+                 {0x33, "H.TXT P.TXT RO2.TXT "},
+                 {0x35, "P.TXT RO2.TXT S.TXT "},
+                 {0x37, "H.TXT P.TXT RO2.TXT S.TXT "}};
+    for (const Case& c : cases) {
+        std::string found;
+        FindBlock block;
+        for (int rc = dos_find_first("*.TXT", c.attr, &block); rc == DOS_OK;
+             rc = dos_find_next(&block))
+            found += std::string(block.name) + " ";
+        EXPECT_EQ(found, c.found) << int(c.attr);
+    }
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("RO2.TXT", 0x31, &block), DOS_OK);
+    EXPECT_EQ(block.attribute, 0x21);
+    // Found by name all the same, and deleted.
+    EXPECT_EQ(dos_contents("H.TXT"), "x");
+    EXPECT_EQ(dos_delete("S.TXT"), DOS_OK);
+    // One look-up of the attributes for each file found, none per name.
+    make_dir("MANY");
+    for (int i = 0; i < 20; i++) make_file("MANY/F" + std::to_string(i) + ".DAT", "x");
+    fault_clear();
+    int found = 0;
+    for (int rc = dos_find_first("MANY\\F1*.DAT", 0x31, &block); rc == DOS_OK;
+         rc = dos_find_next(&block))
+        found++;
+    EXPECT_EQ(found, 11);
+    EXPECT_EQ(fault_calls(FAULT_GETXATTR), 11);
+}
+
+TEST_F(DosFileAttr, WritesSetTheArchiveBit) {
+    make_file("OLD.TXT", "x");
+    set_record("OLD.TXT", record(0x01 & 0));
+    uint16_t h;
+    // Opened for writing: nothing until the first write.
+    ASSERT_EQ(dos_open("OLD.TXT", DOS_READWRITE, &h), DOS_OK);
+    EXPECT_EQ(get_record("OLD.TXT"), record(0x00));
+    unsigned done;
+    ASSERT_EQ(dos_write(h, "y", 1, &done), DOS_OK);
+    ASSERT_EQ(dos_close(h), DOS_OK);
+    EXPECT_EQ(get_record("OLD.TXT"), record(0x20));
+    set_record("OLD.TXT", record(0x04));
+    ASSERT_EQ(dos_put("OLD.TXT", "new"), DOS_OK);
+    EXPECT_EQ(get_record("OLD.TXT"), record(0x24));
+    // New files: a record where the folder has one, none elsewhere.
+    ASSERT_EQ(dos_put("BARE.TXT", "x"), DOS_OK);
+    EXPECT_EQ(get_record("BARE.TXT"), "<none>");
+    set_record(".", record(0x10));
+    ASSERT_EQ(dos_put("NEW.TXT", "x"), DOS_OK);
+    EXPECT_EQ(get_record("NEW.TXT").substr(0, 16), std::string(V5_ARCHIVE, 16));
+    ASSERT_EQ(dos_create_temp("TEMP.TXT", false, &h), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(get_record("TEMP.TXT").substr(0, 16), std::string(V5_ARCHIVE, 16));
+}
+
+TEST_F(DosFileAttr, ReplacementKeepsTheTargetsMetadataOrFails) {
+    make_file("Y.DAT", "old", 0640);
+    set_record("Y.DAT", record(0x04));
+    ASSERT_EQ(setxattr(host("Y.DAT").c_str(), "user.kept", "1", 1, 0), 0);
+    uint16_t h;
+    unsigned done;
+    ASSERT_EQ(dos_create_temp("Y.DAT", true, &h), DOS_OK);
+    ASSERT_EQ(dos_write(h, "NEW", 3, &done), DOS_OK);
+    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(host_contents("Y.DAT"), "NEW");
+    EXPECT_EQ(get_record("Y.DAT"), record(0x24));
+    struct stat st;
+    ASSERT_EQ(stat(host("Y.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    char value[4];
+    EXPECT_EQ(getxattr(host("Y.DAT").c_str(), "user.kept", value, sizeof value), 1);
+    // A copy that fails: the target as it was, no temporary file left.
+    size_t before = listing_size();
+    ASSERT_EQ(dos_create_temp("Y.DAT", true, &h), DOS_OK);
+    ASSERT_EQ(dos_write(h, "LOST", 4, &done), DOS_OK);
+    fault_set(FAULT_FSETXATTR, 0, EIO, -1);
+    EXPECT_EQ(dos_commit_temp(h), DOS_ACCESS_DENIED);
+    fault_clear();
+    EXPECT_EQ(host_contents("Y.DAT"), "NEW");
+    EXPECT_EQ(listing_size(), before);
+}
+
+// A lock that another process holds, as smbd holds one for a client (a
+// POSIX lock of this process would go with any of its closes); the holder
+// ends with kill.
+static pid_t hold_lock(const std::string& path, short type) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(path.c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 4; // a byte range
+        char ok = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 'n';
+    (void)!read(ready[0], &ok, 1);
+    close(ready[0]);
+    if (ok != 'y') {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+static void release_lock(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+TEST_F(DosFileAttr, LockedFilesStayAsTheyAre) {
+    make_file("M.ZOL", "message");
+    pid_t holder = hold_lock(host("M.ZOL"), F_WRLCK);
+    ASSERT_GT(holder, 0);
+    uint16_t h;
+    EXPECT_EQ(dos_delete("M.ZOL"), DOS_SHARING_VIOLATION);
+    EXPECT_EQ(dos_open("M.ZOL", DOS_READ, &h), DOS_SHARING_VIOLATION);
+    EXPECT_EQ(dos_open("M.ZOL", DOS_READWRITE, &h), DOS_SHARING_VIOLATION);
+    EXPECT_EQ(dos_create("M.ZOL", 0, DOS_WRITE, &h), DOS_SHARING_VIOLATION);
+    EXPECT_EQ(dos_create_temp("M.ZOL", true, &h), DOS_SHARING_VIOLATION);
+    EXPECT_EQ(host_contents("M.ZOL"), "message");
+    EXPECT_EQ(listing_size(), 1u);
+    release_lock(holder);
+    // A read lock lets others read, not change.
+    holder = hold_lock(host("M.ZOL"), F_RDLCK);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(dos_contents("M.ZOL"), "message");
+    EXPECT_EQ(dos_delete("M.ZOL"), DOS_SHARING_VIOLATION);
+    release_lock(holder);
+    // The layer's own handles share the file (deny-none); their locks keep
+    // other writers out until the last change is done.
+    uint16_t a, b;
+    ASSERT_EQ(dos_open("M.ZOL", DOS_READ, &a), DOS_OK);
+    ASSERT_EQ(dos_create_temp("M.ZOL", true, &b), DOS_OK);
+    pid_t intruder = hold_lock(host("M.ZOL"), F_WRLCK);
+    EXPECT_LT(intruder, 0);
+    if (intruder > 0) release_lock(intruder);
+    ASSERT_EQ(dos_commit_temp(b), DOS_OK);
+    ASSERT_EQ(dos_close(a), DOS_OK);
+    EXPECT_EQ(dos_delete("M.ZOL"), DOS_OK);
 }

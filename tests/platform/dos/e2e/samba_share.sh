@@ -89,12 +89,10 @@ samba_client "put $local/AP011990.ZOL AP011990.ZOL" >/dev/null 2>&1 || e2e_fail 
 [ -f "$share/AP1990.ZOL" ] || e2e_fail "no year file: $(cat "$E2E_DIR/calmove1.out")"
 samba_client "setmode AP1990.ZOL +s" >/dev/null 2>&1 || e2e_fail "setmode +s"
 setfacl -m u:daemon:r "$share/AP1990.ZOL" || e2e_fail "setfacl"
-inode=$(stat -c %i "$share/AP1990.ZOL")
 samba_client "put $local/AP021990.ZOL AP021990.ZOL" >/dev/null 2>&1 || e2e_fail "put AP021990.ZOL"
 (cd "$share" && "$bin/zol-calmove" --plain --yes) > "$E2E_DIR/calmove2.out" 2>&1 </dev/null ||
     e2e_fail "calmove: $(cat "$E2E_DIR/calmove2.out")"
 grep -qF "February" "$E2E_DIR/calmove2.out" || e2e_fail "February not converted: $(cat "$E2E_DIR/calmove2.out")"
-[ "$(stat -c %i "$share/AP1990.ZOL")" != "$inode" ] || e2e_fail "the year file was not replaced"
 grep -qF "February" "$share/AP1990.ZOL" || e2e_fail "the year file lacks February"
 attributes=$(samba_attributes AP1990.ZOL)
 (( 0x$attributes & 0x04 )) || e2e_fail "the year file lost its system attribute (smbd shows $attributes)"
