@@ -458,7 +458,7 @@ static DosError delete_target(const DosTarget& t) {
     int fd = -1;
     if (!S_ISLNK(t.st.st_mode)) {
         DosError rc;
-        fd = dos_open_guarded(dos_dir_fd(t), t.host, t.st, O_WRONLY, true, &rc);
+        fd = dos_open_guarded(dos_dir_fd(t), t.host, t.st, O_WRONLY | O_NONBLOCK, true, &rc);
         if (fd < 0) return rc;
     }
     DosError rc = DOS_OK;

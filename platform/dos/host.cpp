@@ -2,6 +2,7 @@
 #include "host.h"
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,11 +131,29 @@ static int sys_lock(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-// The entry through the folder's handle in /proc: one call, the folder
-// held as it is, the name's last part not followed.
+// getxattrat (Linux 6.13 on): the entry in the folder the handle holds,
+// one call, the last part not followed.  Before it, the same through the
+// handle's entry in /proc.
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+enum : long { SYS_GETXATTRAT = 464 };
+static bool no_getxattrat;
+
 static ssize_t sys_getxattr(int dirfd, const char* name, const char* attr, void* value,
                             size_t size) {
     if (dirfd == AT_FDCWD) return ::lgetxattr(name, attr, value, size);
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (!no_getxattrat) {
+        XattrArgs args = {uint64_t(reinterpret_cast<uintptr_t>(value)), uint32_t(size), 0};
+        long n =
+            ::syscall(SYS_GETXATTRAT, dirfd, name, AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
+        if (n >= 0 || errno != ENOSYS) return ssize_t(n);
+        no_getxattrat = true;
+    }
+#endif
     char path[PATH_MAX];
     if (std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirfd, name) >= int(sizeof path)) {
         errno = ENAMETOOLONG;

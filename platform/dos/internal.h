@@ -119,7 +119,8 @@ std::string dos_shown(const std::string& text);
 // A regular file's contents opened in dir: entry, the file's entry as
 // looked at without following, must be a regular file, and the file opened
 // (never through a link, never waiting) the same one.  flags: O_RDONLY,
-// O_WRONLY or O_RDWR.  The descriptor, or -1 with errno set (EACCES for
+// O_WRONLY or O_RDWR, with O_NONBLOCK for a descriptor that moves no data
+// (it stays non-blocking).  The descriptor, or -1 with errno set (EACCES for
 // anything but that regular file).
 int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags);
 // dos_open_regular and then what DOS and the other processes allow: for

@@ -541,7 +541,7 @@ int dos_open_regular(int dir, const std::string& name, const struct stat& entry,
     if (fd < 0) return -1;
     struct stat st;
     if (host->fstat(fd, &st) != 0 || st.st_dev != entry.st_dev || st.st_ino != entry.st_ino ||
-        !S_ISREG(st.st_mode) || host->setfl(fd, 0) != 0) {
+        !S_ISREG(st.st_mode) || (!(flags & O_NONBLOCK) && host->setfl(fd, 0) != 0)) {
         host->close(fd);
         errno = EACCES;
         return -1;

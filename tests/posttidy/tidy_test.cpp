@@ -2,6 +2,7 @@
 // folder mapped as drive C:.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -336,3 +337,28 @@ TEST_F(Tidy, FailedDeletionIsReportedAndTheCleanupGoesOn) {
 }
 
 } // namespace
+
+// Attributes as a Samba server keeps them (user.DOSATTRIB, version 5): a
+// hidden or system mailbox is read all the same; a hidden message is not
+// seen, a read-only one stays with its error line.
+TEST_F(Tidy, HiddenMailboxesAreReadHiddenMessagesLeftAlone) {
+    auto mark = [](const char* name, uint8_t attrib) {
+        char value[24] = {0, 0, 5, 0, 5, 0, 0, 0, 0x11};
+        value[12] = char(attrib);
+        return setxattr(name, "user.DOSATTRIB", value, sizeof value, 0) == 0;
+    };
+    write_mailbox("EM000001.MBX", {{1, 0}});
+    write_mailbox("EM000002.MBX", {{2, 0}});
+    for (const char* n : {"EM000001.ZOL", "EM000002.ZOL", "EM000003.ZOL", "EM000004.ZOL"})
+        write_file(n, "message");
+    if (!mark("EM000001.MBX", 0x22)) GTEST_SKIP() << "no user extended attributes here";
+    ASSERT_TRUE(mark("EM000002.MBX", 0x24));
+    ASSERT_TRUE(mark("EM000003.ZOL", 0x22));
+    ASSERT_TRUE(mark("EM000004.ZOL", 0x21));
+
+    tidy_mail_directory();
+
+    EXPECT_EQ(lines(), (Lines{"Scanning mailbox EM000001.MBX", "Scanning mailbox EM000002.MBX", "",
+                              "Deleting message 4", "  ERROR: cannot delete file EM000004.ZOL"}));
+    EXPECT_EQ(files().size(), 6u);
+}
