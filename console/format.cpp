@@ -169,6 +169,11 @@ unsigned screen_error_lines() {
     return error_lines;
 }
 
+void reset_screen_error_lines() {
+    error_lines = 0;
+    error_match = 0;
+}
+
 void buffer_printf(char* buffer, const char* format, ...) {
     buffer_next = buffer;
     va_list args;

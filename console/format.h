@@ -10,3 +10,4 @@ void buffer_printf(char* buffer, const char* format, ...);
 // The lines of screen_printf's output so far whose text (after blanks and
 // newlines at the start of a call or of a line) begins with "ERROR".
 unsigned screen_error_lines();
+void reset_screen_error_lines();

@@ -187,6 +187,11 @@ void note_error_line() {
     error_lines++;
 }
 
+void reset_error_lines() {
+    error_lines = 0;
+    reset_screen_error_lines();
+}
+
 void abort_abnormally() {
     pause_or_abort();
     fatal_exit("Program terminated abnormally");

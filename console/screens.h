@@ -50,3 +50,6 @@ void prompt_field_answer(char* buffer, unsigned width, const char* answer);
 // start of a line (after blanks), or a line a program notes as one.
 unsigned error_lines_shown();
 void note_error_line();
+// Counts from zero again (for tests that run several programs in one
+// process).
+void reset_error_lines();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include "console/screen.h"
+#include "console/screens.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
 #include "platform/bios/testing/memory_device.h"
@@ -56,6 +57,7 @@ void DriveTest::TearDown() {
 void fresh_screen() {
     memory_device_install();
     video_init();
+    reset_error_lines();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -27,7 +27,8 @@ class DriveTest : public ::testing::Test {
     std::string saved_cwd;
 };
 
-// The memory device as the BIOS, the console's video state initialised.
+// The memory device as the BIOS, the console's video state initialised,
+// no error line counted yet.
 void fresh_screen();
 
 // Host files, by host path: written whole (and given mode), read whole
