@@ -156,6 +156,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
 }
 
 static void convert_in_folder() {
+    forget_dry_run_copies();
     FindBlock find_block;
     for (int found = find_file(&find_block, "AP??????.ZOL"); found;
          found = find_file(&find_block, "")) {

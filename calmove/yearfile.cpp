@@ -24,6 +24,16 @@ AppointmentCounts appointment_counts;
 // A dry run's copy of the year file.
 static uint8_t* memory_file;
 static size_t memory_size, memory_capacity;
+// The dry run's copies as the closes left them, one a year, so that the
+// months of one year meet the appointments of the months before them.
+struct DryCopy {
+    uint8_t* bytes;
+    size_t size;
+    bool held;
+};
+enum : unsigned { DRY_FIRST_YEAR = 1922, DRY_YEARS = 180 };
+static DryCopy dry_copies[DRY_YEARS];
+static unsigned dry_year;
 
 static bool memory_reserve(size_t size) {
     if (size <= memory_capacity) return true;
@@ -202,6 +212,20 @@ int open_year_file(unsigned year) {
     uint8_t bytes[YEAR_HEADER_SIZE];
     unsigned done = 0;
 
+    // A dry run goes on with its copy of the year, where it has one.
+    if (year_file_dry_run) {
+        dry_year = year;
+        DryCopy* kept =
+            year - DRY_FIRST_YEAR < DRY_YEARS ? &dry_copies[year - DRY_FIRST_YEAR] : nullptr;
+        if (kept && kept->held) {
+            if (!memory_reserve(kept->size)) fatal_exit(read_error);
+            memcpy(memory_file, kept->bytes, kept->size);
+            memory_size = kept->size;
+            decode_header(memory_file, &header);
+            memset(free_taken, 0, sizeof free_taken);
+            return 0;
+        }
+    }
     // Some other file under the name is not written over: it is looked at
     // in place, before a copy of it would be made.
     uint16_t handle;
@@ -334,11 +358,42 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
 }
 
 void discard_year_file() {
+    if (year_file_dry_run) {
+        memory_size = 0;
+        return;
+    }
     dos_discard_temp(year_handle);
+}
+
+// The dry run's close: the copy with its header is what the next open of
+// the year finds.
+static void keep_dry_copy() {
+    DryCopy* kept =
+        dry_year - DRY_FIRST_YEAR < DRY_YEARS ? &dry_copies[dry_year - DRY_FIRST_YEAR] : nullptr;
+    if (!kept || !memory_reserve(YEAR_HEADER_SIZE)) return;
+    if (memory_size < YEAR_HEADER_SIZE) {
+        memset(memory_file + memory_size, 0, YEAR_HEADER_SIZE - memory_size);
+        memory_size = YEAR_HEADER_SIZE;
+    }
+    encode_header(&header, memory_file);
+    uint8_t* bytes = static_cast<uint8_t*>(realloc(kept->bytes, memory_size));
+    if (!bytes) return;
+    memcpy(bytes, memory_file, memory_size);
+    kept->bytes = bytes;
+    kept->size = memory_size;
+    kept->held = true;
+}
+
+void forget_dry_run_copies() {
+    for (DryCopy& kept : dry_copies) {
+        free(kept.bytes);
+        kept = DryCopy{};
+    }
 }
 
 void close_year_file() {
     if (year_file_dry_run) {
+        keep_dry_copy();
         memory_size = 0;
         return;
     }

@@ -54,8 +54,10 @@ struct AppointmentRecord {
 };
 
 // A dry run creates and changes no file: the year file is read whole into
-// memory and every insertion goes to that copy.
+// memory and every insertion goes to that copy, which later opens of the
+// same year take up again until forget_dry_run_copies (a new folder).
 extern bool year_file_dry_run;
+void forget_dry_run_copies();
 
 // What became of the appointments parsed: stored, or not stored for want
 // of a time (counted by the conversion), as a duplicate or outside the year.

@@ -1,5 +1,6 @@
 // Conversion of old month files: the parse of a line, day blocks, the scan
 // of the directory, the messages, and converting twice.
+#include <filesystem>
 #include "calmove_fixture.h"
 #include "calmove/convert.h"
 #include "calmove/yearfile.h"
@@ -294,4 +295,56 @@ TEST_F(ConvertTest, UnreadableBlockLeavesTheYearFileAsItWas) {
               "   3-01-1990  9:00 'March'\n"
               "  ERROR: cannot read file AP031990.ZOL\n");
     EXPECT_EQ(names(), std::set<std::string>{"AP031990.ZOL"});
+}
+
+// A dry run counts what the real run then stores: the months of one year
+// meet the appointments of the months before them, also with another
+// year's month in between and over a year file already there.
+TEST_F(ConvertTest, DryRunCountsWhatTheRunStores) {
+    auto month = [](int y, unsigned m, unsigned d, const char* line) {
+        return month_file({{old_day_of(y, m, d), day_block({line})}});
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, Bytes>> files;
+        unsigned long stored, duplicate;
+    };
+    const Case cases[] = {
+        {"one day in two months",
+         {{"AP011990.ZOL", month(1990, 1, 5, "10:30 Meeting")},
+          {"AP021990.ZOL", month(1990, 1, 5, "10:30 Meeting")}},
+         1,
+         1},
+        {"another year between",
+         {{"AP011990.ZOL", month(1990, 1, 5, "10:30 Meeting")},
+          {"AP011991.ZOL", month(1991, 1, 5, "10:30 Meeting")},
+          {"AP021990.ZOL", month(1990, 1, 5, "10:30 Meeting")}},
+         2,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, bytes] : c.files) write_file(name, bytes);
+        std::set<std::string> before = names();
+        year_file_dry_run = true;
+        appointment_counts = {};
+        convert_all_month_files();
+        year_file_dry_run = false;
+        EXPECT_EQ(names(), before);
+        AppointmentCounts dry = appointment_counts;
+        appointment_counts = {};
+        convert_all_month_files();
+        EXPECT_EQ(appointment_counts.stored, c.stored);
+        EXPECT_EQ(appointment_counts.duplicate, c.duplicate);
+        EXPECT_EQ(dry.stored, c.stored);
+        EXPECT_EQ(dry.duplicate, c.duplicate);
+        // Over the year files the run made, everything is a duplicate.
+        year_file_dry_run = true;
+        appointment_counts = {};
+        convert_all_month_files();
+        year_file_dry_run = false;
+        EXPECT_EQ(appointment_counts.stored, 0u);
+        EXPECT_EQ(appointment_counts.duplicate, c.stored + c.duplicate);
+        for (const std::string& name : names()) std::filesystem::remove(host(name));
+    }
 }
