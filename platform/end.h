@@ -34,7 +34,7 @@
 //                        signal; _exit(128 + signal) should that return.
 //
 // Inside the handler only async-signal-safe calls are made: dos_finish (one
-// unlink per file, on host paths remembered when the files were made), the
+// unlinkat per file, in its folder held open since the file was made), the
 // device's signal end (write and tcsetattr; the terminal device redraws
 // only when no operation of its own is under way, else it breaks off the
 // sequence half sent) and the log's last line (write and close).  Nothing
