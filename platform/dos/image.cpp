@@ -199,7 +199,8 @@ static int read_listing(int drive, uint32_t cluster) {
     if (!listing.valid || listing.drive != drive || listing.serial != x->serial ||
         listing.cluster != cluster) {
         listing.rc = fat_read_dir(x->volume, cluster, &listing.entries);
-        listing.valid = true;
+        // A failed read is not kept: the next look reads the disk again.
+        listing.valid = listing.rc == 0;
         listing.drive = drive;
         listing.serial = x->serial;
         listing.cluster = cluster;
@@ -476,10 +477,15 @@ static DosError advance(FindBlock* block) {
     uint32_t cluster = uint32_t(s[STATE_CLUSTER]) | uint32_t(s[STATE_CLUSTER + 1]) << 8;
     ImageDrive* x = &drives[drive];
     if (!x->mounted ||
-        uint16_t(x->serial) != uint16_t(s[STATE_SERIAL] | s[STATE_SERIAL + 1] << 8) ||
-        read_listing(drive, cluster) != 0) {
+        uint16_t(x->serial) != uint16_t(s[STATE_SERIAL] | s[STATE_SERIAL + 1] << 8)) {
         s[STATE_MARK] = 0;
         return DOS_NO_MORE_FILES;
+    }
+    // A directory that cannot be read again: the names after the slot are
+    // unknown, which is no end of the listing.
+    if (read_listing(drive, cluster) != 0) {
+        s[STATE_MARK] = 0;
+        return DOS_ACCESS_DENIED;
     }
     const char* pattern = reinterpret_cast<const char*>(s + STATE_PATTERN);
     for (const FatEntry& e : listing.entries) {

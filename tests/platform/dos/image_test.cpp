@@ -687,6 +687,30 @@ TEST_F(ImageDrive, HostReadErrors) {
     EXPECT_NE(message.find("cannot read the boot sector"), std::string::npos) << message;
 }
 
+// A host read error of a directory fails that search (the names after it
+// are unknown, it is no end of the listing), and the directory is read
+// again once the error has passed.
+TEST_F(ImageDrive, HostReadErrorsInDirectories) {
+    std::string image = make_image("disk.img");
+    put(image, "A.TXT", "a");
+    put(image, "B.TXT", "b");
+    mkdir_on(image, "SUB");
+    put(image, "SUB/S.TXT", "s");
+    ASSERT_EQ(use(image), 0);
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("A:\\*.*", 0x31, &block), DOS_OK);
+    EXPECT_STREQ(block.name, "A.TXT");
+    // A read in SUB: the search's next step reads the root again.
+    EXPECT_EQ(dos_contents("A:\\SUB\\S.TXT"), "s");
+    fault_set(FAULT_PREAD, 0, EIO);
+    EXPECT_EQ(dos_find_next(&block), DOS_ACCESS_DENIED);
+    fault_set(FAULT_PREAD, 0, EIO);
+    EXPECT_EQ(dos_find_first("A:\\SUB\\*.*", 0x31, &block), DOS_PATH_NOT_FOUND);
+    fault_clear();
+    EXPECT_EQ(search("A:\\SUB\\*.*"), Strings{"S.TXT"});
+    EXPECT_EQ(search("A:\\*.*"), (Strings{"A.TXT", "B.TXT", "SUB"}));
+}
+
 // A loop device as the block-device case: opened exclusively (a device in
 // use, as a mounted one is, is refused), read again at a disk change.
 TEST_F(ImageDrive, BlockDevice) {
