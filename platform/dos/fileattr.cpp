@@ -197,17 +197,19 @@ int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms) {
                    ? DOS_OK
                    : DOS_ACCESS_DENIED;
     }
-    struct stat now_st;
-    if (host->fstat(to, &now_st) != 0) return DOS_ACCESS_DENIED;
-    if ((now_st.st_uid != st.st_uid || now_st.st_gid != st.st_gid) && !give_owner(to, st))
-        return DOS_ACCESS_DENIED;
+    // The owner last: the new file's permissions and ACLs are its owner's
+    // to set, and that may not be this process once it has changed.
     if (host->fchmod(to, perms) != 0 && !unsupported(errno)) return DOS_ACCESS_DENIED;
     char names[65536];
     ssize_t n = host->flistxattr(from, names, sizeof names);
-    if (n < 0) return unsupported(errno) ? DOS_OK : DOS_ACCESS_DENIED;
+    if (n < 0 && !unsupported(errno)) return DOS_ACCESS_DENIED;
     for (ssize_t i = 0; i < n; i += ssize_t(std::strlen(names + i)) + 1) {
         int err = copy_xattr(from, to, names + i);
         if (err != 0 && !unsupported(err)) return DOS_ACCESS_DENIED;
     }
+    struct stat now_st;
+    if (host->fstat(to, &now_st) != 0) return DOS_ACCESS_DENIED;
+    if ((now_st.st_uid != st.st_uid || now_st.st_gid != st.st_gid) && !give_owner(to, st))
+        return DOS_ACCESS_DENIED;
     return DOS_OK;
 }

@@ -518,3 +518,32 @@ TEST_F(DosFileAttr, LockedFilesStayAsTheyAre) {
     ASSERT_EQ(dos_close(a), DOS_OK);
     EXPECT_EQ(dos_delete("M.ZOL"), DOS_OK);
 }
+
+// Root working in another user's folder with that user's ids: a file of
+// root's there, replaced, keeps root as its owner and its security.*
+// attribute (Samba's Windows ACL), both set with root's rights regained
+// for the one call on the new file's handle.
+TEST_F(DosFileAttr, ReplacementAsFolderOwnerKeepsRootsOwnerAndSecurity) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const uid_t user = 65534; // nobody
+    make_dir("USER");
+    ASSERT_EQ(chown(host("USER").c_str(), user, user), 0);
+    make_file("USER/Y.DAT", "old", 0666);
+    ASSERT_EQ(setxattr(host("USER/Y.DAT").c_str(), "security.NTACL", "acl", 3, 0), 0);
+    ASSERT_EQ(dos_begin_folder("C:\\USER\\"), DOS_OK);
+    ASSERT_EQ(geteuid(), user);
+    uint16_t h;
+    unsigned done;
+    ASSERT_EQ(dos_create_temp("C:\\USER\\Y.DAT", false, &h), DOS_OK);
+    ASSERT_EQ(dos_write(h, "new", 3, &done), DOS_OK);
+    EXPECT_EQ(dos_commit_temp(h), DOS_OK);
+    EXPECT_EQ(geteuid(), user);
+    dos_end_folder();
+    EXPECT_EQ(host_contents("USER/Y.DAT"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(host("USER/Y.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    char value[8];
+    EXPECT_EQ(getxattr(host("USER/Y.DAT").c_str(), "security.NTACL", value, sizeof value), 3);
+}
