@@ -115,13 +115,17 @@ void print_readme() {
     char line[LINE_PIECE + 1];
     open_reader(&reader, readme);
     unsigned length;
-    while ((length = read_line(&reader, line)) != 0) {
-        unsigned done;
-        // A failed write to the output is not reported: the copy runs to
-        // the end of the file, and so does a failed close of the output.
-        (void)dos_write(output, line, length, &done);
+    bool written = true;
+    // A write that fails (a full disk, a printer gone) ends the copy.
+    while (written && (length = read_line(&reader, line)) != 0) {
+        unsigned done = 0;
+        written = dos_write(output, line, length, &done) == DOS_OK && done == length;
     }
     (void)dos_close(readme); // only read: nothing to lose
-    (void)dos_close(output);
+    if (dos_close(output) != DOS_OK) written = false;
+    if (!written) {
+        screen_printf("Error writing to device\n");
+        note_error_line();
+    }
     pause_or_abort();
 }

@@ -311,6 +311,26 @@ TEST_F(Readme, PrintFailures) {
     EXPECT_EQ(memory_keys_left(), 0);
     EXPECT_EQ(after("Printing..."), "Error writing to device");
     EXPECT_EQ(snapshots.back().prompt, PROMPT);
+
+    // A write that fails once the output is open (a full disk, a printer
+    // gone): said once, counted as an error line, the copy ends there.
+    readme(dos_text(numbered(1, 2000)));
+    for (const char* device : {"/dev/full", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        setenv("DOSDEVICE_LPT1", device, 1);
+        ASSERT_EQ(dos_init(), 0);
+        snapshots.clear();
+        memory_device_install();
+        bios_set_device(&spy);
+        video_init();
+        reset_error_lines();
+        print_to("LPT1");
+        EXPECT_EQ(memory_keys_left(), 0);
+        bool full = std::string(device) == "/dev/full";
+        EXPECT_EQ(after("Printing..."), full ? "Error writing to device" : "");
+        EXPECT_EQ(error_lines_shown(), full ? 1u : 0u);
+        EXPECT_EQ(snapshots.back().prompt, PROMPT);
+    }
 }
 
 } // namespace
