@@ -73,8 +73,8 @@ install_finish
 # The same tree: names, bytes, and every copied file's date and time (the
 # configuration made here is dated now).
 a=$E2E_DIR/c-images/ZOL b=$E2E_DIR/c-folder/ZOL
-[ "$(cd "$a" && LC_ALL=C ls)" = "$(cd "$b" && LC_ALL=C ls)" ] || e2e_fail "other names installed"
-[ "$(ls "$a" | wc -l)" = 65 ] || e2e_fail "$(ls "$a" | wc -l) files installed, not 65"
+[ "$(cd "$a" && LC_ALL=C ls -A)" = "$(cd "$b" && LC_ALL=C ls -A)" ] || e2e_fail "other names installed"
+[ "$(ls -A "$a" | wc -l)" = 65 ] || e2e_fail "$(ls -A "$a" | wc -l) files installed, not 65"
 for f in "$a"/*; do
     name=${f##*/}
     cmp -s "$f" "$b/$name" || e2e_fail "$name differs"
