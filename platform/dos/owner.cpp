@@ -73,7 +73,11 @@ DosError dos_begin_folder(const char* path) {
     struct stat st;
     DosError rc = dos_hold_folder(path, &outside, &st);
     if (rc == DOS_INVALID_DRIVE) return rc;
-    if (rc != DOS_OK) return outside ? DOS_PATH_NOT_FOUND : DOS_FILE_NOT_FOUND;
+    if (rc != DOS_OK && (outside || rc == DOS_ACCESS_DENIED)) {
+        dos_drop_folder();
+        return outside ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+    }
+    if (rc != DOS_OK) return DOS_FILE_NOT_FOUND; // held as missing
     if (!process_root || switch_off || st.st_uid == 0) return DOS_OK;
     if (!take_ids(st.st_uid, st.st_gid)) {
         dos_drop_folder();

@@ -31,9 +31,11 @@ struct WholePath {
 };
 
 // The folder held by dos_begin_folder: its path as made whole, and its
-// chain.
+// chain.  absent: it could not be held, and paths through it lead nowhere
+// until it is let go (never to what the host has there later).
 static struct {
     bool held;
+    bool absent;
     int drive;
     std::vector<Part> key;
     DosChain chain;
@@ -116,9 +118,10 @@ static bool same_part(const Part& a, const Part& b) {
            (a.host_name ? a.text == b.text : dos_upper(a.text) == dos_upper(b.text));
 }
 
-// The held chain the walk of w starts from; the index of the first dir
-// still to walk.
-static size_t start(const WholePath& w, DosChain* chain) {
+// The held chain the walk of w starts from; *first: the index of the
+// first dir still to walk.  False for a path through the entered folder
+// that could not be held.
+static bool start(const WholePath& w, DosChain* chain, size_t* first) {
     const DosDriveState* state = dos_drive_state(w.drive);
     size_t best = w.from_current;
     bool use_entered = false;
@@ -129,11 +132,14 @@ static size_t start(const WholePath& w, DosChain* chain) {
             use_entered = same_part(entered.key[i], w.dirs[i]);
     }
     if (use_entered) {
+        if (entered.absent) return false;
         borrow(chain, entered.chain, entered.chain.fds.size() - 1);
-        return entered.key.size();
+        *first = entered.key.size();
+        return true;
     }
     borrow(chain, state->current, best);
-    return best;
+    *first = best;
+    return true;
 }
 
 struct Walk {
@@ -459,7 +465,8 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     DosError rc = make_whole(path, &whole, false, &outside);
     if (rc != DOS_OK) return rc;
     t->drive = whole.drive;
-    size_t first = start(whole, &t->chain);
+    size_t first;
+    if (!start(whole, &t->chain, &first)) return DOS_PATH_NOT_FOUND;
     Walk w = {whole.drive, &t->chain, 0, false};
     rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
     if (rc != DOS_OK) return rc;
@@ -496,7 +503,8 @@ DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
     WholePath whole;
     DosError rc = make_whole(path, &whole, true, outside);
     if (rc != DOS_OK) return rc;
-    size_t first = start(whole, chain);
+    size_t first;
+    if (!start(whole, chain, &first)) return DOS_PATH_NOT_FOUND;
     Walk w = {whole.drive, chain, 0, false};
     rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
     *outside = w.outside;
@@ -508,20 +516,21 @@ DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
     dos_drop_folder();
     DosChain chain;
     DosError rc = dos_resolve_folder(path, &chain, outside);
-    if (rc != DOS_OK) return rc;
-    if (host->fstat(chain.fds.back(), st) != 0) {
-        int err = errno;
+    if (rc == DOS_OK && host->fstat(chain.fds.back(), st) != 0) {
+        rc = dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
         dos_chain_release(&chain);
-        return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
     }
     WholePath whole;
     bool ignored;
-    make_whole(path, &whole, true, &ignored);
+    if (make_whole(path, &whole, true, &ignored) != DOS_OK) return rc;
+    // Kept also when it failed: a folder that appears there later (a link
+    // made meanwhile) is never walked into.
     entered.held = true;
+    entered.absent = rc != DOS_OK;
     entered.drive = whole.drive;
     entered.key = whole.dirs;
     entered.chain = chain;
-    return DOS_OK;
+    return rc;
 }
 
 void dos_drop_folder() {

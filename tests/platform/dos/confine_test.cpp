@@ -258,6 +258,16 @@ TEST_F(Confine, EnteringAFolder) {
         EXPECT_EQ(dos_begin_folder(k.path), k.expected) << k.path;
         dos_end_folder();
     }
+    // A folder missing at the begin stays missing until the end, whatever
+    // appears there meanwhile.
+    EXPECT_EQ(dos_begin_folder("C:\\LATER\\"), DOS_FILE_NOT_FOUND);
+    link("SUB", "LATER");
+    uint16_t h;
+    EXPECT_EQ(dos_open("C:\\LATER\\F.TXT", DOS_READ, &h), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_put("C:\\LATER\\NEW.TXT", "new"), DOS_PATH_NOT_FOUND);
+    dos_end_folder();
+    EXPECT_EQ(dos_contents("C:\\LATER\\F.TXT"), "inside");
+    EXPECT_EQ(files(c + "/SUB"), Names{"F.TXT"});
 }
 
 // A folder of a run over several folders named by a DOS path becomes the
