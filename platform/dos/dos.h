@@ -152,9 +152,11 @@ void dos_close_all();
 // saved user ids stay root's.  The host then refuses what that user could
 // not do, and new files belong to that user.  Results: 0; 15 for a drive
 // not mapped; 3 for a path that leaves its drive (through a link, or above
-// its root); 2 for no such folder (or one on an image drive) and 5 when the
-// owner's ids could not be taken, and then nothing is held and the ids
-// stay.
+// its root); 5 when the owner's ids could not be taken, or as root for a
+// folder that a link in a folder of another user than root leads to and
+// that is not that user's; and then nothing is held and the ids stay.  2
+// for no such folder (or one on an image drive): until dos_end_folder the
+// paths through it then lead nowhere, whatever appears there meanwhile.
 [[nodiscard]] DosError dos_begin_folder(const char* path);
 // Back to the process's own ids; the folder is let go.
 void dos_end_folder();

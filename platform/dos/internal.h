@@ -94,7 +94,8 @@ enum : unsigned {
 
 // 0, or 3 (a folder of the path missing, a path above a drive's root or
 // through a link that leaves the drive, an empty final part), 5 (a folder
-// the host denies) or 15.  A missing final entry is not an error here.
+// the host denies; run as root, a folder that a link in a folder of another
+// user than root led to and that is not that user's) or 15.  A missing final entry is not an error here.
 // Every result, also a failed one, is given back with dos_release.
 DosError dos_resolve(const char* path, DosTarget* target, unsigned flags);
 void dos_release(DosTarget* target);
@@ -142,6 +143,8 @@ void dos_drop_folder();
 void dos_owner_init();
 // The umask of the process, read once at start.
 mode_t dos_umask();
+// True when the process's effective user at start is root.
+bool dos_as_root();
 // While the work runs with a folder owner's ids: root's rights back for one
 // call on a handle the layer holds (true), then dos_root_drop.  False when
 // the process works with its own ids.

@@ -25,6 +25,10 @@ mode_t dos_umask() {
     return process_umask;
 }
 
+bool dos_as_root() {
+    return process_root;
+}
+
 void dos_owner_init() {
     dos_end_folder();
     // The process's own ids: queries that cannot fail.

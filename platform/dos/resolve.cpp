@@ -147,6 +147,11 @@ struct Walk {
     DosChain* chain;
     int links;
     bool outside;
+    // Run as root: the owner (not root) of a folder whose link the walk
+    // followed chose where it went from there, so the folder it ends in
+    // must be that user's; mixed when links of two such users were met.
+    uid_t steer = 0;
+    bool mixed = false;
 };
 
 static void push(Walk* w, int fd, const std::string& name) {
@@ -234,6 +239,15 @@ static bool read_link(int dir, const std::string& name, std::string* text) {
 // (w->outside) or after too many links.
 static DosError follow(Walk* w, const std::string& text, std::deque<Part>* pending) {
     if (++w->links > LINK_LIMIT || text.empty()) return DOS_PATH_NOT_FOUND;
+    if (dos_as_root()) {
+        struct stat st;
+        if (host->fstat(w->chain->fds.back(), &st) != 0)
+            return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+        if (st.st_uid != 0) {
+            if (w->steer != 0 && w->steer != st.st_uid) w->mixed = true;
+            w->steer = st.st_uid;
+        }
+    }
     std::vector<std::string> parts = split_host(text);
     if (text[0] == '/') {
         std::vector<std::string> rest;
@@ -359,6 +373,7 @@ static DosError step(Walk* w, const Part& part, std::deque<Part>* pending) {
     return DOS_PATH_NOT_FOUND;
 }
 
+// 5 when a user's link led the walk into a folder not that user's.
 static DosError walk(Walk* w, std::deque<Part> pending) {
     while (!pending.empty()) {
         Part part = pending.front();
@@ -366,6 +381,10 @@ static DosError walk(Walk* w, std::deque<Part> pending) {
         DosError rc = step(w, part, &pending);
         if (rc != DOS_OK) return rc;
     }
+    if (w->steer == 0) return DOS_OK;
+    struct stat st;
+    if (w->mixed || host->fstat(w->chain->fds.back(), &st) != 0 || st.st_uid != w->steer)
+        return DOS_ACCESS_DENIED;
     return DOS_OK;
 }
 

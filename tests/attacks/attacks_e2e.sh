@@ -175,6 +175,10 @@ posttidy_swap            both   0  Deleting message 7
 posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
 install_user_link_out    both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
 install_remove_link_out  both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
+install_link_other       both   3  ERROR: cannot take the rights of the owner of C:\\ZOL\\ANNA\\LNK\\, skipped
+install_link_root        both   3  ERROR: cannot take the rights of the owner of C:\\ZOL\\ANNA\\LNK\\, skipped
+install_link_own         both   0  Deleting old module OLD.BIN
+posttidy_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not readable
 install_cf5_special      both   0  Configure file is good
 install_cfg_private      owner  0  Creating new configure file
 install_cfg_fifo         both   0  Creating new configure file
@@ -260,6 +264,35 @@ plant_install_user_link_out() {
 run_install_user_link_out() { install_run --upgrade --network=none --readme=skip --print=skip; }
 plant_install_remove_link_out() { plant_install_user_link_out; }
 run_install_remove_link_out() { install_run --remove-old; }
+
+# A user's link inside the drive leads to a folder of another user, or of
+# root (the drive's root itself): not worked in, neither as that owner nor
+# as root.  One to the user's own folder is.
+user_link() {
+    as_user ln -s "$1" "$anna/LNK"
+    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
+}
+plant_install_link_other() { user_link ../MARY; }
+run_install_link_other() { install_run --remove-old; }
+plant_install_link_root() {
+    user_link "$c"
+    echo module > "$c/OLD.BIN"
+}
+run_install_link_root() {
+    install_run --remove-old
+    [ -f "$c/OLD.BIN" ] || e2e_fail "a module of the drive's root was deleted"
+}
+plant_install_link_own() {
+    as_user mkdir "$anna/SUB"
+    as_user touch "$anna/SUB/OLD.BIN"
+    user_link SUB
+}
+run_install_link_own() {
+    install_run --remove-old
+    [ ! -e "$anna/SUB/OLD.BIN" ] || e2e_fail "the user's module is still there"
+}
+plant_posttidy_users_link() { user_link ../MARY; }
+run_posttidy_users_link() { attack_exec "$zol" "$bin/zol-posttidy" --users='C:\ZOL'; }
 
 plant_install_cf5_special() {
     as_user ln -s "$outside/NULLDEV" "$carl/ZOL.CF5"
