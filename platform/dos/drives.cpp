@@ -163,6 +163,7 @@ int dos_init() {
     dos_owner_init();
     release_drives();
     dos_search_reset();
+    dos_tidy_reset();
     dos_image_reset();
     for (int d = 0; d < 26; d++) {
         char variable[] = "DOSDRIVE_A";

@@ -1,5 +1,6 @@
 // The plain table of host operations: the system calls themselves.
 #include "host.h"
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -96,6 +97,17 @@ static pid_t sys_waitpid(pid_t pid, int* status, int options) {
     do r = ::waitpid(pid, status, options);
     while (r < 0 && errno == EINTR);
     return r;
+}
+
+static int sys_lock(int fd, int type) {
+    struct flock lock = {};
+    lock.l_type = short(type);
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+static int sys_process_alive(pid_t pid) {
+    return ::kill(pid, 0);
 }
 
 static ssize_t sys_getrandom(void* buffer, size_t count) {
@@ -200,6 +212,8 @@ constinit const HostOps host_system = {
     .waitpid = sys_waitpid,
     .access = sys_access,
     .getrandom = sys_getrandom,
+    .lock = sys_lock,
+    .process_alive = sys_process_alive,
     .umask = ::umask,
     .user_groups = sys_user_groups,
     .getgroups = ::getgroups,

@@ -211,6 +211,11 @@ void dos_apply_time(DosHandle* h);
 // Counts count bytes written to an all-at-once write's temporary file and
 // starts their write-back once enough have come.
 void dos_temp_written(DosHandle* h, size_t count);
+// Removes the temporary files left in the folder dir holds that no
+// process writes any more; once per folder per run (dos_tidy_reset
+// forgets the folders, at dos_init).
+void dos_tidy_folder(int dir);
+void dos_tidy_reset();
 
 // --- DOS attributes of host files (fileattr.cpp) ------------------------
 

@@ -289,6 +289,9 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
             return DOS_NAME_CLASH;
         }
     }
+    // Leftovers of killed runs go once the listing is read, so they are
+    // not listed (they are hidden) and a failed tidy changes no result.
+    dos_tidy_folder(s->dir);
     std::memcpy(block->search_state, MAGIC, 3);
     block->search_state[3] = uint8_t(slot);
     std::memcpy(block->search_state + 4, &s->serial, 4);

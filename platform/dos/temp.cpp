@@ -5,11 +5,15 @@
 // owner alone until the commit gives it its permissions.
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <string>
+#include <utility>
+#include <vector>
 #include "internal.h"
 #include "host.h"
 
@@ -58,6 +62,91 @@ static DosError copy_contents(int dir, const std::string& name, const struct sta
     return rc;
 }
 
+// --- leftovers ---------------------------------------------------------
+//
+// A temporary file is held under an open file description's lock while it
+// is in use.  One that a run killed or a machine that went down left
+// behind is removed the first time a run works in its folder: a file of
+// this layer's form (".NAME.PID.XXXXXXXX.tmp") that the cleaner can lock,
+// so that no process, on this host or another sharing the folder, still
+// writes it; and one of the older form (".NAME.PID.SERIAL.tmp", never
+// locked) when no process of that pid runs on this host.
+
+enum TempForm { TEMP_NONE, TEMP_LOCKED, TEMP_OLD };
+
+static bool all_of(const std::string& s, const char* set) {
+    return !s.empty() && s.find_first_not_of(set) == std::string::npos;
+}
+
+static TempForm temp_form(const std::string& entry, pid_t* pid) {
+    const std::string tail = ".tmp";
+    if (entry.size() < 2 + tail.size() || entry[0] != '.' ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return TEMP_NONE;
+    std::string body = entry.substr(1, entry.size() - 1 - tail.size());
+    size_t last = body.rfind('.');
+    if (last == std::string::npos || last == 0) return TEMP_NONE;
+    size_t middle = body.rfind('.', last - 1);
+    if (middle == std::string::npos || middle == 0) return TEMP_NONE;
+    std::string name = body.substr(0, middle);
+    std::string pid_text = body.substr(middle + 1, last - middle - 1);
+    std::string serial = body.substr(last + 1);
+    if (!dos_valid_name(name) || !all_of(pid_text, "0123456789") || pid_text.size() > 10)
+        return TEMP_NONE;
+    long long value = std::stoll(pid_text);
+    if (value <= 0 || value > INT_MAX) return TEMP_NONE;
+    *pid = pid_t(value);
+    if (serial.size() == 8 && all_of(serial, "0123456789abcdef")) return TEMP_LOCKED;
+    if (serial.size() < 8 && all_of(serial, "0123456789")) return TEMP_OLD;
+    return TEMP_NONE;
+}
+
+// Removes the entry if it is a regular file that no one holds.
+static void remove_leftover(int dir, const std::string& entry, TempForm form, pid_t pid) {
+    if (form == TEMP_OLD && (host->process_alive(pid) == 0 || errno != ESRCH)) return;
+    int fd = host->open(dir, entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return;
+    struct stat st;
+    if (host->fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && host->lock(fd, F_WRLCK) == 0)
+        host->unlink(dir, entry.c_str(), 0);
+    host->close(fd);
+}
+
+// Folders cleaned in this run, by device and inode.
+enum : int { TIDIED_FOLDERS = 64 };
+static struct {
+    dev_t device;
+    ino_t inode;
+} tidied[TIDIED_FOLDERS];
+static int tidied_count;
+
+void dos_tidy_folder(int dir) {
+    struct stat st;
+    if (host->fstat(dir, &st) != 0) return;
+    for (int i = 0; i < tidied_count; i++)
+        if (tidied[i].device == st.st_dev && tidied[i].inode == st.st_ino) return;
+    if (tidied_count < TIDIED_FOLDERS) tidied[tidied_count++] = {st.st_dev, st.st_ino};
+    int listing = host->dup(dir);
+    if (listing < 0) return;
+    DIR* d = host->opendir(listing);
+    if (!d) {
+        host->close(listing);
+        return;
+    }
+    std::vector<std::pair<std::string, std::pair<TempForm, pid_t>>> found;
+    while (struct dirent* e = host->readdir(d)) {
+        pid_t pid = 0;
+        TempForm form = temp_form(e->d_name, &pid);
+        if (form != TEMP_NONE) found.push_back({e->d_name, {form, pid}});
+    }
+    host->closedir(d);
+    for (const auto& [entry, what] : found) remove_leftover(dir, entry, what.first, what.second);
+}
+
+void dos_tidy_reset() {
+    tidied_count = 0;
+}
+
 // The unpredictable part of a temporary file's name.
 static unsigned random_part() {
     unsigned value;
@@ -79,6 +168,7 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
     std::snprintf(name, sizeof name, ".%s.%ld.%08x.tmp", t.name.c_str(), long(getpid()),
                   random_part());
     if (t.host.size() > NAME_MAX) return DOS_PATH_NOT_FOUND;
+    dos_tidy_folder(dir);
 
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
@@ -120,6 +210,16 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
         return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
     }
     h->fd = fd;
+    // Held while in use.  A cleaner that took the file between its making
+    // and the lock has unlinked it: then this write cannot be.
+    struct stat made;
+    if (host->lock(fd, F_WRLCK) == 0 && host->fstat(fd, &made) == 0 && made.st_nlink == 0) {
+        h->temp = false;
+        host->close(fd);
+        host->close(h->dir);
+        dos_handle_free(h);
+        return DOS_ACCESS_DENIED;
+    }
     h->positioned = true; // from 0, also after a copy of the contents
     // The replacement keeps the target's owner.
     if (t.exists) host->fchown(fd, t.st.st_uid, t.st.st_gid);

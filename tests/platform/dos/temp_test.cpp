@@ -377,3 +377,50 @@ TEST_F(DosTemp, AGroupOfCommitsFlushesEachFolderOnce) {
     ASSERT_EQ(dos_commit_temp(h), DOS_OK);
     EXPECT_EQ(fault_calls(FAULT_FSYNC), 8);
 }
+
+// Temporary files left by a run that was killed go the first time a run
+// works in their folder, and only those no process still writes: a file
+// of the layer's form that another open file holds under its lock stays,
+// one of the old form (no lock) stays while a process of its pid runs.
+TEST_F(DosTemp, LeftoversNoOneHoldsGoOncePerFolderAndRun) {
+    pid_t gone = 0x7ffffff0; // beyond any pid this host gives
+    std::string self = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".AP1990.ZOL." + std::to_string(gone) + ".0badf00d.tmp", true},
+        {".ZOL.CF5." + self + ".12345678.tmp", true}, // not held: its writer is done
+        {".HELD.ZOL." + self + ".0000beef.tmp", false},
+        {".ZOL.USR." + std::to_string(gone) + ".3.tmp", true},
+        {".ZOL.MAC." + self + ".7.tmp", false},
+        {".hidden", false},
+        {".X.tmp", false},
+        {".long_name.1.0000beef.tmp", false},
+        {"KEEP.TXT", false},
+    };
+    for (const Case& c : cases) make_file(c.name, "left");
+    make_dir(".DIR.ZOL.1.0000beef.tmp");
+    int held = ::open(host(cases[2].name).c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("NEW.TXT", false, &h), DOS_OK);
+    dos_discard_temp(h);
+    for (const Case& c : cases) EXPECT_EQ(host_exists(c.name), !c.removed) << c.name;
+    EXPECT_TRUE(host_exists(".DIR.ZOL.1.0000beef.tmp"));
+
+    // Once per folder and run: a leftover made now stays until a new run.
+    make_file(cases[0].name, "left");
+    FindBlock block;
+    EXPECT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
+    EXPECT_TRUE(host_exists(cases[0].name));
+    ::close(held);
+    ASSERT_EQ(dos_init(), 0);
+    EXPECT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
+    EXPECT_FALSE(host_exists(cases[0].name));
+    EXPECT_FALSE(host_exists(cases[2].name)); // its holder is gone
+}
