@@ -99,13 +99,6 @@ static pid_t sys_waitpid(pid_t pid, int* status, int options) {
     return r;
 }
 
-static int sys_lock(int fd, int type) {
-    struct flock lock = {};
-    lock.l_type = short(type);
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock);
-}
-
 static int sys_process_alive(pid_t pid) {
     return ::kill(pid, 0);
 }
@@ -212,7 +205,6 @@ constinit const HostOps host_system = {
     .waitpid = sys_waitpid,
     .access = sys_access,
     .getrandom = sys_getrandom,
-    .lock = sys_lock,
     .process_alive = sys_process_alive,
     .umask = ::umask,
     .user_groups = sys_user_groups,

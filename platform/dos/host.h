@@ -86,9 +86,6 @@
     X(ACCESS, access, int, (int dirfd, const char* name, int mode), (dirfd, name, mode))          \
     /* getrandom without waiting (GRND_NONBLOCK); the bytes given. */                             \
     X(GETRANDOM, getrandom, ssize_t, (void* buffer, size_t count), (buffer, count))               \
-    /* An open file description's lock on the whole file, without waiting */                      \
-    /* (F_OFD_SETLK): type F_WRLCK or F_UNLCK. */                                                 \
-    X(LOCK, lock, int, (int fd, int type), (fd, type))                                            \
     /* kill(pid, 0): whether a process of that pid runs on this host. */                          \
     X(PROCESS_ALIVE, process_alive, int, (pid_t pid), (pid))                                      \
     /* umask: sets mask, gives the old one; never fails. */                                       \
