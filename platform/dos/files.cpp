@@ -435,7 +435,8 @@ DosError dos_close(uint16_t handle) {
     if (h->kind != HANDLE_FILE) return dos_device_close(h);
     dos_apply_time(h);
     DosError rc = host->close(h->fd) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
-    if (h->dir >= 0) host->close(h->dir); // a finished all-at-once write's folder
+    if (h->dir >= 0) host->close(h->dir);             // a finished all-at-once write's folder
+    if (h->target_fd >= 0) host->close(h->target_fd); // ... ended by dos_finish
     dos_handle_free(h);
     return rc;
 }

@@ -126,13 +126,8 @@ void dos_tidy_folder(int dir) {
     for (int i = 0; i < tidied_count; i++)
         if (tidied[i].device == st.st_dev && tidied[i].inode == st.st_ino) return;
     if (tidied_count < TIDIED_FOLDERS) tidied[tidied_count++] = {st.st_dev, st.st_ino};
-    int listing = host->dup(dir);
-    if (listing < 0) return;
-    DIR* d = host->opendir(listing);
-    if (!d) {
-        host->close(listing);
-        return;
-    }
+    DIR* d = host->opendir(dir); // a listing of its own, dir stays as it is
+    if (!d) return;
     std::vector<std::pair<std::string, std::pair<TempForm, pid_t>>> found;
     while (struct dirent* e = host->readdir(d)) {
         pid_t pid = 0;
@@ -217,6 +212,7 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
         h->temp = false;
         host->close(fd);
         host->close(h->dir);
+        if (h->target_fd >= 0) host->close(h->target_fd);
         dos_handle_free(h);
         return DOS_ACCESS_DENIED;
     }
