@@ -46,6 +46,29 @@ static void empty_folder(const std::string& folder) {
     }
 }
 
+// The descriptors open after the frame's start: the same for every input,
+// or one leaks.
+static void check_descriptors() {
+    static int first = -1;
+    std::vector<std::string> open;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (struct dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            char target[PATH_MAX] = "";
+            std::string link = std::string("/proc/self/fd/") + e->d_name;
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0) target[n] = 0;
+            open.push_back(std::string(e->d_name) + " " + target);
+        }
+        closedir(d);
+    }
+    if (first < 0) first = int(open.size()) + 8; // libFuzzer's own come and go
+    if (int(open.size()) <= first) return;
+    std::fprintf(stderr, "descriptors leak: %zu open\n", open.size());
+    for (const std::string& o : open) std::fprintf(stderr, "  %s\n", o.c_str());
+    std::abort();
+}
+
 void fuzz_begin() {
     if (drive.empty()) {
         const char* tmp = std::getenv("TMPDIR");
@@ -76,6 +99,7 @@ void fuzz_begin() {
     for (uint16_t h = 5; h < 20; h++) (void)dos_close(h);
     empty_folder(drive);
     if (dos_init() != 0) std::abort();
+    check_descriptors();
     memory_device_install();
     device = *bios_device();
     device.finish = finish_into_guard;
@@ -127,6 +151,12 @@ std::string fuzz_listing() {
 }
 
 void fuzz_fail(const char* file, int line, const char* what) {
-    std::fprintf(stderr, "%s:%d: property does not hold: %s\n", file, line, what);
+    std::fprintf(stderr, "%s:%d: property does not hold: %s\nthe screen:\n", file, line, what);
+    for (int row = 0; row < 25; row++) {
+        std::string text = memory_row(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) std::fprintf(stderr, "  %s\n", text.c_str());
+    }
+    std::fprintf(stderr, "the drive: %s\n", fuzz_listing().c_str());
     std::abort();
 }
