@@ -171,6 +171,9 @@ static int sys_ioctl(int fd, unsigned long request, void* arg) {
     return ::ioctl(fd, request, arg);
 }
 
+// A call left out of the table would be a null pointer at its first use;
+// g++ makes that an error here.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
 constinit const HostOps host_system = {
     .open = sys_open,
     .openpath = sys_openpath,
