@@ -2,7 +2,7 @@
 # cmake --install of the build into a temporary DESTDIR with another prefix:
 # exactly the shipped files, with their modes; no bare install, calmove or
 # posttidy in the build's bin/ or in the tree; one version in the man pages
-# and in debian/changelog.
+# and in debian/changelog; the pages name the paths of the prefix given.
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
 build=$1 src=$2 version=$3
@@ -34,6 +34,11 @@ cmp -s "$src/LICENSE" "$tmp/root/opt/zol/share/doc/zol-maintenance/LICENSE" || f
 for page in "$tmp"/root/opt/zol/share/man/man1/*.1; do
     head -1 "$page" | grep -qF "\"zol-maintenance $version\"" || fail "$page does not carry version $version"
 done
+# The pages name the paths of the prefix installed to.
+grep -qF '/opt/zol/libexec/zol\-maintenance/make\-distribution' "$tmp/root/opt/zol/share/man/man1/zol-install.1" ||
+    fail "zol-install.1 does not name /opt/zol/libexec: $(grep -F 'make\-distribution' "$tmp/root/opt/zol/share/man/man1/zol-install.1")"
+grep -qF '/opt/zol/share/doc/zol\-maintenance' "$tmp/root/opt/zol/share/man/man1/zol-posttidy.1" ||
+    fail "zol-posttidy.1 does not name /opt/zol/share/doc"
 changelog=$(sed -n '1s/^zol-maintenance (\([^)]*\)).*/\1/p' "$src/debian/changelog")
 [ "$changelog" = "$version" ] || fail "debian/changelog has version '$changelog', the project $version"
 echo "package install tree: ok"

@@ -1,0 +1,18 @@
+# Run by cmake --install: the man pages with the paths of the prefix they
+# are installed under (set by the install code of man/CMakeLists.txt).
+foreach(pair IN LISTS ZOL_MAN_DIRS)
+  string(REGEX MATCH "^([A-Z]+)=(.*)$" matched "${pair}")
+  set(path "${CMAKE_MATCH_2}")
+  if(NOT IS_ABSOLUTE "${path}")
+    set(path "${CMAKE_INSTALL_PREFIX}/${path}")
+  endif()
+  string(REPLACE "-" "\\-" MAN_${CMAKE_MATCH_1} "${path}")
+endforeach()
+set(destination "${ZOL_MAN_DESTINATION}")
+if(NOT IS_ABSOLUTE "${destination}")
+  set(destination "${CMAKE_INSTALL_PREFIX}/${destination}")
+endif()
+foreach(program zol-install zol-calmove zol-posttidy)
+  configure_file(${ZOL_MAN_SOURCE}/${program}.1.in ${ZOL_MAN_STAGE}/${program}.1 @ONLY)
+  file(INSTALL ${ZOL_MAN_STAGE}/${program}.1 DESTINATION "${destination}")
+endforeach()
