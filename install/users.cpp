@@ -93,23 +93,45 @@ bool users_directory_fits(const char* directory) {
     return std::strlen(directory) <= DOS_DIRECTORY_SIZE - 2; // room for the backslash
 }
 
+// A folder as named from where the run began (a drive and a full path,
+// with its backslash): entering a folder moves the current directory that
+// a relative name would start from.
+static void qualified_folder(char* out, const char* directory) {
+    qualify_directory(out, directory);
+    std::strcat(out, "\\");
+}
+
 void walk_user_folders(const char* directory, void (*action)(const char* folder)) {
     char prefix[DOS_DIRECTORY_SIZE], path[DOS_PATH_SIZE];
     std::strcpy(prefix, directory);
     size_t n = std::strlen(prefix);
     if (n == 0 || (prefix[n - 1] != '\\' && prefix[n - 1] != ':')) std::strcat(prefix, "\\");
+    char global[QUALIFY_BUFFER_SIZE + 1];
+    qualified_folder(global, prefix);
     build_file_path(path, prefix, "ZOL.USR");
     UserBase base;
     if (read_userbase(path, DOS_READ, &base)) {
+        typedef char Folder[QUALIFY_BUFFER_SIZE + 1];
+        Folder* folders =
+            static_cast<Folder*>(std::malloc(base.count ? base.count * sizeof(Folder) : 1));
+        if (!folders) {
+            screen_printf("ERROR: Not enough memory for user file\a\n");
+            base.count = 0;
+        }
+        for (unsigned i = 0; i < base.count; i++) {
+            char text[DOS_DIRECTORY_SIZE];
+            field_text(text, base.records[i].directory, sizeof text - 1);
+            qualified_folder(folders[i], text);
+        }
         for (unsigned i = 0; i < base.count; i++) {
             char text[DOS_DIRECTORY_SIZE];
             field_text(text, base.records[i].name, sizeof base.records[i].name);
             screen_printf("\nChecking user %s\n", text);
-            field_text(text, base.records[i].directory, sizeof text - 1);
-            action(text);
+            action(folders[i]);
         }
+        std::free(folders);
         std::free(base.records);
     }
     screen_printf("\nChecking global directory\n");
-    action(prefix);
+    action(global);
 }

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 #include "console/console.h"
+#include "console/folders.h"
 #include "install/config.h"
 #include "install/state.h"
 #include "install/userbase.h"
+#include "install/users.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
@@ -159,6 +161,29 @@ TEST_F(Userbase, NewFormatIsVisitedInNameOrderAndNotWritten) {
     ASSERT_EQ(stat(usr().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// The folders of an unattended run over a user base (--users): a relative
+// directory, the user's or the one given, means the same folder as from
+// where the run began, whichever folder was entered before it.
+TEST_F(Userbase, UserFoldersAreNamedFromWhereTheRunBegan) {
+    for (const char* d : {"ZOL/ANNA", "ZOL/ANNA/BERT", "BERT", "ZOL/ZOL"})
+        std::filesystem::create_directories(dir + "/" + d);
+    write_file(usr(), userbase(false, {{"BERT", "BERT\\", ""}, {"ANNA", "C:\\ZOL\\ANNA\\", ""}}));
+    auto entered = [](const char* directory) {
+        run_in_dos_folder(directory, [] {
+            char current[DOS_DIRECTORY_SIZE];
+            ASSERT_EQ(dos_current_directory(0, current), DOS_OK);
+            visited.push_back(current);
+        });
+    };
+    for (const char* given : {"C:\\ZOL", "ZOL", "C:ZOL\\"}) {
+        SCOPED_TRACE(given);
+        visited.clear();
+        walk_user_folders(given, entered);
+        EXPECT_EQ(visited, (Lines{"ZOL\\ANNA", "BERT", "ZOL"}));
+        ASSERT_EQ(dos_enter_folder(dir.c_str()), DOS_OK);
+    }
 }
 
 // A directory that leaves the drive map is skipped with a line naming it;
