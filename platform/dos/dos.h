@@ -99,7 +99,8 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 
 // Directory search.  attr 0x31 finds ordinary, read-only and archive files
 // and directories; hidden and system entries are never found.  Entries come
-// in byte order of their upper-case names.  2 (find first) and 18 (find
+// in byte order of their upper-case names (on a drive of a disk image, in
+// their order on the disk).  2 (find first) and 18 (find
 // next) are the end of the listing; any other code is a failure, after
 // which the names not yet found are unknown: 3 for a missing path, 4, 5
 // for a folder that could not be read, DOS_NAME_CLASH from find first when
