@@ -154,8 +154,10 @@ void dos_mark_archive(int fd, bool created, int dirfd, const char* folder) {
 }
 
 // One extended attribute of from onto to; the DOS record with its archive
-// bit set.  0 or the errno.
+// bit set.  0 or the errno.  A file's capabilities are not the new
+// contents': they go, as the host drops them when a file is written.
 static int copy_xattr(int from, int to, const char* attr) {
+    if (std::strcmp(attr, "security.capability") == 0) return 0;
     uint8_t value[65536];
     ssize_t n = host->fgetxattr(from, attr, value, sizeof value);
     if (n < 0) return errno == ENODATA ? 0 : errno;

@@ -522,7 +522,8 @@ TEST_F(DosFileAttr, LockedFilesStayAsTheyAre) {
 // Root working in another user's folder with that user's ids: a file of
 // root's there, replaced, keeps root as its owner and its security.*
 // attribute (Samba's Windows ACL), both set with root's rights regained
-// for the one call on the new file's handle.
+// for the one call on the new file's handle.  A file's capabilities never
+// pass to new contents (as a write of the file itself drops them).
 TEST_F(DosFileAttr, ReplacementAsFolderOwnerKeepsRootsOwnerAndSecurity) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
     const uid_t user = 65534; // nobody
@@ -530,10 +531,18 @@ TEST_F(DosFileAttr, ReplacementAsFolderOwnerKeepsRootsOwnerAndSecurity) {
     ASSERT_EQ(chown(host("USER").c_str(), user, user), 0);
     make_file("USER/Y.DAT", "old", 0666);
     ASSERT_EQ(setxattr(host("USER/Y.DAT").c_str(), "security.NTACL", "acl", 3, 0), 0);
+    make_file("USER/P.EXE", "old", 0755);
+    ASSERT_EQ(chown(host("USER/P.EXE").c_str(), user, user), 0);
+    // Revision 2, effective, CAP_NET_RAW permitted.
+    const uint8_t caps[20] = {0x01, 0, 0, 0x02, 0, 0x20};
+    ASSERT_EQ(setxattr(host("USER/P.EXE").c_str(), "security.capability", caps, sizeof caps, 0), 0);
     ASSERT_EQ(dos_begin_folder("C:\\USER\\"), DOS_OK);
     ASSERT_EQ(geteuid(), user);
     uint16_t h;
     unsigned done;
+    ASSERT_EQ(dos_create_temp("C:\\USER\\P.EXE", false, &h), DOS_OK);
+    ASSERT_EQ(dos_write(h, "new", 3, &done), DOS_OK);
+    EXPECT_EQ(dos_commit_temp(h), DOS_OK);
     ASSERT_EQ(dos_create_temp("C:\\USER\\Y.DAT", false, &h), DOS_OK);
     ASSERT_EQ(dos_write(h, "new", 3, &done), DOS_OK);
     EXPECT_EQ(dos_commit_temp(h), DOS_OK);
@@ -546,4 +555,6 @@ TEST_F(DosFileAttr, ReplacementAsFolderOwnerKeepsRootsOwnerAndSecurity) {
     EXPECT_EQ(st.st_mode & 0777, 0666u);
     char value[8];
     EXPECT_EQ(getxattr(host("USER/Y.DAT").c_str(), "security.NTACL", value, sizeof value), 3);
+    EXPECT_EQ(host_contents("USER/P.EXE"), "new");
+    EXPECT_LT(getxattr(host("USER/P.EXE").c_str(), "security.capability", nullptr, 0), 0);
 }
