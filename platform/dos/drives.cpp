@@ -263,15 +263,66 @@ static int drive_holding(const std::string& path) {
     return best;
 }
 
+// Follows host_path as the host does, one part at a time, never through a
+// link by the host: true when it leads to the folder st, and every link on
+// the way kept in a folder of another user than root leads into that
+// user's folder.
+static bool followed_safely(const char* host_path, const struct stat& st) {
+    std::vector<std::string> pending = split_host(host_path);
+    int fd = host->openpath(AT_FDCWD, host_path[0] == '/' ? "/" : ".", O_DIRECTORY);
+    uid_t steer = 0;
+    bool mixed = false;
+    int links = 0;
+    while (fd >= 0 && !pending.empty()) {
+        std::string part = pending.front();
+        pending.erase(pending.begin());
+        int next = host->openpath(fd, part.c_str(), O_NOFOLLOW);
+        struct stat entry, folder;
+        char text[PATH_MAX];
+        ssize_t n = 0;
+        if (next < 0 || host->fstat(next, &entry) != 0 ||
+            (S_ISLNK(entry.st_mode) &&
+             ((n = host->readlink(fd, part.c_str(), text, sizeof text)) <= 0 ||
+              size_t(n) >= sizeof text || ++links > 40 || host->fstat(fd, &folder) != 0))) {
+            if (next >= 0) host->close(next);
+            host->close(fd);
+            return false;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            host->close(fd);
+            fd = next;
+            continue;
+        }
+        host->close(next);
+        if (folder.st_uid != 0) {
+            mixed = mixed || (steer != 0 && steer != folder.st_uid);
+            steer = folder.st_uid;
+        }
+        std::vector<std::string> parts = split_host(std::string(text, size_t(n)));
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+        if (text[0] == '/') {
+            host->close(fd);
+            fd = host->openpath(AT_FDCWD, "/", O_DIRECTORY);
+        }
+    }
+    struct stat end;
+    bool same =
+        fd >= 0 && host->fstat(fd, &end) == 0 && end.st_dev == st.st_dev && end.st_ino == st.st_ino;
+    if (fd >= 0) host->close(fd);
+    return same && (steer == 0 || (!mixed && end.st_uid == steer));
+}
+
 // The host folder (as the administrator names it: links in it followed by
 // the host) becomes the current directory of its drive, held from the
-// drive's root down as at the start.
+// drive's root down as at the start.  Run as root, a link kept in a folder
+// of another user than root leads only into that user's folders (5).
 DosError dos_enter_folder(const char* host_path) {
     struct stat st;
     char resolved[PATH_MAX];
     if (host->stat(AT_FDCWD, host_path, &st, 0) != 0)
         return DosError(dos_error_from_errno(errno, DOS_FILE_NOT_FOUND));
     if (!S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
+    if (dos_as_root() && !followed_safely(host_path, st)) return DOS_ACCESS_DENIED;
     if (!host->realpath(host_path, resolved))
         return DosError(dos_error_from_errno(errno, DOS_PATH_NOT_FOUND));
     int drive = drive_holding(resolved);

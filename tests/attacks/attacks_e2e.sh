@@ -179,6 +179,7 @@ install_link_other       both   3  ERROR: cannot take the rights of the owner of
 install_link_root        both   3  ERROR: cannot take the rights of the owner of C:\\ZOL\\ANNA\\LNK\\, skipped
 install_link_own         both   0  Deleting old module OLD.BIN
 posttidy_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not readable
+posttidy_folder_link     both   3  LNK: not readable
 install_cf5_special      both   0  Configure file is good
 install_cfg_private      owner  0  Creating new configure file
 install_cfg_fifo         both   0  Creating new configure file
@@ -293,6 +294,16 @@ run_install_link_own() {
 }
 plant_posttidy_users_link() { user_link ../MARY; }
 run_posttidy_users_link() { attack_exec "$zol" "$bin/zol-posttidy" --users='C:\ZOL'; }
+# The same for a folder named by its host path, also through a link of
+# root's that leads to the user's link.
+plant_posttidy_folder_link() {
+    as_user ln -s ../MARY "$anna/LNK"
+    ln -s ANNA/LNK "$zol/VIA"
+}
+run_posttidy_folder_link() {
+    attack_exec "$zol" "$bin/zol-posttidy" "$anna/LNK" "$zol/VIA"
+    grep -qF "$zol/VIA: not readable" <<< "$out" || e2e_fail "VIA was entered"
+}
 
 plant_install_cf5_special() {
     as_user ln -s "$outside/NULLDEV" "$carl/ZOL.CF5"
