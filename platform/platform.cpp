@@ -214,14 +214,19 @@ static void write_first_log_line() {
     utc_offset = local.tm_gmtoff;
     char folder[4096];
     if (!getcwd(folder, sizeof folder)) std::strcpy(folder, "?");
+    // Host names may hold line ends and other control bytes: one line, as
+    // \xNN.
+    static char shown[4096 * 4 + 1];
+    dos_host_text(folder, shown, sizeof shown);
     struct passwd* pw = getpwuid(geteuid());
     LogLine line;
     start_log_line(&line);
     add(&line, "start: folder ");
-    add(&line, folder);
+    add(&line, shown);
     add(&line, ", user ");
     if (pw) {
-        add(&line, pw->pw_name);
+        dos_host_text(pw->pw_name, shown, sizeof shown);
+        add(&line, shown);
     } else {
         add(&line, "uid ");
         add_number(&line, geteuid(), 1);

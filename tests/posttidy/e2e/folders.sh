@@ -55,6 +55,16 @@ head -1 "$log" | grep -qE "^$stamp zol-posttidy $version start: folder $c, user 
 tail -1 "$log" | grep -qE "^$stamp zol-posttidy $version end: exit code 3; messages deleted 2, kept 1\$" ||
     e2e_fail "last line: $(tail -1 "$log")"
 sed '1d;$d' "$log" | diff "$E2E_DIR/out" - >&2 || e2e_fail "the log's lines differ from the transcript"
+# A working folder with a line end in its name stays on the first line.
+odd=$c/$'odd\nname'
+mkdir "$odd"
+e2e_plain "$odd" '' "$prog" --yes --log "$E2E_DIR/odd.log"
+[ "$E2E_RC" = 0 ] || e2e_fail "odd folder: exit code $E2E_RC"
+head -1 "$E2E_DIR/odd.log" | grep -qE "start: folder $c/odd\\\\x0aname, user " ||
+    e2e_fail "odd folder, first line: $(head -2 "$E2E_DIR/odd.log")"
+[ "$(wc -l < "$E2E_DIR/odd.log")" = $(($(wc -l < "$E2E_DIR/out") + 2)) ] ||
+    e2e_fail "odd folder: the log is not its transcript and two lines"
+rmdir "$odd"
 
 # A second run appends; a log that is a symbolic link is refused.
 e2e_plain "$c" 'n' "$prog" --log "$log"
