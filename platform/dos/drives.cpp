@@ -200,15 +200,19 @@ int dos_init() {
         release_drives();
         return -1;
     }
+    // The drive of the longest root holding it; a drive set by a variable
+    // wins over the implicit C: of the same root.
+    bool implicit_c = !std::getenv("DOSDRIVE_C");
     int best = -1;
     for (int d = 0; d < 26; d++)
         if (drives[d].mapped && holds(drives[d].root, cwd) &&
-            (best < 0 || drives[d].root.size() > drives[best].root.size()))
+            (best < 0 || drives[d].root.size() > drives[best].root.size() ||
+             (drives[d].root.size() == drives[best].root.size() && best == 2 && implicit_c)))
             best = d;
     // Started on no drive of a DOSDRIVE_x (the host's root as the implicit
     // C: at most), with a disk image set: its root, as from the floppy.
     int image = dos_first_image_drive();
-    if (image >= 0 && (best < 0 || (best == 2 && !std::getenv("DOSDRIVE_C")))) {
+    if (image >= 0 && (best < 0 || (best == 2 && implicit_c))) {
         best = image;
     } else {
         if (best < 0) {

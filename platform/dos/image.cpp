@@ -76,7 +76,9 @@ int dos_first_image_drive() {
 
 // Opens and checks one disk; on success v holds the volume, open.
 static int open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
-    int fd = host->open(AT_FDCWD, disk.path.c_str(), O_RDONLY | (disk.device ? O_EXCL : 0), 0);
+    // Never waits: a FIFO put in an image's place is refused by the check below.
+    int fd = host->open(AT_FDCWD, disk.path.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | (disk.device ? O_EXCL : 0), 0);
     if (fd < 0) {
         int err = errno;
         if (err == EBUSY)

@@ -452,6 +452,10 @@ TEST_F(ImageDrive, CurrentDriveRule) {
     unsetenv("DOSDRIVE_A");
     ASSERT_EQ(dos_init(), 0);
     EXPECT_EQ(dos_current_drive(), 1); // B:, the first image drive
+    setenv("DOSDRIVE_D", "/", 1);      // a drive set for the host's root
+    ASSERT_EQ(dos_init(), 0);
+    EXPECT_EQ(dos_current_drive(), 3);
+    unsetenv("DOSDRIVE_D");
     setenv("DOSDRIVE_C", dir.c_str(), 1);
 }
 
@@ -503,6 +507,10 @@ TEST_F(ImageDrive, DiskChangeMovesToTheNextImage) {
     EXPECT_EQ(dos_disk_changed(1), DOS_NOT_READY);
     EXPECT_EQ(dos_open("A:\\ONE.TXT", DOS_READ, &h), DOS_NOT_READY);
     EXPECT_EQ(dos_find_first("A:\\*.*", 0x31, &block), DOS_PATH_NOT_FOUND);
+    // ... or a FIFO in its place: not ready at once, never a wait.
+    ASSERT_EQ(::mkfifo(two.c_str(), 0600), 0);
+    EXPECT_EQ(dos_disk_changed(1), DOS_NOT_READY);
+    ASSERT_EQ(::unlink(two.c_str()), 0);
     ASSERT_EQ(::rename(moved.c_str(), two.c_str()), 0);
     EXPECT_EQ(dos_disk_changed(1), DOS_OK);
     EXPECT_EQ(dos_contents("A:\\TWO.TXT"), "second");
