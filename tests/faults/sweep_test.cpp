@@ -7,9 +7,11 @@
 //   - every name is in its old state or in the state the uninterrupted run
 //     left it in, nothing between;
 //   - no hidden (temporary) file is left;
-//   - the run reported the failure (an error line, or exit code 1) unless
-//     its outcome is the uninterrupted one: such calls could not matter,
-//     and are listed with the sweep.
+//   - the run reported the failure (exit code 3 for an error line, or 1)
+//     unless its outcome is the uninterrupted one: such calls could not
+//     matter, and are listed with the sweep.
+// The runs are the programs' own entries in plain mode, answered by
+// options.
 // A failing case names the program, the call kind and k.
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -31,12 +33,16 @@
 #include "console/console.h"
 #include "install/main_flow.h"
 #include "install/packaging.h"
-#include "platform/bios/testing/memory_device.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
 #include "platform/platform.h"
 #include "posttidy/tidy.h"
 #include "tests/calmove/calmove_fixture.h"
+
+// The programs' entries, built into this test under these names.
+int zol_posttidy_main(int argc, char** argv);
+int zol_calmove_main(int argc, char** argv);
+int zol_install_main(int argc, char** argv);
 
 namespace {
 
@@ -116,24 +122,6 @@ void posttidy_setup(const std::string& root) {
     put(root + "/c/EMAIL.ZOL", "old mailbox");
 }
 
-// The common screens of posttidy and calmove, as their entries set them.
-const ScreenTexts texts = {
-    "Sweep", "", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 4, 72,
-};
-
-int posttidy_run() {
-    set_screen_texts(&texts);
-    show_info_screen();
-    print_centred(19, "Do you wish to do the cleanup? ");
-    if (prompt_choice("NY") == 'Y') {
-        show_title_bar();
-        tidy_mail_directory();
-        pause_or_abort();
-    }
-    reset_screen();
-    return 0;
-}
-
 void calmove_setup(const std::string& root) {
     put(root + "/c/AP031990.ZOL",
         text(month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March", "10:30 Board"})},
@@ -147,19 +135,6 @@ void calmove_setup(const std::string& root) {
     put_day_record(y, 1, day_of(1990, 1, 1), 2, {108});
     put_appointment(y, 2, day_of(1990, 1, 1), 9, 0, false, 0, "New year");
     put(root + "/c/AP1990.ZOL", text(y));
-}
-
-int calmove_run() {
-    set_screen_texts(&texts);
-    show_info_screen();
-    print_centred(19, "Do you wish to do the conversion? ");
-    if (prompt_choice("NY") == 'Y') {
-        show_title_bar();
-        convert_all_month_files();
-        pause_or_abort();
-    }
-    reset_screen();
-    return 0;
 }
 
 // The distribution in a/ (placeholders for the copy list's files), an
@@ -219,19 +194,28 @@ void install_setup(const std::string& root) {
 struct Program {
     const char* name;
     void (*setup)(const std::string& root);
-    int (*run)();
-    const char* keys; // the answers
-    const char* cwd;  // below root
+    int (*entry)(int argc, char** argv);
+    std::vector<const char*> args; // in plain mode, the answers from options
+    const char* cwd;               // below root
     bool drive_a;
 };
 
-// install: directory, pause, choice; for choice 1 the network, the
-// PROGRAM disk, two pauses, README neither shown nor printed.
 const Program programs[] = {
-    {"posttidy", posttidy_setup, posttidy_run, "Y\r", "c", false},
-    {"calmove", calmove_setup, calmove_run, "Y\r", "c", false},
-    {"install_choice_1", install_setup, install_main, "\r\r11\r\r\rNN", "a", true},
-    {"install_choice_2", install_setup, install_main, "\r\r2\r", "a", true},
+    {"posttidy", posttidy_setup, zol_posttidy_main, {"--plain", "--yes"}, "c", false},
+    {"calmove", calmove_setup, zol_calmove_main, {"--plain", "--yes"}, "c", false},
+    {"install_choice_1",
+     install_setup,
+     zol_install_main,
+     {"--plain", "--yes", "--dir=C:\\ZOL", "--upgrade", "--network=none", "--readme=skip",
+      "--print=skip"},
+     "a",
+     true},
+    {"install_choice_2",
+     install_setup,
+     zol_install_main,
+     {"--plain", "--yes", "--dir=C:\\ZOL", "--remove-old"},
+     "a",
+     true},
 };
 
 // --- one run -----------------------------------------------------------
@@ -252,7 +236,7 @@ long armed_k;
 // Runs as the child ends: the bells and the counts go to the parent.
 void report_at_exit() {
     long data[FAULT_OP_COUNT + 2];
-    data[0] = memory_screen().bells;
+    data[0] = 0;
     for (int op = 0; op < FAULT_OP_COUNT; op++) data[op + 1] = fault_calls(FaultOp(op));
     data[FAULT_OP_COUNT + 1] = armed && fault_calls(armed_op) >= armed_k;
     (void)!::write(report_fd, data, sizeof data);
@@ -277,20 +261,22 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
         ::setenv("DOSDRIVE_C", (root + "/c").c_str(), 1);
         if (p.drive_a) ::setenv("DOSDRIVE_A", (root + "/a").c_str(), 1);
         if (::chdir((root + "/" + p.cwd).c_str()) != 0) std::_Exit(99);
-        memory_device_install();
+        // Plain mode: no input (an unexpected question is answered as by
+        // ESC), the output dropped.
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
         fault_clear();
         armed = k > 0;
         armed_op = op;
         armed_k = k;
         if (armed) fault_set(op, int(k - 1), op == FAULT_WRITE ? ENOSPC : EIO);
         std::atexit(report_at_exit);
-        if (dos_init() != 0) std::exit(1);
-        video_init();
-        memory_push_text(p.keys);
-        // Keys beyond the answers end a prompt the run did not expect by
-        // the user's abort, never by waiting.
-        for (int i = 0; i < 4; i++) memory_push_key(KEY_ESC);
-        platform_exit(p.run());
+        std::vector<char*> argv = {const_cast<char*>(p.name)};
+        for (const char* a : p.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        std::exit(p.entry(int(argv.size() - 1), argv.data()));
     }
     ::close(fds[1]);
     Outcome o{};
@@ -305,7 +291,8 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
     ::waitpid(pid, &status, 0);
     o.exited = WIFEXITED(status);
     o.code = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    o.reported = (o.exited && o.code != 0) || data[0] > 0;
+    // 1: a fatal end or an abort; 3: an error line shown.
+    o.reported = o.exited && o.code != 0;
     for (int i = 0; i < FAULT_OP_COUNT; i++) o.calls[i] = data[i + 1];
     o.fired = data[FAULT_OP_COUNT + 1] != 0;
     return o;
