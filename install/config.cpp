@@ -178,7 +178,8 @@ void convert_user_config(const char* directory) {
     char path[DOS_PATH_SIZE];
     FindBlock find_block;
     build_file_path(path, directory, "ZOL.CF5");
-    if (find_file(&find_block, path)) {
+    // Hidden or system, it is the user's configuration all the same.
+    if (find_any_file(&find_block, path)) {
         screen_printf("  Configure file is good\n");
         return;
     }

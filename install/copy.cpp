@@ -70,7 +70,9 @@ void copy_if_absent(const char* name) {
     char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, name);
     FindBlock find_block;
-    if (find_file(&find_block, path)) return;
+    // A hidden or system file of that name is there all the same: a copy
+    // would replace it.
+    if (find_any_file(&find_block, path)) return;
     // A failed look is no absence: the file there would be replaced.
     if (find_file_error() != DOS_OK)
         screen_printf("  ERROR: cannot look for %s, not copied\a\n", name);

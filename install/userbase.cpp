@@ -112,7 +112,7 @@ void rename_mailbox(const char* directory) {
     DosError rc = dos_rename(from, to);
     if (rc == DOS_OK || rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND) return;
     FindBlock find_block;
-    if (find_file(&find_block, to)) return;
+    if (find_any_file(&find_block, to)) return;
     screen_printf("  ERROR: cannot rename EMAIL.ZOL to EMMAIL.MBX\a\n");
 }
 

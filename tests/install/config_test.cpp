@@ -156,6 +156,12 @@ TEST_F(Config, ExistingNewFileIsGood) {
     EXPECT_EQ(lines(), Lines{"  Configure file is good"});
     EXPECT_EQ(read_file(user("ZOL.CF5")), "");
     EXPECT_EQ(files(dir + "/USER"), (Lines{"ZOL.CF5", "ZOL.CFG"}));
+    // A hidden one (ATTRIB +H on a PC) too.
+    write_file(user("ZOL.CF5"), "the user's own");
+    if (!set_dos_attributes(user("ZOL.CF5"), 0x22)) GTEST_SKIP() << "no xattrs";
+    convert_user_config("C:\\USER\\");
+    EXPECT_EQ(lines(), (Lines{"  Configure file is good", "  Configure file is good"}));
+    EXPECT_EQ(read_file(user("ZOL.CF5")), "the user's own");
 }
 
 TEST_F(Config, WithoutOldFileTheTemplateIsWritten) {

@@ -146,6 +146,15 @@ TEST_F(Copy, CopyIfAbsentLeavesWhatIsThere) {
     copy_if_absent("ZOL.USR");
     EXPECT_EQ(lines(), (Lines{"ZOL.USR"}));
     EXPECT_EQ(read_file(zol() + "/ZOL.USR"), "empty user base");
+    // Hidden or system, as a PC left it on a Samba share: there all the
+    // same, and kept.
+    for (uint8_t attrib : {0x22, 0x24}) {
+        write_file(zol() + "/ZOL.USR", "the users");
+        if (!set_dos_attributes(zol() + "/ZOL.USR", attrib)) GTEST_SKIP() << "no xattrs";
+        copy_if_absent("ZOL.USR");
+        EXPECT_EQ(read_file(zol() + "/ZOL.USR"), "the users") << int(attrib);
+    }
+    EXPECT_EQ(lines(), (Lines{"ZOL.USR"}));
 }
 
 TEST_F(Copy, RootInstallDirectory) {

@@ -362,6 +362,11 @@ TEST_F(Userbase, MailboxGetsItsNewNameOnlyWhenFree) {
     EXPECT_EQ(read_file(dir + "/U/EMMAIL.MBX"), "old mail");
     EXPECT_EQ(read_file(dir + "/U/EMAIL.ZOL"), "older mail");
 
+    // A hidden EMMAIL.MBX takes the name as well.
+    if (set_dos_attributes(dir + "/U/EMMAIL.MBX", 0x22)) {
+        rename_mailbox("C:\\U\\");
+        EXPECT_EQ(read_file(dir + "/U/EMAIL.ZOL"), "older mail");
+    }
     rename_mailbox("C:\\NOWHERE\\");
     EXPECT_EQ(lines(), Lines{});
     EXPECT_EQ(memory_screen().bells, 0);

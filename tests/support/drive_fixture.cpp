@@ -1,6 +1,7 @@
 #include "tests/support/drive_fixture.h"
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
@@ -92,6 +93,13 @@ std::string read_file(const std::string& path) {
 
 bool exists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+bool set_dos_attributes(const std::string& path, uint8_t attrib) {
+    // As smbd 4.17 writes it: version 5, attributes valid, creation time.
+    unsigned char record[24] = {0,      0, 5, 0, 5,    0,    0,    0,    0x11, 0,    0,    0,
+                                attrib, 0, 0, 0, 0x65, 0xde, 0xaf, 0x67, 0x6e, 0x93, 0xdd, 0x01};
+    return setxattr(path.c_str(), "user.DOSATTRIB", record, sizeof record, 0) == 0;
 }
 
 Lines files(const std::string& folder) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ void write_file(const std::string& path, const std::string& bytes, mode_t mode);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 Lines files(const std::string& folder);
+// Gives a host file the DOS attributes attrib as a Samba server keeps them
+// (a version 5 user.DOSATTRIB record); false where the folder's file
+// system keeps no extended attributes.
+bool set_dos_attributes(const std::string& path, uint8_t attrib);
 
 // The memory screen's rows first to last, columns col to col + width - 1,
 // each with its trailing blanks removed, up to the last row not blank.
