@@ -13,7 +13,8 @@
 //   4  valid_flags, attrib, itime, create_time
 //   5  valid_flags, attrib, create_time
 // (32-bit words, 64-bit sizes and times).  Samba takes the attribute word
-// whatever valid_flags says, and accepts bytes behind a record.
+// whatever valid_flags says, and accepts bytes behind a record, up to a
+// value of 256 bytes.
 #include "attributes.h"
 #include <cstdio>
 #include <cstring>
@@ -89,7 +90,7 @@ size_t tail_size(unsigned version) {
 }
 
 bool parse(const uint8_t* value, size_t length, Layout* l) {
-    if (length == 0) return false;
+    if (length == 0 || length > DOSATTRIB_MAX) return false;
     const void* nul = std::memchr(value, 0, length);
     size_t text = nul ? size_t(static_cast<const uint8_t*>(nul) - value) : length;
     l->text = text;

@@ -8,19 +8,19 @@
 #include <ctime>
 
 inline constexpr const char DOSATTRIB_NAME[] = "user.DOSATTRIB";
-// Room for every record Samba writes (a version 2 record carries a file
-// name); a longer value is left alone as undecodable.
-enum : size_t { DOSATTRIB_MAX = 1024 };
+// The longest value Samba reads (4.17: 256 bytes); what it cannot read is
+// no record to it, and is left alone here as undecodable.
+enum : size_t { DOSATTRIB_MAX = 256 };
 
 // The attribute word of a value; false (word untouched) when the value
-// cannot be decoded.
+// cannot be decoded or is longer than DOSATTRIB_MAX.
 bool dosattrib_decode(const uint8_t* value, size_t length, uint32_t* attrib);
 
 // The same value with bits added to its attribute word, and to what
 // repeats it (the hexadecimal text, the record's "attribute valid" flag);
 // every other field and any bytes behind the record are kept as they are.
 // The new length, or 0 when the value cannot be decoded or out is too
-// small (DOSATTRIB_MAX is always enough).
+// small (with DOSATTRIB_MAX bytes: when Samba could not read the result).
 size_t dosattrib_add(const uint8_t* value, size_t length, uint32_t bits, uint8_t* out, size_t size);
 
 // A record as Samba writes it for a new file: version 5, the attribute
