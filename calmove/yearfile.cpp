@@ -231,13 +231,13 @@ int open_year_file(unsigned year) {
     uint16_t handle;
     int rc = dos_open(name, DOS_READ, &handle);
     if (rc == DOS_OK) {
-        // A dry run takes its copy of the file here.
-        if (year_file_dry_run) {
-            rc = memory_load(handle) ? DOS_OK : DOS_ACCESS_DENIED;
-            done = memory_size < sizeof bytes ? unsigned(memory_size) : unsigned(sizeof bytes);
-            if (done) memcpy(bytes, memory_file, done);
-        } else {
-            rc = dos_read(handle, bytes, sizeof bytes, &done);
+        rc = dos_read(handle, bytes, sizeof bytes, &done);
+        // A dry run takes its copy of a year file here, and only of one.
+        memory_size = 0;
+        if (rc == DOS_OK && year_file_dry_run && header_kind(bytes, done) == HEADER_YEAR_FILE) {
+            uint32_t position;
+            if (dos_seek(handle, 0, DOS_SEEK_SET, &position) != DOS_OK || !memory_load(handle))
+                rc = DOS_ACCESS_DENIED;
         }
         (void)dos_close(handle); // only read: nothing to lose
         if (rc != DOS_OK) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "calmove/yearfile.h"
 #include "console/console.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
@@ -156,6 +157,7 @@ class CalmoveTest : public DriveTest {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         fresh_screen();
         reset_screen();
+        forget_dry_run_copies(); // a dry run of an earlier test
     }
 
     void write_file(const std::string& name, const Bytes& bytes) const {

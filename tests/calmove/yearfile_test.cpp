@@ -1,5 +1,6 @@
 // The year file store: layout, order, duplicates, free list, busy map, and
 // the all-at-once change of a year file with its failure ends.
+#include <map>
 #include "calmove_fixture.h"
 #include <gmock/gmock.h>
 #include "calmove/yearfile.h"
@@ -176,7 +177,8 @@ TEST(BusyMap, SlotsAndRanges) {
 
 TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
     // It is read in place and reported without a copy being made: on a
-    // full disk too, and however large it is.
+    // full disk too, and however large it is; a dry run reads no more of
+    // it either.
     Bytes foreign(2000, 0x41);
     Bytes large(1 << 20, 0x42);
     Bytes short_one = year_header(1990);
@@ -190,20 +192,28 @@ TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
                           {"AP1991.ZOL", 1991, short_one},
                           {"AP1992.ZOL", 1992, Bytes{0x19, 0x91}},
                           {"AP1993.ZOL", 1993, large}};
-    for (const Case& c : cases) {
-        write_file(c.name, c.bytes);
-        reset_screen();
-        int bells = memory_screen().bells;
-        fault_clear();
-        fault_set(FAULT_WRITE, 0, 28 /* ENOSPC */, -1);
-        EXPECT_EQ(open_year_file(unsigned(c.year)), -1);
-        EXPECT_EQ(fault_calls(FAULT_WRITE), 0) << c.name;
-        EXPECT_EQ(fault_calls(FAULT_OPEN), 1) << c.name;
-        fault_clear();
-        EXPECT_EQ(row(0), std::string("  ERROR: file ") + c.name + " is not a year file");
-        EXPECT_EQ(memory_screen().bells, bells + 1);
-        EXPECT_EQ(read_file(c.name), c.bytes);
-    }
+    std::map<std::string, long> reads;
+    for (bool dry : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(dry ? "dry run" : "run");
+            write_file(c.name, c.bytes);
+            reset_screen();
+            int bells = memory_screen().bells;
+            fault_clear();
+            fault_set(FAULT_WRITE, 0, 28 /* ENOSPC */, -1);
+            year_file_dry_run = dry;
+            EXPECT_EQ(open_year_file(unsigned(c.year)), -1);
+            year_file_dry_run = false;
+            EXPECT_EQ(fault_calls(FAULT_WRITE), 0) << c.name;
+            EXPECT_EQ(fault_calls(FAULT_OPEN), 1) << c.name;
+            // The dry run's reads are the run's.
+            if (!dry) reads[c.name] = fault_calls(FAULT_READ);
+            EXPECT_EQ(fault_calls(FAULT_READ), reads[c.name]) << c.name;
+            fault_clear();
+            EXPECT_EQ(row(0), std::string("  ERROR: file ") + c.name + " is not a year file");
+            EXPECT_EQ(memory_screen().bells, bells + 1);
+            EXPECT_EQ(read_file(c.name), c.bytes);
+        }
     EXPECT_EQ(names().size(), 4u);
 }
 
