@@ -288,6 +288,9 @@ TEST_F(DosSearch, OnlyTheSameNameInTheSameFolderOnce) {
     EXPECT_EQ(dos_delete("SUB\\A.TXT"), DOS_FILE_NOT_FOUND);
 }
 
+// A lock of another open file of the same file, held until the case ends.
+static int other_open = -1;
+
 // The folder changes between the search and the deletion: what DOS would
 // refuse is decided from the entry as it is at the deletion.
 TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
@@ -317,6 +320,14 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
              ASSERT_EQ(symlink("SUB", p.c_str()), 0);
          },
          DOS_ACCESS_DENIED, "<link>"},
+        {"locked by another open file",
+         [](const std::string& p) {
+             other_open = open(p.c_str(), O_RDWR);
+             struct flock lock = {};
+             lock.l_type = F_WRLCK;
+             ASSERT_EQ(fcntl(other_open, F_OFD_SETLK, &lock), 0);
+         },
+         DOS_SHARING_VIOLATION, "message"},
         {"removed, made again in another case",
          [](const std::string& p) {
              ASSERT_EQ(unlink(p.c_str()), 0);
@@ -332,6 +343,8 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
         ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK) << c.what;
         c.change(host("EM000001.ZOL"));
         EXPECT_EQ(dos_delete(block.name), c.expected) << c.what;
+        if (other_open >= 0) close(other_open);
+        other_open = -1;
         struct stat st;
         std::string left = lstat(host("EM000001.ZOL").c_str(), &st) != 0 ? ""
                            : S_ISDIR(st.st_mode)                         ? "<folder>"
