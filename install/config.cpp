@@ -198,8 +198,8 @@ void convert_user_config(const char* directory) {
         if (!read) rc = DOS_ACCESS_DENIED;
     } else if (rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND) {
         rc = DOS_OK; // no old file: the template alone
-    } else if (find_file(&find_block, old_path) ? find_block.size == 0
-                                                : find_file_error() == DOS_OK) {
+    } else if (find_any_file(&find_block, old_path) ? find_block.size == 0
+                                                    : find_file_error() == DOS_OK) {
         // Nothing to carry over from it (a special file shows no bytes):
         // the template alone.
         rc = DOS_OK;

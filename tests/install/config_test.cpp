@@ -333,6 +333,15 @@ TEST_F(Config, ShortOldFileKeepsTheTemplateBeyondItsEnd) {
     fault_clear();
     EXPECT_FALSE(exists(user("ZOL.CF5")));
     EXPECT_EQ(lines(), Lines{"  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made"});
+    // Hidden (ATTRIB +H on a PC), it is there all the same.
+    if (!set_dos_attributes(user("ZOL.CFG"), 0x22)) GTEST_SKIP() << "no xattrs";
+    fresh_screen();
+    set_window(0, 25, 0, 80);
+    fault_set(FAULT_OPEN, 0, EIO);
+    convert_user_config("C:\\USER\\");
+    fault_clear();
+    EXPECT_FALSE(exists(user("ZOL.CF5")));
+    EXPECT_EQ(lines(), Lines{"  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made"});
 }
 
 // Each directory starts from the untouched template.
