@@ -318,10 +318,21 @@ DosError dos_commit_temp(uint16_t handle) {
             remove_temp(h);
             return DOS_ACCESS_DENIED;
         }
+    } else if (errno != ENOENT) {
+        // A target the host cannot tell about is no new one: its checks
+        // and permissions would be passed over.
+        int err = errno;
+        remove_temp(h);
+        return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
     } else {
         dos_mark_archive(h->fd, true, h->dir, ".");
     }
-    if (h->target_fd < 0) host->fchmod(h->fd, perms);
+    // Left at the temporary file's 0600, a new file would be its owner's
+    // alone: no commit then.
+    if (h->target_fd < 0 && host->fchmod(h->fd, perms) != 0) {
+        remove_temp(h);
+        return DOS_ACCESS_DENIED;
+    }
     dos_apply_time(h);
     if (host->fsync(h->fd) != 0) {
         remove_temp(h);
