@@ -73,7 +73,9 @@ void read_tree(const std::string& root, const std::string& rel, Tree* tree) {
             (*tree)[path] = "/";
             read_tree(root, path, tree);
         } else {
-            (*tree)[path] = slurp(root + "/" + path);
+            // The permissions belong to the state too.
+            (*tree)[path] =
+                slurp(root + "/" + path) + "\nmode " + std::to_string(st.st_mode & 07777);
         }
     }
     ::closedir(d);
