@@ -5,6 +5,7 @@
 #include "platform/bios/plain.h"
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include "platform/bios/bios.h"
@@ -376,7 +377,14 @@ static uint16_t next_key(bool* end_of_input) {
         }
         uint8_t b;
         ssize_t n = read(0, &b, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A non-blocking input (shared with another process): wait for
+            // it instead of spinning.
+            struct pollfd wait = {0, POLLIN, 0};
+            if (poll(&wait, 1, -1) < 0 && errno != EINTR) input_ended = true;
+            continue;
+        }
         if (n <= 0) {
             input_ended = true;
             continue;

@@ -76,4 +76,25 @@ $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
         e2e_expect_folder "$fixture" "$after"
     fi
 done
+
+# A non-blocking standard input (shared with a process that set O_NONBLOCK):
+# the key wait waits for the answer typed a second later, without spinning.
+rm -rf "$fixture" && mkdir -p "$fixture"
+posttidy_messages
+cpu=$(cd "$fixture" && timeout 60 perl -MFcntl -e '
+    pipe(my $r, my $w) or die;
+    fcntl($r, F_SETFL, fcntl($r, F_GETFL, 0) | O_NONBLOCK) or die;
+    my $pid = fork // die;
+    if (!$pid) { open(STDIN, "<&", $r) or die; close $w; exec @ARGV or die; }
+    close $r;
+    select(undef, undef, undef, 1.0);
+    syswrite $w, "y\n";
+    close $w;
+    waitpid($pid, 0);
+    my @t = times;
+    open(my $cpu, ">&=", 3) or die;
+    printf $cpu "%d\n", 1000 * ($t[2] + $t[3]);' $prog --dry-run 3>&1 2> "$E2E_DIR/err" > "$E2E_DIR/out")
+grep -q "Would delete message 124" "$E2E_DIR/out" || e2e_fail "non-blocking input: no answer taken:
+$(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+[ "$cpu" -lt 500 ] || e2e_fail "non-blocking input: $cpu ms of CPU time while waiting for a key"
 echo "posttidy e2e plain: ok"
