@@ -43,7 +43,7 @@ void copy_file(const char* source_path, const char* target_path) {
         // Without the source's date and time the copy keeps its own.
         (void)copy_file_time(source, target);
         whole = dos_commit_temp(target) == 0;
-        if (!whole) screen_printf("ERROR: cannot write to file");
+        if (!whole) screen_printf("ERROR: cannot write to file\a");
     } else {
         dos_discard_temp(target);
     }

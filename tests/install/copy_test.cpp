@@ -119,6 +119,7 @@ TEST_F(Copy, FailedCommitKeepsTheOldTarget) {
     copy_product_file("ZOL.COM");
 
     EXPECT_EQ(lines(), (Lines{"ZOL.COM       ERROR: cannot write to file"}));
+    EXPECT_EQ(memory_screen().bells, 1);
     EXPECT_EQ(read_file(zol() + "/ZOL.COM"), "old program");
     EXPECT_EQ(files(zol()), (Lines{"ZOL.COM"}));
 }
