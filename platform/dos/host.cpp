@@ -136,6 +136,15 @@ static int sys_lock(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
+static int sys_lock_holder(int fd, short type, pid_t* holder) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return -1;
+    *holder = lock.l_type == F_UNLCK ? 0 : lock.l_pid;
+    return 0;
+}
+
 // getxattrat (Linux 6.13 on): the entry in the folder the handle holds,
 // one call, the last part not followed.  Before it, the same through the
 // handle's entry in /proc.
@@ -216,6 +225,7 @@ constinit const HostOps host_system = {
     .setresgid = ::setresgid,
     .setresuid = ::setresuid,
     .lock = sys_lock,
+    .lock_holder = sys_lock_holder,
     .getxattr = sys_getxattr,
     .fgetxattr = ::fgetxattr,
     .fsetxattr = ::fsetxattr,

@@ -104,6 +104,11 @@
     /* fcntl F_OFD_SETLK of the whole file (start 0, length 0): type F_RDLCK, */                  \
     /* F_WRLCK or F_UNLCK; never waits. */                                                        \
     X(LOCK, lock, int, (int fd, short type), (fd, type))                                          \
+    /* fcntl F_OFD_GETLK of the whole file: the lock of another open file */                      \
+    /* description that keeps fd from taking type; *holder its process's id */                    \
+    /* (a POSIX lock), -1 (an open file description's lock, holder unknown) */                    \
+    /* or 0 (none). */                                                                            \
+    X(LOCK_HOLDER, lock_holder, int, (int fd, short type, pid_t* holder), (fd, type, holder))     \
     /* lgetxattr of the entry name in the folder dirfd, not followed (name "." */                 \
     /* for the folder itself; AT_FDCWD: name is a path). */                                       \
     X(GETXATTR, getxattr, ssize_t,                                                                \

@@ -255,7 +255,8 @@ int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
 // for a reading.  0, 32 when another process holds a lock that conflicts,
 // else 5.  Released when fd is closed.  A conflict with a lock that
 // another handle of this process holds on the file is no conflict: that
-// lock guards it (deny-none sharing among the process's own handles).
+// lock guards it (deny-none sharing among the process's own handles),
+// unless another process holds a POSIX lock of the file as well.
 int dos_lock(int fd, bool write, const struct stat& st);
 
 // --- devices (dos_devices.cpp) ------------------------------------------

@@ -516,6 +516,17 @@ TEST_F(DosFileAttr, LockedFilesStayAsTheyAre) {
     if (intruder > 0) release_lock(intruder);
     ASSERT_EQ(dos_commit_temp(b), DOS_OK);
     ASSERT_EQ(dos_close(a), DOS_OK);
+    // Another process's lock is no lock of theirs: with a reader
+    // elsewhere, the file is read here, not replaced.
+    ASSERT_EQ(dos_open("M.ZOL", DOS_READ, &a), DOS_OK);
+    holder = hold_lock(host("M.ZOL"), F_RDLCK);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(dos_open("M.ZOL", DOS_READ, &b), DOS_OK);
+    EXPECT_EQ(dos_close(b), DOS_OK);
+    EXPECT_EQ(dos_create_temp("M.ZOL", true, &b), DOS_SHARING_VIOLATION);
+    EXPECT_EQ(dos_delete("M.ZOL"), DOS_SHARING_VIOLATION);
+    release_lock(holder);
+    ASSERT_EQ(dos_close(a), DOS_OK);
     EXPECT_EQ(dos_delete("M.ZOL"), DOS_OK);
 }
 
