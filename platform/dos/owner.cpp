@@ -104,6 +104,7 @@ bool dos_root_regain() {
 }
 
 void dos_root_drop() {
-    // From root back to the owner: root may always take an id.
-    (void)host->setresuid(uid_t(-1), owner_uid, uid_t(-1));
+    // From root back to the owner: root may always take an id.  Should the
+    // host refuse, the work must not go on with root's rights.
+    if (host->setresuid(uid_t(-1), owner_uid, uid_t(-1)) != 0) std::abort();
 }

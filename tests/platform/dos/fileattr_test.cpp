@@ -568,4 +568,16 @@ TEST_F(DosFileAttr, ReplacementAsFolderOwnerKeepsRootsOwnerAndSecurity) {
     EXPECT_EQ(getxattr(host("USER/Y.DAT").c_str(), "security.NTACL", value, sizeof value), 3);
     EXPECT_EQ(host_contents("USER/P.EXE"), "new");
     EXPECT_LT(getxattr(host("USER/P.EXE").c_str(), "security.capability", nullptr, 0), 0);
+    // Root's rights that the host would not give back end the process
+    // there, before anything more is done with them.
+    EXPECT_DEATH(
+        {
+            if (dos_begin_folder("C:\\USER\\") != DOS_OK ||
+                dos_create_temp("C:\\USER\\Y.DAT", false, &h) != DOS_OK)
+                _exit(0);
+            fault_set(FAULT_SETRESUID, 1, EPERM);
+            (void)dos_commit_temp(h);
+            _exit(0);
+        },
+        "");
 }
