@@ -40,15 +40,19 @@ void platform_start() {
     if (dos_init() != 0 || terminal_device_install() != 0) platform_exit(1);
 }
 
-void platform_usage_error(const char* program, const char* text) {
+std::string platform_usage_line(const char* program, const char* text) {
     // The text may hold what was typed.
     static char shown[4096];
     dos_host_text(text, shown, sizeof shown);
-    std::fprintf(stderr, "%s: %s. Try '--help'.\n", program, shown);
+    return std::string(program) + ": " + shown + ". Try '--help'.\n";
+}
+
+void platform_usage_error(const char* program, const char* text) {
+    std::fputs(platform_usage_line(program, text).c_str(), stderr);
     std::exit(EXIT_USAGE);
 }
 
-void platform_option_error(const char* program, char** argv, int c) {
+std::string platform_option_text(char** argv, int c) {
     // A long option is named as typed (without its value), a short one by
     // its letter.
     const char* arg = argv[optind - 1];
@@ -56,10 +60,9 @@ void platform_option_error(const char* program, char** argv, int c) {
     std::string option = is_long ? std::string(arg) : std::string("-") + char(optopt);
     size_t equals = option.find('=');
     if (equals != std::string::npos) option.resize(equals);
-    std::string text = c == ':'                 ? "option '" + option + "' needs a value"
-                       : is_long && optopt != 0 ? "option '" + option + "' takes no value"
-                                                : "unknown option '" + option + "'";
-    platform_usage_error(program, text.c_str());
+    return c == ':'                 ? "option '" + option + "' needs a value"
+           : is_long && optopt != 0 ? "option '" + option + "' takes no value"
+                                    : "unknown option '" + option + "'";
 }
 
 void platform_set_counts(const PlatformCount* list, unsigned count) {

@@ -2,6 +2,7 @@
 // map) and for the BIOS (the terminal or the plain device), the log, the
 // exit codes and the runs over several folders.
 #pragma once
+#include <string>
 #include "platform/end.h"
 
 // Exit codes.  A signal ends the process with 128 + its number.
@@ -40,11 +41,21 @@ void platform_start_run(const PlatformRun* run);
 const char* platform_version();
 
 // A usage error: "PROGRAM: TEXT. Try '--help'." on standard error, exit
-// code 2.
+// code 2.  platform_usage_line is that line, its newline included, with
+// every byte of TEXT that is not printable shown as \xNN.
 [[noreturn]] void platform_usage_error(const char* program, const char* text);
+std::string platform_usage_line(const char* program, const char* text);
+
+// What a program's options ask for: the run, its help or version, or a
+// usage error with its text (the part after "PROGRAM: ").
+enum OptionsEnd { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_USAGE };
+struct OptionsResult {
+    OptionsEnd end;
+    std::string usage_error;
+};
 // The usage error of getopt_long's answer c ('?' an unknown option, ':' a
 // missing value), naming the option.
-[[noreturn]] void platform_option_error(const char* program, char** argv, int c);
+std::string platform_option_text(char** argv, int c);
 
 // What the log's last line counts: labels and the program's counters, read
 // as the process ends.

@@ -2,8 +2,8 @@
 // no mailbox file refers to.
 #include <cstdio>
 #include <cstring>
-#include <getopt.h>
 #include "console/console.h"
+#include "install/folder_options.h"
 #include "install/users.h"
 #include "platform/platform.h"
 #include "posttidy/tidy.h"
@@ -77,35 +77,21 @@ static void tidy_user_folder(const char* directory) {
 }
 
 int main(int argc, char** argv) {
-    static const option options[] = {
-        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
-        {"yes", no_argument, nullptr, 'y'},         {"dry-run", no_argument, nullptr, 'n'},
-        {"plain", no_argument, nullptr, 'p'},       {"log", required_argument, nullptr, 'l'},
-        {"users", required_argument, nullptr, 'u'}, {nullptr, 0, nullptr, 0},
-    };
-    PlatformRun run = {program, false, nullptr, nullptr};
-    bool yes = false;
-    const char* users = nullptr;
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":hVyn", options, nullptr)) != -1;) {
-        switch (c) {
-            case 'h': std::fputs(usage, stdout); return EXIT_DONE;
-            case 'V':
-                std::printf("%s %s\n%s, Version 4.20\n", program, platform_version(),
-                            posttidy_texts.program_line);
-                return EXIT_DONE;
-            case 'y': yes = true; break;
-            case 'n': tidy_dry_run = true; break;
-            case 'p': run.plain = true; break;
-            case 'l': run.log_path = optarg; break;
-            case 'u': users = optarg; break;
-            default: platform_option_error(program, argv, c);
-        }
+    FolderOptions o;
+    OptionsResult parsed = parse_folder_options(argc, argv, &o);
+    switch (parsed.end) {
+        case OPTIONS_HELP: std::fputs(usage, stdout); return EXIT_DONE;
+        case OPTIONS_VERSION:
+            std::printf("%s %s\n%s, Version 4.20\n", program, platform_version(),
+                        posttidy_texts.program_line);
+            return EXIT_DONE;
+        case OPTIONS_USAGE: platform_usage_error(program, parsed.usage_error.c_str());
+        case OPTIONS_RUN: break;
     }
-    if (users && optind < argc)
-        platform_usage_error(program, "--users and FOLDER operands do not go together");
-    if (users && !users_directory_fits(users))
-        platform_usage_error(program, "--users: the directory has more than 62 characters");
+    PlatformRun run = {program, o.plain, o.log_path, nullptr};
+    bool yes = o.yes;
+    const char* users = o.users;
+    tidy_dry_run = o.dry_run;
 
     platform_start_run(&run);
     platform_set_counts(tidy_dry_run ? dry_counts : counts, 2);
@@ -119,8 +105,8 @@ int main(int argc, char** argv) {
         if (tidy_dry_run) screen_printf("Dry run: no file will be deleted.\n");
         if (users) {
             walk_user_folders(users, tidy_user_folder);
-        } else if (optind < argc) {
-            for (int i = optind; i < argc; i++)
+        } else if (o.operands < argc) {
+            for (int i = o.operands; i < argc; i++)
                 if (!run_in_host_folder(argv[i], tidy_folder)) folders_failed++;
         } else {
             tidy_mail_directory();
