@@ -3,24 +3,29 @@
 #include "install/users.h"
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS };
     static const option options[] = {
-        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
-        {"yes", no_argument, nullptr, 'y'},         {"dry-run", no_argument, nullptr, 'n'},
-        {"plain", no_argument, nullptr, 'p'},       {"log", required_argument, nullptr, 'l'},
-        {"users", required_argument, nullptr, 'u'}, {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, HELP},         {"version", no_argument, nullptr, VERSION},
+        {"yes", no_argument, nullptr, YES},           {"dry-run", no_argument, nullptr, DRY_RUN},
+        {"plain", no_argument, nullptr, PLAIN},       {"log", required_argument, nullptr, LOG},
+        {"users", required_argument, nullptr, USERS}, {nullptr, 0, nullptr, 0},
     };
     *out = FolderOptions{false, false, false, nullptr, nullptr, argc};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVyn", options, nullptr)) != -1;) {
         switch (c) {
-            case 'h': return {OPTIONS_HELP, ""};
-            case 'V': return {OPTIONS_VERSION, ""};
-            case 'y': out->yes = true; break;
-            case 'n': out->dry_run = true; break;
-            case 'p': out->plain = true; break;
-            case 'l': out->log_path = optarg; break;
-            case 'u': out->users = optarg; break;
+            case 'h':
+            case HELP: return {OPTIONS_HELP, ""};
+            case 'V':
+            case VERSION: return {OPTIONS_VERSION, ""};
+            case 'y':
+            case YES: out->yes = true; break;
+            case 'n':
+            case DRY_RUN: out->dry_run = true; break;
+            case PLAIN: out->plain = true; break;
+            case LOG: out->log_path = optarg; break;
+            case USERS: out->users = optarg; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }

@@ -31,11 +31,11 @@ static unsigned word_answer(const char* option, const char* value, const char* c
 }
 
 OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) {
-    enum { DIR = 256, UPGRADE, REMOVE_OLD, NETWORK, README, PRINT, PLAIN, LOG };
+    enum { HELP = 256, VERSION, YES, DIR, UPGRADE, REMOVE_OLD, NETWORK, README, PRINT, PLAIN, LOG };
     static const option options[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {"yes", no_argument, nullptr, 'y'},
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {"yes", no_argument, nullptr, YES},
         {"dir", required_argument, nullptr, DIR},
         {"upgrade", no_argument, nullptr, UPGRADE},
         {"remove-old", no_argument, nullptr, REMOVE_OLD},
@@ -55,9 +55,12 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVy", options, nullptr)) != -1;) {
         switch (c) {
-            case 'h': return {OPTIONS_HELP, ""};
-            case 'V': return {OPTIONS_VERSION, ""};
-            case 'y': o.yes = true; break;
+            case 'h':
+            case HELP: return {OPTIONS_HELP, ""};
+            case 'V':
+            case VERSION: return {OPTIONS_VERSION, ""};
+            case 'y':
+            case YES: o.yes = true; break;
             case DIR:
                 error = field_answer("--dir", optarg, 49, &o.directory);
                 o.directory_given = true;

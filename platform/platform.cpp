@@ -54,12 +54,14 @@ void platform_usage_error(const char* program, const char* text) {
 
 std::string platform_option_text(char** argv, int c) {
     // A long option is named as typed (without its value), a short one by
-    // its letter.
-    const char* arg = argv[optind - 1];
-    bool is_long = std::strncmp(arg, "--", 2) == 0;
-    std::string option = is_long ? std::string(arg) : std::string("-") + char(optopt);
+    // its byte: getopt_long's optopt is 0 or the long option's value, from
+    // 256 on, or the short option's byte.  Only a long option's word is
+    // the one before optind: in "-xy" the error of x comes with optind
+    // still at the word.
+    bool is_long = optopt == 0 || optopt >= 256;
+    std::string option = is_long ? std::string(argv[optind - 1]) : std::string("-") + char(optopt);
     size_t equals = option.find('=');
-    if (equals != std::string::npos) option.resize(equals);
+    if (equals != std::string::npos && equals > 2) option.resize(equals); // "--=x" as typed
     return c == ':'                 ? "option '" + option + "' needs a value"
            : is_long && optopt != 0 ? "option '" + option + "' takes no value"
                                     : "unknown option '" + option + "'";

@@ -54,7 +54,8 @@ struct OptionsResult {
     std::string usage_error;
 };
 // The usage error of getopt_long's answer c ('?' an unknown option, ':' a
-// missing value), naming the option.
+// missing value), naming the option.  The long options' values must be
+// 256 or more: that tells their errors from a short option's.
 std::string platform_option_text(char** argv, int c);
 
 // What the log's last line counts: labels and the program's counters, read

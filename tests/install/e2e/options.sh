@@ -50,6 +50,8 @@ errors=(
     "zol-posttidy|$folder|--users=C:\\ZOL,A|--users and FOLDER operands do not go together"
     "zol-calmove|$folder|--log|option '--log' needs a value"
     "zol-calmove|$folder|--dry-run=yes|option '--dry-run' takes no value"
+    "zol-posttidy|$folder|--yes,-xy|unknown option '-x'"
+    "zol-calmove|$folder|--=yes|unknown option '--=yes'"
     "zol-install|$folder|stray|unexpected argument 'stray'"
     "zol-install|$folder|--dir=C:\\MY ZOL|--dir: no blank or control character"
     "zol-install|$folder|--dir=C:\\$(printf 'X%.0s' {1..47})|--dir: more than 49 characters"
