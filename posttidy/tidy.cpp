@@ -70,6 +70,13 @@ void check_message_file(const char* name) {
         return;
     }
     if (tidy_dry_run) {
+        // What the deletion would refuse: a read-only file (a lock held by
+        // another process can only be learnt by trying).
+        FindBlock block;
+        if (dos_find_first(name, 0x31, &block) == DOS_OK && (block.attribute & DOS_ATTR_READONLY)) {
+            screen_printf("Would not delete message %ld (%s): read-only\n", n, name);
+            return;
+        }
         screen_printf("Would delete message %ld (%s)\n", n, name);
         messages_deleted++;
         return;

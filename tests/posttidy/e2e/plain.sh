@@ -46,7 +46,7 @@ cases=(
     "N|$prog|xn\n|0|all|Do you wish to do the cleanup? N|"
     "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleting message 127;$pause <end of input>;Program terminated by user|zol-posttidy: Program terminated by user"
     "ESC at the pause|$prog|Y\033|1|after|Deleting message 124;$pause <ESC>;Program terminated by user|zol-posttidy: Program terminated by user"
-    "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would delete message 127 (EM000127.ZOL);Dry run: nothing was changed.;$pause|"
+    "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would not delete message 127 (EM000127.ZOL): read-only;Dry run: nothing was changed.;$pause|"
     "plain asked for, CR one Enter|$prog --plain -n|y\r|0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);$pause <Enter>|"
 )
 
