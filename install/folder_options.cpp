@@ -24,7 +24,10 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
             case 'n':
             case DRY_RUN: out->dry_run = true; break;
             case PLAIN: out->plain = true; break;
-            case LOG: out->log_path = optarg; break;
+            case LOG:
+                if (!*optarg) return {OPTIONS_USAGE, "--log: the file name is empty"};
+                out->log_path = optarg;
+                break;
             case USERS: out->users = optarg; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }

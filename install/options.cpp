@@ -87,7 +87,10 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
                 }
                 break;
             case PLAIN: o.plain = true; break;
-            case LOG: o.log_path = optarg; break;
+            case LOG:
+                if (!*optarg) return {OPTIONS_USAGE, "--log: the file name is empty"};
+                o.log_path = optarg;
+                break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
         if (!error.empty()) return {OPTIONS_USAGE, error};

@@ -148,7 +148,7 @@ static void check_folder(const Words& words) {
     FUZZ_CHECK(!o.yes || given(words, 'y', "yes"));
     FUZZ_CHECK(!o.dry_run || given(words, 'n', "dry-run"));
     FUZZ_CHECK(!o.plain || given(words, 0, "plain"));
-    FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && given(words, 0, "log") &&
+    FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && *o.log_path && given(words, 0, "log") &&
                                std::strcmp(o.log_path, again.log_path) == 0));
     if (o.users) {
         FUZZ_CHECK(is_value(a, o.users) && given(words, 0, "users"));
@@ -199,7 +199,7 @@ static void check_install(const Words& words) {
                o.print_name == again.print_name && !o.log_path == !again.log_path);
     FUZZ_CHECK(!o.yes || given(words, 'y', "yes"));
     FUZZ_CHECK(!o.plain || given(words, 0, "plain"));
-    FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && given(words, 0, "log")));
+    FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && *o.log_path && given(words, 0, "log")));
     FUZZ_CHECK(o.directory_given || o.directory.empty());
     if (o.directory_given) FUZZ_CHECK(given(words, 0, "dir") && field_fits(o.directory, 49));
     FUZZ_CHECK(o.choice == 0 || o.choice == '1' || o.choice == '2');

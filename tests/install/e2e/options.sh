@@ -49,6 +49,8 @@ errors=(
     "zol-posttidy|$folder|-x|unknown option '-x'"
     "zol-posttidy|$folder|--users=C:\\ZOL,A|--users and FOLDER operands do not go together"
     "zol-calmove|$folder|--log|option '--log' needs a value"
+    "zol-posttidy|$folder|--log=|--log: the file name is empty"
+    "zol-install|$folder|--log=,--yes|--log: the file name is empty"
     "zol-calmove|$folder|--dry-run=yes|option '--dry-run' takes no value"
     "zol-posttidy|$folder|--yes,-xy|unknown option '-x'"
     "zol-calmove|$folder|--=yes|unknown option '--=yes'"
