@@ -1,11 +1,9 @@
 // calmove: converts the old monthly appointment files of the current
 // directory into the year files of the new appointment scheduler.
-#include <cstdio>
 #include "calmove/convert.h"
 #include "calmove/yearfile.h"
 #include "console/console.h"
 #include "install/folder_options.h"
-#include "install/users.h"
 #include "platform/platform.h"
 
 static const ScreenTexts calmove_texts = {
@@ -75,50 +73,20 @@ static const PlatformCount dry_counts[] = {
     {"outside the year", &appointment_counts.outside_year},
 };
 
-static unsigned folders_failed;
-
-static void convert_user_folder(const char* directory) {
-    if (!run_in_dos_folder(directory, convert_all_month_files)) folders_failed++;
-}
+static const FolderProgram calmove_program = {
+    .name = program,
+    .usage = usage,
+    .texts = &calmove_texts,
+    .question = "Do you wish to do the conversion? ",
+    .counts = counts,
+    .dry_counts = dry_counts,
+    .count_count = 4,
+    .dry_run = &year_file_dry_run,
+    .dry_start = "Dry run: no file will be created or changed.\n",
+    .work = convert_all_month_files,
+    .folder_work = convert_all_month_files,
+};
 
 int main(int argc, char** argv) {
-    FolderOptions o;
-    OptionsResult parsed = parse_folder_options(argc, argv, &o);
-    switch (parsed.end) {
-        case OPTIONS_HELP: std::fputs(usage, stdout); return EXIT_DONE;
-        case OPTIONS_VERSION:
-            std::printf("%s %s\n%s, Version 4.30\n", program, platform_version(),
-                        calmove_texts.program_line);
-            return EXIT_DONE;
-        case OPTIONS_USAGE: platform_usage_error(program, parsed.usage_error.c_str());
-        case OPTIONS_RUN: break;
-    }
-    PlatformRun run = {program, o.plain, o.log_path, nullptr};
-    bool yes = o.yes;
-    const char* users = o.users;
-    year_file_dry_run = o.dry_run;
-
-    platform_start_run(&run);
-    platform_set_counts(year_file_dry_run ? dry_counts : counts, 4);
-    set_pauses_continue(yes);
-    video_init();
-    set_screen_texts(&calmove_texts);
-    show_info_screen();
-    print_centred(19, "Do you wish to do the conversion? ");
-    if (prompt_choice_answer("NY", yes ? 'Y' : 0) == 'Y') {
-        show_title_bar();
-        if (year_file_dry_run) screen_printf("Dry run: no file will be created or changed.\n");
-        if (users) {
-            walk_user_folders(users, convert_user_folder);
-        } else if (o.operands < argc) {
-            for (int i = o.operands; i < argc; i++)
-                if (!run_in_host_folder(argv[i], convert_all_month_files)) folders_failed++;
-        } else {
-            convert_all_month_files();
-        }
-        if (year_file_dry_run) screen_printf("Dry run: nothing was changed.\n");
-        pause_or_abort();
-    }
-    reset_screen();
-    platform_exit(error_lines_shown() || folders_failed ? EXIT_ERROR_LINES : EXIT_DONE);
+    return run_folder_program(&calmove_program, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "install/folder_options.h"
 #include <getopt.h>
+#include <cstdio>
 #include "install/users.h"
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
@@ -38,4 +39,52 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
     if (out->users && !users_directory_fits(out->users))
         return {OPTIONS_USAGE, "--users: the directory has more than 62 characters"};
     return {OPTIONS_RUN, ""};
+}
+
+static const FolderProgram* folder_program;
+static unsigned folders_failed;
+
+static void work_in_user_folder(const char* directory) {
+    if (!run_in_dos_folder(directory, folder_program->folder_work)) folders_failed++;
+}
+
+int run_folder_program(const FolderProgram* p, int argc, char** argv) {
+    FolderOptions o;
+    OptionsResult parsed = parse_folder_options(argc, argv, &o);
+    switch (parsed.end) {
+        case OPTIONS_HELP: std::fputs(p->usage, stdout); return EXIT_DONE;
+        case OPTIONS_VERSION:
+            std::printf("%s %s\n%s, %s\n", p->name, platform_version(), p->texts->program_line,
+                        p->texts->version_line);
+            return EXIT_DONE;
+        case OPTIONS_USAGE: platform_usage_error(p->name, parsed.usage_error.c_str());
+        case OPTIONS_RUN: break;
+    }
+    folder_program = p;
+    PlatformRun run = {p->name, o.plain, o.log_path, nullptr};
+    *p->dry_run = o.dry_run;
+
+    platform_start_run(&run);
+    platform_set_counts(o.dry_run ? p->dry_counts : p->counts, p->count_count);
+    set_pauses_continue(o.yes);
+    video_init();
+    set_screen_texts(p->texts);
+    show_info_screen();
+    print_centred(19, p->question);
+    if (prompt_choice_answer("NY", o.yes ? 'Y' : 0) == 'Y') {
+        show_title_bar();
+        if (o.dry_run) screen_printf(p->dry_start);
+        if (o.users) {
+            walk_user_folders(o.users, work_in_user_folder);
+        } else if (o.operands < argc) {
+            for (int i = o.operands; i < argc; i++)
+                if (!run_in_host_folder(argv[i], p->folder_work)) folders_failed++;
+        } else {
+            p->work();
+        }
+        if (o.dry_run) screen_printf("Dry run: nothing was changed.\n");
+        pause_or_abort();
+    }
+    reset_screen();
+    platform_exit(error_lines_shown() || folders_failed ? EXIT_ERROR_LINES : EXIT_DONE);
 }

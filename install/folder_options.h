@@ -2,6 +2,7 @@
 // parsed from an argv without ending the process, so that main() acts on
 // the result and the parse can be run again on other arguments.
 #pragma once
+#include "console/console.h"
 #include "platform/platform.h"
 
 struct FolderOptions {
@@ -18,3 +19,24 @@ struct FolderOptions {
 // otherwise the first thing that ends the parse (help, version or a usage
 // error, in argv's order).
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out);
+
+// A program that works in folders (calmove, posttidy): its texts, counts
+// and work, for the frame that both share.
+struct FolderProgram {
+    const char* name;                // "zol-posttidy"
+    const char* usage;               // --help's text
+    const ScreenTexts* texts;        // the version line of --version comes from here
+    const char* question;            // the one-key question on row 19
+    const PlatformCount* counts;     // the log's counts, of a run ...
+    const PlatformCount* dry_counts; // ... and of a dry run
+    unsigned count_count;
+    bool* dry_run;         // set from --dry-run
+    const char* dry_start; // a dry run's first line
+    void (*work)();        // the work in the current directory
+    void (*folder_work)(); // ... in each folder of a run over folders
+};
+
+// The whole run: options, the information screen and question, the work in
+// the current directory, the FOLDERs or the folders of --users, the pause,
+// the end.  Returns only for --help and --version (the exit code).
+int run_folder_program(const FolderProgram* program, int argc, char** argv);

@@ -1,10 +1,7 @@
 // posttidy: deletes every e-mail message file of the current directory that
 // no mailbox file refers to.
-#include <cstdio>
-#include <cstring>
 #include "console/console.h"
 #include "install/folder_options.h"
-#include "install/users.h"
 #include "platform/platform.h"
 #include "posttidy/tidy.h"
 
@@ -70,50 +67,20 @@ static void tidy_folder() {
     tidy_mail_directory();
 }
 
-static unsigned folders_failed;
-
-static void tidy_user_folder(const char* directory) {
-    if (!run_in_dos_folder(directory, tidy_folder)) folders_failed++;
-}
+static const FolderProgram posttidy_program = {
+    .name = program,
+    .usage = usage,
+    .texts = &posttidy_texts,
+    .question = "Do you wish to do the cleanup? ",
+    .counts = counts,
+    .dry_counts = dry_counts,
+    .count_count = 2,
+    .dry_run = &tidy_dry_run,
+    .dry_start = "Dry run: no file will be deleted.\n",
+    .work = tidy_mail_directory,
+    .folder_work = tidy_folder,
+};
 
 int main(int argc, char** argv) {
-    FolderOptions o;
-    OptionsResult parsed = parse_folder_options(argc, argv, &o);
-    switch (parsed.end) {
-        case OPTIONS_HELP: std::fputs(usage, stdout); return EXIT_DONE;
-        case OPTIONS_VERSION:
-            std::printf("%s %s\n%s, Version 4.20\n", program, platform_version(),
-                        posttidy_texts.program_line);
-            return EXIT_DONE;
-        case OPTIONS_USAGE: platform_usage_error(program, parsed.usage_error.c_str());
-        case OPTIONS_RUN: break;
-    }
-    PlatformRun run = {program, o.plain, o.log_path, nullptr};
-    bool yes = o.yes;
-    const char* users = o.users;
-    tidy_dry_run = o.dry_run;
-
-    platform_start_run(&run);
-    platform_set_counts(tidy_dry_run ? dry_counts : counts, 2);
-    set_pauses_continue(yes);
-    video_init();
-    set_screen_texts(&posttidy_texts);
-    show_info_screen();
-    print_centred(19, "Do you wish to do the cleanup? ");
-    if (prompt_choice_answer("NY", yes ? 'Y' : 0) == 'Y') {
-        show_title_bar();
-        if (tidy_dry_run) screen_printf("Dry run: no file will be deleted.\n");
-        if (users) {
-            walk_user_folders(users, tidy_user_folder);
-        } else if (o.operands < argc) {
-            for (int i = o.operands; i < argc; i++)
-                if (!run_in_host_folder(argv[i], tidy_folder)) folders_failed++;
-        } else {
-            tidy_mail_directory();
-        }
-        if (tidy_dry_run) screen_printf("Dry run: nothing was changed.\n");
-        pause_or_abort();
-    }
-    reset_screen();
-    platform_exit(error_lines_shown() || folders_failed ? EXIT_ERROR_LINES : EXIT_DONE);
+    return run_folder_program(&posttidy_program, argc, argv);
 }
