@@ -30,35 +30,16 @@ static const ScreenTexts calmove_texts = {
 
 static const char program[] = "zol-calmove";
 
-static const char usage[] =
+static const char about[] =
     "Usage: zol-calmove [OPTION]... [FOLDER]...\n"
     "Converts the old monthly appointment files (AP??????.ZOL, one per month)\n"
     "into the year files of the new appointment scheduler (AP%04d.ZOL).  The\n"
     "old files stay.  Without a FOLDER it works in the current directory; with\n"
-    "FOLDERs (or --users) in each of them in turn.\n"
-    "\n"
-    "  -h, --help         show this help and end\n"
-    "  -V, --version      show the program's and this build's version and end\n"
-    "  -y, --yes          answer the question with Y and continue at every pause\n"
+    "FOLDERs (or --users) in each of them in turn.\n";
+
+static const char dry_run_help[] =
     "  -n, --dry-run      read every month file and show every appointment it\n"
-    "                     would store; create or change no file\n"
-    "      --plain        no screen: the lines of text on standard output, the\n"
-    "                     keys from standard input (also chosen when either is\n"
-    "                     not a terminal, or TERM is unset or dumb)\n"
-    "      --log=FILE     append the run's lines to FILE, with a first and a\n"
-    "                     last line (time, version, exit code, counts)\n"
-    "      --users=DIR    work in the folder of every user of DIR's user base\n"
-    "                     ZOL.USR (a DOS path such as 'C:\\ZOL'), then in DIR\n"
-    "\n"
-    "End of input answers as ESC does: an unanswered question changes nothing.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  the work ended and showed no error line\n"
-    "  1  the user's abort (ESC, end of input), a fatal end, a refused start\n"
-    "  2  a usage error; nothing was touched\n"
-    "  3  the work ran to its end but showed an error line (ERROR...), or a\n"
-    "     folder of a run over several folders failed\n"
-    "  128+N  ended by signal N\n";
+    "                     would store; create or change no file\n";
 
 static const PlatformCount counts[] = {
     {"appointments stored", &appointment_counts.stored},
@@ -75,7 +56,8 @@ static const PlatformCount dry_counts[] = {
 
 static const FolderProgram calmove_program = {
     .name = program,
-    .usage = usage,
+    .about = about,
+    .dry_run_help = dry_run_help,
     .texts = &calmove_texts,
     .question = "Do you wish to do the conversion? ",
     .counts = counts,

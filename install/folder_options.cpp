@@ -41,6 +41,31 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
     return {OPTIONS_RUN, ""};
 }
 
+// --help's lines that both programs share, before and after -n.
+static const char help_options[] =
+    "\n"
+    "  -h, --help         show this help and end\n"
+    "  -V, --version      show the program's and this build's version and end\n"
+    "  -y, --yes          answer the question with Y and continue at every pause\n";
+static const char help_rest[] =
+    "      --plain        no screen: the lines of text on standard output, the\n"
+    "                     keys from standard input (also chosen when either is\n"
+    "                     not a terminal, or TERM is unset or dumb)\n"
+    "      --log=FILE     append the run's lines to FILE, with a first and a\n"
+    "                     last line (time, version, exit code, counts)\n"
+    "      --users=DIR    work in the folder of every user of DIR's user base\n"
+    "                     ZOL.USR (a DOS path such as 'C:\\ZOL'), then in DIR\n"
+    "\n"
+    "End of input answers as ESC does: an unanswered question changes nothing.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the work ended and showed no error line\n"
+    "  1  the user's abort (ESC, end of input), a fatal end, a refused start\n"
+    "  2  a usage error; nothing was touched\n"
+    "  3  the work ran to its end but showed an error line (ERROR...), or a\n"
+    "     folder of a run over several folders failed\n"
+    "  128+N  ended by signal N\n";
+
 static const FolderProgram* folder_program;
 static unsigned folders_failed;
 
@@ -52,7 +77,9 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     FolderOptions o;
     OptionsResult parsed = parse_folder_options(argc, argv, &o);
     switch (parsed.end) {
-        case OPTIONS_HELP: std::fputs(p->usage, stdout); return EXIT_DONE;
+        case OPTIONS_HELP:
+            std::printf("%s%s%s%s", p->about, help_options, p->dry_run_help, help_rest);
+            return EXIT_DONE;
         case OPTIONS_VERSION:
             std::printf("%s %s\n%s, %s\n", p->name, platform_version(), p->texts->program_line,
                         p->texts->version_line);

@@ -24,7 +24,8 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out);
 // and work, for the frame that both share.
 struct FolderProgram {
     const char* name;                // "zol-posttidy"
-    const char* usage;               // --help's text
+    const char* about;               // --help's first lines: usage, what it does
+    const char* dry_run_help;        // --help's lines of -n, --dry-run
     const ScreenTexts* texts;        // the version line of --version comes from here
     const char* question;            // the one-key question on row 19
     const PlatformCount* counts;     // the log's counts, of a run ...
