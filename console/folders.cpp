@@ -1,7 +1,6 @@
 // One folder's turn in a run over several folders.
 #include "console/folders.h"
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include "console/format.h"
 #include "console/screen.h"
@@ -9,19 +8,6 @@
 #include "platform/platform.h"
 
 enum : unsigned { SHOWN_PATH_MAX = 4096 * 4 + 1 };
-
-// A host path with its control bytes written as \xNN.
-static void shown(char* out, const char* path) {
-    size_t n = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
-         *p && n + 5 < SHOWN_PATH_MAX; p++) {
-        if (*p >= 32 && *p != 127)
-            out[n++] = char(*p);
-        else
-            n += size_t(std::snprintf(out + n, 5, "\\x%02x", *p));
-    }
-    out[n] = 0;
-}
 
 static const char* problem(DosError rc) {
     switch (rc) {
@@ -36,7 +22,7 @@ static const char* problem(DosError rc) {
 // The heading of a folder's turn, then the work.
 static bool announce_and_run(const char* host_path, void (*work)()) {
     static char text[SHOWN_PATH_MAX];
-    shown(text, host_path);
+    dos_host_text(host_path, text, sizeof text);
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';
@@ -50,7 +36,7 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
     DosError rc = dos_enter_folder(host_path);
     if (rc != DOS_OK) {
         static char text[SHOWN_PATH_MAX];
-        shown(text, host_path);
+        dos_host_text(host_path, text, sizeof text);
         screen_printf("ERROR: folder %s: %s\a\n", text, problem(rc));
         return false;
     }
