@@ -53,30 +53,10 @@ month() {
     cat "$b" >> "$f"
 }
 
-# A mailbox NAME in FOLDER referring to the message numbers given.
-mailbox() {
-    local f=$1/$2 n
-    shift 2
-    { e2e_le16 0; e2e_le16 $#; e2e_zeros 12; } > "$f"
-    for n in "$@"; do
-        { e2e_le16 $((n & 65535)); e2e_le16 $((n >> 16)); e2e_zeros 62; } >> "$f"
-    done
-}
-
 # A Unix socket at PATH, bound by a process of the user that ends at once.
 socket_at() {
     as_user perl -MSocket -e \
         'socket(S, PF_UNIX, SOCK_STREAM, 0) or die; bind(S, pack_sockaddr_un($ARGV[0])) or die' "$1"
-}
-
-user_record() {
-    local text width
-    for text in "$1:16" "$2:64" ":32"; do
-        width=${text##*:} text=${text%:*}
-        printf '%s\0' "$text"
-        e2e_zeros $((width - ${#text} - 1))
-    done
-    e2e_zeros 16
 }
 
 attack_layout() {
@@ -98,7 +78,7 @@ attack_layout() {
     month "$mary" AP011990.ZOL 1990-01-02 mary
     (cd "$mary" && timeout 20 "$bin/zol-calmove" --plain -y < /dev/null > /dev/null 2>&1)
     [ -s "$mary/AP1990.ZOL" ] || e2e_fail "no year file for MARY"
-    mailbox "$mary" EMMAIL.MBX 1
+    e2e_mailbox "$mary/EMMAIL.MBX" 1
     echo message > "$mary/EM000001.ZOL"
     echo orphan > "$mary/EM000002.ZOL"
     # A 4.20 configuration (version signature, then the first path at 55).
@@ -108,7 +88,7 @@ attack_layout() {
     chmod 0700 "$mary"
     chown -R $attack_user:$attack_user "$anna" "$carl"
     { e2e_le16 $((0x8019)); e2e_le16 2; e2e_zeros 28
-      user_record ANNA 'C:\ZOL\ANNA\'; user_record CARL 'C:\ZOL\CARL\'; } > "$zol/ZOL.USR"
+      e2e_user_record ANNA 'C:\ZOL\ANNA\'; e2e_user_record CARL 'C:\ZOL\CARL\'; } > "$zol/ZOL.USR"
     export DOSDRIVE_C=$c
     unset DOSDRIVE_A
 }
@@ -239,7 +219,7 @@ run_calmove_swap() {
 }
 
 plant_posttidy_swap() {
-    mailbox "$anna" EMMAIL.MBX 5
+    e2e_mailbox "$anna/EMMAIL.MBX" 5
     for n in 5 7; do echo message > "$anna/EM00000$n.ZOL"; done
     chown $attack_user "$anna"/*
 }
@@ -260,7 +240,7 @@ run_posttidy_mailbox_fifo() {
 
 plant_install_user_link_out() {
     as_user ln -s "$outside/DIR" "$anna/LNK"
-    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
+    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; e2e_user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
 }
 run_install_user_link_out() { install_run --upgrade --network=none --readme=skip --print=skip; }
 plant_install_remove_link_out() { plant_install_user_link_out; }
@@ -271,7 +251,7 @@ run_install_remove_link_out() { install_run --remove-old; }
 # as root.  One to the user's own folder is.
 user_link() {
     as_user ln -s "$1" "$anna/LNK"
-    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
+    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; e2e_user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
 }
 plant_install_link_other() { user_link ../MARY; }
 run_install_link_other() { install_run --remove-old; }
@@ -310,8 +290,8 @@ plant_install_cf5_special() {
     socket_at "$anna/ZOL.CF5"
     mkdir "$zol/DAVE" && chown $attack_user "$zol/DAVE"
     as_user ln -s "$outside/LOOPDEV" "$zol/DAVE/ZOL.CF5"
-    { e2e_le16 $((0x8019)); e2e_le16 3; e2e_zeros 28; user_record ANNA 'C:\ZOL\ANNA\'
-      user_record CARL 'C:\ZOL\CARL\'; user_record DAVE 'C:\ZOL\DAVE\'; } > "$zol/ZOL.USR"
+    { e2e_le16 $((0x8019)); e2e_le16 3; e2e_zeros 28; e2e_user_record ANNA 'C:\ZOL\ANNA\'
+      e2e_user_record CARL 'C:\ZOL\CARL\'; e2e_user_record DAVE 'C:\ZOL\DAVE\'; } > "$zol/ZOL.USR"
 }
 run_install_cf5_special() {
     install_run --upgrade --network=none --readme=skip --print=skip

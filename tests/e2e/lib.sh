@@ -42,6 +42,13 @@
 #   e2e_put8 FILE OFFSET N, e2e_put16 FILE OFFSET N
 #   e2e_put_text FILE OFFSET TEXT
 #   e2e_copy_bytes FROM FROM_OFFSET TO TO_OFFSET COUNT
+#   e2e_mailbox FILE RECORD...
+#                            a mailbox of the RECORDs, each NUMBER or
+#                            NUMBER:STATUS (status 0 without it)
+#   e2e_user_record NAME DIRECTORY [AUX [FILL]]
+#                            a 128-byte user record on standard output,
+#                            FILL (an octal escape for tr, e.g. '\377';
+#                            zeros without it) behind each text's NUL
 #
 # Plain mode (through pipes, no terminal):
 #   e2e_plain DIR INPUT CMD...
@@ -191,6 +198,38 @@ e2e_put8() { e2e_put "$1" "$2" "\\x$(printf %02x $(($3 & 255)))"; }
 e2e_put16() { e2e_put8 "$1" "$2" "$3"; e2e_put8 "$1" $(($2 + 1)) $(($3 >> 8)); }
 e2e_put_text() { printf '%s' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 e2e_copy_bytes() { dd if="$1" of="$3" bs=1 skip="$2" seek="$4" count="$5" conv=notrunc status=none; }
+
+# A mailbox: a 16-byte header, the record count at 2, then 66-byte records,
+# the message number at 0, the status at 10, the other bytes zero.  One
+# printf for the thousands of records of some tests.
+printf -v _E2E_Z6 '\\x00%.0s' {1..6}
+printf -v _E2E_Z12 '\\x00%.0s' {1..12}
+printf -v _E2E_Z55 '\\x00%.0s' {1..55}
+e2e_mailbox() {
+    local file=$1 r n s out=""
+    shift
+    printf -v out '\\x00\\x00\\x%02x\\x%02x%s' $(($# & 255)) $(($# >> 8 & 255)) "$_E2E_Z12"
+    for r in "$@"; do
+        n=${r%%:*} s=0
+        [[ $r == *:* ]] && s=${r##*:}
+        printf -v r '\\x%02x\\x%02x\\x%02x\\x%02x%s\\x%02x%s' $((n & 255)) $((n >> 8 & 255)) \
+            $((n >> 16 & 255)) $((n >> 24 & 255)) "$_E2E_Z6" "$s" "$_E2E_Z55"
+        out+=$r
+    done
+    # shellcheck disable=SC2059
+    printf "$out" > "$file"
+}
+
+# A text field: TEXT, its NUL, then FILL (zeros when empty) up to WIDTH.
+_e2e_field() {
+    printf '%s\0' "$1"
+    if [ -z "$3" ]; then e2e_zeros $(($2 - ${#1} - 1)); else e2e_zeros $(($2 - ${#1} - 1)) | tr '\0' "$3"; fi
+}
+e2e_user_record() {
+    local fill=${4:-}
+    _e2e_field "$1" 16 "$fill"; _e2e_field "$2" 64 "$fill"; _e2e_field "${3:-}" 32 "$fill"
+    if [ -z "$fill" ]; then e2e_zeros 16; else e2e_zeros 16 | tr '\0' "$fill"; fi
+}
 
 e2e_plain() {
     local dir=$1 input=$2

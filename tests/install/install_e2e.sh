@@ -21,8 +21,7 @@
 #   install_decline_readme   install_to_readme, then N to both questions
 #
 # Bytes of the user base (for the tests of an upgrade):
-#   field TEXT WIDTH FILL, user_record NAME DIR AUX FILL (and the byte
-#   writers of tests/e2e/lib.sh)
+#   e2e_user_record and the other byte writers of tests/e2e/lib.sh
 
 install_pause="Hit any key to continue, ESC to abort"
 
@@ -85,14 +84,3 @@ install_decline_readme() {
 }
 
 # ---- bytes ----
-# A string field: TEXT, its NUL, then FILL (octal escape for tr; empty for
-# zeros) up to WIDTH bytes.
-field() {
-    printf '%s\0' "$1"
-    if [ -z "$3" ]; then e2e_zeros $(($2 - ${#1} - 1)); else e2e_zeros $(($2 - ${#1} - 1)) | tr '\0' "$3"; fi
-}
-# A 128-byte user record: name, directory, aux text, then 16 bytes of FILL.
-user_record() {
-    field "$1" 16 "$4"; field "$2" 64 "$4"; field "$3" 32 "$4"
-    if [ -z "$4" ]; then e2e_zeros 16; else e2e_zeros 16 | tr '\0' "$4"; fi
-}

@@ -13,23 +13,8 @@ fixture=$E2E_DIR/c
 mkdir -p "$fixture"
 export DOSDRIVE_C=$fixture
 
-# The mailbox's records (little-endian; the bytes that are not read are
-# zero), built in one printf for the thousands of records of some tests.
-printf -v Z6 '\\x00%.0s' {1..6}
-printf -v Z12 '\\x00%.0s' {1..12}
-printf -v Z55 '\\x00%.0s' {1..55}
-mailbox() {
-    local name=$1 r n s out=""
-    shift
-    printf -v out '\\x00\\x00\\x%02x\\x%02x%s' $(($# & 255)) $(($# >> 8 & 255)) "$Z12"
-    for r in "$@"; do
-        n=${r%%:*} s=${r##*:}
-        printf -v r '\\x%02x\\x%02x\\x%02x\\x%02x%s\\x%02x%s' $((n & 255)) $((n >> 8 & 255)) \
-            $((n >> 16 & 255)) $((n >> 24 & 255)) "$Z6" "$s" "$Z55"
-        out+=$r
-    done
-    printf "$out" > "$fixture/$name"
-}
+# mailbox NAME RECORD...: the mailbox NAME in the fixture.
+mailbox() { local name=$1; shift; e2e_mailbox "$fixture/$name" "$@"; }
 
 posttidy_messages() {
     mailbox EMMAIL.MBX 123:0 124:128

@@ -25,15 +25,6 @@ c=$root/c
 
 # --- fixtures --------------------------------------------------------
 
-le32() { e2e_le16 $(($1 & 65535)); e2e_le16 $(($1 >> 16 & 65535)); }
-
-mailbox() { # FILE NUMBER...
-    local f=$1 n
-    shift
-    { e2e_le16 0; e2e_le16 $#; e2e_zeros 12; } > "$f"
-    for n in "$@"; do { le32 "$n"; e2e_zeros 62; } >> "$f"; done
-}
-
 old_day() { echo $((($(date -u -d "$1" +%s) - $(date -u -d 1900-01-01 +%s)) / 86400)); }
 
 # FILE DATE LINE... : a month file with the lines on one day.
@@ -51,18 +42,13 @@ month() {
     cat "$b" >> "$f"
 }
 
-user_record() { # NAME DIRECTORY
-    { printf '%s' "$1"; e2e_zeros $((16 - ${#1})); printf '%s' "$2"; e2e_zeros $((112 - ${#2}));
-      e2e_zeros 16; }
-}
-
 layout() {
     rm -rf "$root"
     mkdir -p "$c"
     case $program in
         posttidy)
-            mailbox "$c/EMMAIL.MBX" 1 2 7
-            mailbox "$c/EM000002.MBX" 3
+            e2e_mailbox "$c/EMMAIL.MBX" 1 2 7
+            e2e_mailbox "$c/EM000002.MBX" 3
             for n in 1 2 3 4 5 6 8 9; do printf 'message %s' "$n" > "$c/EM00000$n.ZOL"; done
             ;;
         calmove)
@@ -76,7 +62,7 @@ layout() {
             printf '\xeb\x0e\x90ZOL4K\0\0\0\0\0\0\0\0old' > "$z/ZOL.COM"
             printf 'site macros' > "$z/ZOL.MAC"
             { printf '\xd5\x5d\x02\x00\x07\x00\x09\x00'; e2e_zeros 8
-              user_record MARY 'C:\U\MARY\'; user_record BOB 'C:\U\BOB\'; } > "$z/ZOL.USR"
+              e2e_user_record MARY 'C:\U\MARY\'; e2e_user_record BOB 'C:\U\BOB\'; } > "$z/ZOL.USR"
             printf 'module' > "$z/OLD.BIN"
             for u in MARY BOB; do
                 mkdir -p "$c/U/$u"

@@ -16,13 +16,13 @@ mkdir -p "$c/ZOL" "$c/USERS/ANN" "$c/USERS/ZED"
 printf '\xeb\x0e\x90ZOL4K\0\0\0\0\0\0\0\0old main program\r\n' >"$c/ZOL/ZOL.COM"
 {
     printf '\xd5\x5d'; e2e_le16 2; printf '\x01\x00\x02\x00........'
-    user_record ZED 'C:\USERS\ZED\' "aux" '\377'
-    user_record ANN 'C:\USERS\ANN\' "" '\377'
+    e2e_user_record ZED 'C:\USERS\ZED\' "aux" '\377'
+    e2e_user_record ANN 'C:\USERS\ANN\' "" '\377'
 } >"$c/ZOL/ZOL.USR"
 {
     printf '\x19\x80'; e2e_le16 2; printf '\0\0\x02\x00'; e2e_zeros 24
-    user_record ANN 'C:\USERS\ANN\' "" ''
-    user_record ZED 'C:\USERS\ZED\' "aux" ''
+    e2e_user_record ANN 'C:\USERS\ANN\' "" ''
+    e2e_user_record ZED 'C:\USERS\ZED\' "aux" ''
 } >"$E2E_DIR/ZOL.USR"
 for f in ANN/OLD2.BIN ANN/OLD1.BIN ANN/ZOL.CFG ANN/ZOL.CF5 ANN/DATA.ZOL ANN/EMAIL.ZOL \
          ZED/LOCKED.BIN ZED/ZOL.CFG; do

@@ -13,7 +13,7 @@ bin=$1 src=$2
 install_layout
 exp=$E2E_DIR/expected
 
-# Bytes: user_record in install_e2e.sh, the writers in tests/e2e/lib.sh.
+# Bytes: e2e_user_record in install_e2e.sh, the writers in tests/e2e/lib.sh.
 
 # ---- old configurations ----
 # Offsets of the settings in the old layouts and in ZOL.CF5:
@@ -74,11 +74,11 @@ printf '\xeb\x0e\x90ZOL4U\0\0\0\0\0\0\0\0old main program\r\n' >"$c/ZOL/ZOL.COM"
 users=(MARY BOB ALICE DAVE CAROL)
 {
     printf '\xd5\x5d'; e2e_le16 ${#users[@]}; printf '\x34\x12\x78\x56JUNKJUNK'
-    for u in "${users[@]}"; do user_record "$u" "C:\\USERS\\$u\\" "aux of $u" '\252'; done
+    for u in "${users[@]}"; do e2e_user_record "$u" "C:\\USERS\\$u\\" "aux of $u" '\252'; done
 } >"$c/ZOL/ZOL.USR"
 {
     printf '\x19\x80'; e2e_le16 ${#users[@]}; printf '\0\0\x78\x56'; e2e_zeros 24
-    for u in ALICE BOB CAROL DAVE MARY; do user_record "$u" "C:\\USERS\\$u\\" "aux of $u" ''; done
+    for u in ALICE BOB CAROL DAVE MARY; do e2e_user_record "$u" "C:\\USERS\\$u\\" "aux of $u" ''; done
 } >"$exp/ZOL.USR"
 
 # Old configurations: ALICE 4.30, BOB 4.22, MARY 4.11 (text form), the

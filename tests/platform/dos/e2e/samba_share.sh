@@ -19,16 +19,8 @@ share=$E2E_DIR/share local=$E2E_DIR/local
 mkdir -p "$share" "$local"
 samba_start "$share"
 
-# A mailbox: a 16-byte header with the record count at 2, then 66-byte
-# records, the message number at 0 (small numbers here), status 0 at 10.
-mailbox() {
-    local name=$1 n
-    shift
-    { printf "\\x00\\x00\\x$(printf %02x $#)\\x00"; e2e_zeros 12
-      for n; do printf "\\x$(printf %02x "$n")"; e2e_zeros 65; done; } > "$local/$name"
-}
-mailbox EMMAIL.MBX 1
-mailbox EM000009.MBX 6
+e2e_mailbox "$local/EMMAIL.MBX" 1
+e2e_mailbox "$local/EM000009.MBX" 6
 puts=""
 for n in 1 2 3 4 5 6; do
     echo "message $n" > "$local/EM00000$n.ZOL"
