@@ -140,6 +140,7 @@ static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
         // Read through a link that stays inside the drive; never written.
         if (writing(mode)) return DOS_ACCESS_DENIED;
         if (t->link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
+        if (t->link == LINK_DENIED) return DOS_ACCESS_DENIED;
         if (t->link != LINK_INSIDE) return DOS_PATH_NOT_FOUND;
         dir = t->link_chain.fds.back();
         name = &t->link_host;

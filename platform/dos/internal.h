@@ -62,8 +62,10 @@ struct DosDriveState {
 
 DosDriveState* dos_drive_state(int drive);
 
-// What a symbolic link as the last part of a path leads to.
-enum DosLink { LINK_NONE, LINK_INSIDE, LINK_NOWHERE, LINK_OUTSIDE };
+// What a symbolic link as the last part of a path leads to.  LINK_DENIED:
+// a folder the host refuses, or (run as root) a link of a user that leads
+// to a folder not that user's.
+enum DosLink { LINK_NONE, LINK_INSIDE, LINK_NOWHERE, LINK_OUTSIDE, LINK_DENIED };
 
 // A resolved DOS path: the folder that holds the final part, held open,
 // and the final entry as the host has it (never followed).

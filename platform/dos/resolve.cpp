@@ -234,20 +234,27 @@ static bool read_link(int dir, const std::string& name, std::string* text) {
     return true;
 }
 
+// Run as root: notes the owner of the walk's folder, whose link the walk
+// is about to follow.
+static DosError note_steer(Walk* w) {
+    if (!dos_as_root()) return DOS_OK;
+    struct stat st;
+    if (host->fstat(w->chain->fds.back(), &st) != 0)
+        return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    if (st.st_uid != 0) {
+        if (w->steer != 0 && w->steer != st.st_uid) w->mixed = true;
+        w->steer = st.st_uid;
+    }
+    return DOS_OK;
+}
+
 // Puts the target of a link before the parts still to walk; an absolute
 // target starts again from the drive's root.  3 when it leaves the drive
 // (w->outside) or after too many links.
 static DosError follow(Walk* w, const std::string& text, std::deque<Part>* pending) {
     if (++w->links > LINK_LIMIT || text.empty()) return DOS_PATH_NOT_FOUND;
-    if (dos_as_root()) {
-        struct stat st;
-        if (host->fstat(w->chain->fds.back(), &st) != 0)
-            return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-        if (st.st_uid != 0) {
-            if (w->steer != 0 && w->steer != st.st_uid) w->mixed = true;
-            w->steer = st.st_uid;
-        }
-    }
+    DosError rc = note_steer(w);
+    if (rc != DOS_OK) return rc;
     std::vector<std::string> parts = split_host(text);
     if (text[0] == '/') {
         std::vector<std::string> rest;
@@ -422,8 +429,8 @@ void dos_follow_final(DosTarget* t) {
     std::string name = t->host;
     for (;;) {
         std::string text;
-        if (!read_link(t->link_chain.fds.back(), name, &text) || ++w.links > LINK_LIMIT ||
-            text.empty()) {
+        if (note_steer(&w) != DOS_OK || !read_link(t->link_chain.fds.back(), name, &text) ||
+            ++w.links > LINK_LIMIT || text.empty()) {
             t->link = LINK_NOWHERE;
             return;
         }
@@ -447,7 +454,9 @@ void dos_follow_final(DosTarget* t) {
         for (const std::string& part : parts) pending.push_back({part, true});
         DosError rc = walk(&w, pending);
         if (rc != DOS_OK) {
-            t->link = w.outside ? LINK_OUTSIDE : LINK_NOWHERE;
+            t->link = w.outside                 ? LINK_OUTSIDE
+                      : rc == DOS_ACCESS_DENIED ? LINK_DENIED
+                                                : LINK_NOWHERE;
             return;
         }
         int top = t->link_chain.fds.back();

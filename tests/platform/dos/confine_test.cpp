@@ -477,4 +477,49 @@ TEST_F(Confine, WorkInAFolderIsDoneWithItsOwnersRights) {
     }
 }
 
+// Run as root, a link that a user made leads only to that user's folders:
+// in the middle of a path and as its last part alike.  Root's links lead
+// anywhere inside the drive.
+TEST_F(Confine, AUsersLinksLeadOnlyToThatUsersFolders) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ASSERT_EQ(::mkdir((c + "/USER").c_str(), 0755), 0);
+    write_file(c + "/USER/MINE.TXT", "mine");
+    ASSERT_EQ(::mkdir((c + "/USER/OWN").c_str(), 0755), 0);
+    write_file(c + "/USER/OWN/G.TXT", "own");
+    struct Case {
+        const char* name; // USER/...: the user's link; SUB/...: root's
+        const char* target;
+        const char* path;
+        std::string expected;
+    } cases[] = {
+        {"USER/LSUB", "../SUB", "USER\\LSUB\\F.TXT", "<5>"},
+        {"USER/LF.TXT", "../SUB/F.TXT", "USER\\LF.TXT", "<5>"},
+        {"USER/LL.TXT", "LF.TXT", "USER\\LL.TXT", "<5>"},
+        {"USER/LM.TXT", "MINE.TXT", "USER\\LM.TXT", "mine"},
+        {"USER/LOWN", "OWN", "USER\\LOWN\\G.TXT", "own"},
+        {"USER/LG.TXT", "OWN/G.TXT", "USER\\LG.TXT", "own"},
+        {"SUB/R.TXT", "../USER/LM.TXT", "SUB\\R.TXT", "mine"},
+        {"SUB/RF.TXT", "F.TXT", "SUB\\RF.TXT", "inside"},
+    };
+    for (const Case& k : cases) {
+        link(k.target, k.name);
+        if (std::string(k.name).starts_with("USER/")) {
+            ASSERT_EQ(::lchown((c + "/" + k.name).c_str(), 65534, 65534), 0);
+        }
+    }
+    for (const char* mine : {"USER", "USER/MINE.TXT", "USER/OWN", "USER/OWN/G.TXT"})
+        ASSERT_EQ(::chown((c + "/" + mine).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(dos_init(), 0);
+    for (const Case& k : cases) {
+        uint16_t h;
+        int rc = dos_open(k.path, DOS_READ, &h);
+        std::string got = "<" + std::to_string(rc) + ">";
+        if (rc == DOS_OK) {
+            EXPECT_EQ(dos_close(h), DOS_OK);
+            got = dos_contents(k.path);
+        }
+        EXPECT_EQ(got, k.expected) << k.name;
+    }
+}
+
 } // namespace
