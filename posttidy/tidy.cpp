@@ -62,7 +62,8 @@ static bool listed(int32_t n) {
     return std::find(begin, end, n) != end;
 }
 
-void check_message_file(const char* name) {
+void check_message_file(const FindBlock* found) {
+    const char* name = found->name;
     int32_t n = message_number(name);
     if (n < 0) return;
     if (listed(n)) {
@@ -72,8 +73,7 @@ void check_message_file(const char* name) {
     if (tidy_dry_run) {
         // What the deletion would refuse: a read-only file (a lock held by
         // another process can only be learnt by trying).
-        FindBlock block;
-        if (dos_find_first(name, 0x31, &block) == DOS_OK && (block.attribute & DOS_ATTR_READONLY)) {
+        if (found->attribute & DOS_ATTR_READONLY) {
             screen_printf("Would not delete message %ld (%s): read-only\n", n, name);
             return;
         }
@@ -115,7 +115,7 @@ static void tidy_in_folder() {
         return;
     }
     for (int found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
-        check_message_file(block.name);
+        check_message_file(&block);
     // A clash is reported by the first search, before anything is deleted.
     search_failed(find_file_error() == DOS_NAME_CLASH ? ", no message deleted" : "");
 }

@@ -2,6 +2,7 @@
 // directory that no mailbox file (EM??????.MBX) refers to.
 #pragma once
 #include <cstdint>
+#include "platform/dos/dos.h"
 
 enum : unsigned { MESSAGE_LIST_MAX = 2048 };
 
@@ -29,5 +30,5 @@ void tidy_mail_directory();
 // Adds the message numbers of one mailbox file to message_list; ends the
 // program through fatal_exit past MESSAGE_LIST_MAX numbers.
 void read_mailbox(const char* name);
-// Keeps or deletes one message file.
-void check_message_file(const char* name);
+// Keeps or deletes one message file, as the directory search found it.
+void check_message_file(const FindBlock* found);
