@@ -193,8 +193,8 @@ void dos_end_commits();
 // Standard error stream (DOS handle 2) for the few messages written before
 // the console is set up.
 void dos_write_stderr(const char* text);
-// Host text (a setting, a path, an argument) for a message outside the
-// screen: every byte that is not printable (C0 and C1 controls, also in
+// Host text (a setting, a path, an argument) for a message or a folder
+// heading: every byte that is not printable (C0 and C1 controls, also in
 // their UTF-8 form, DEL, bytes of no valid UTF-8 character) as \xNN.  out
 // (size bytes) receives it, cut short to fit.
 void dos_host_text(const char* text, char* out, size_t size);
