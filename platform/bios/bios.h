@@ -22,8 +22,8 @@ struct BiosDevice {
     void (*bell)();
     // 16h/00h: wait for a key; high byte scan code, low byte character code.
     uint16_t (*read_key)();
-    // Not a BIOS service: called once as the process ends, to flush the
-    // output and hand the device back.
+    // Not a BIOS service (may be null): called as the process ends, to
+    // flush the output and hand the device back.
     void (*finish)();
     // Not a BIOS service (may be null): the console has drawn a frame on
     // the border of this rectangle (screen rows and columns, inclusive), so

@@ -81,8 +81,6 @@ static uint16_t mem_read_key() {
     return key;
 }
 
-static void mem_finish() {}
-
 static constinit const BiosDevice memory_device = {
     .get_video_mode = mem_get_video_mode,
     .set_video_mode = mem_set_video_mode,
@@ -91,7 +89,7 @@ static constinit const BiosDevice memory_device = {
     .scroll_up = mem_scroll_up,
     .bell = mem_bell,
     .read_key = mem_read_key,
-    .finish = mem_finish,
+    .finish = nullptr,
     .frame_drawn = nullptr,
 };
 
