@@ -42,16 +42,7 @@ as_user() {
 }
 
 # An old month file NAME in FOLDER with one appointment on DATE.
-month() {
-    local f=$1/$2 date=$3 b=$E2E_DIR/block
-    local day=$((($(date -u -d "$date" +%s) - $(date -u -d 1900-01-01 +%s)) / 86400))
-    e2e_zeros 128 > "$f"
-    printf '%s\0\x1a' "9:00 Meeting $4" > "$b"
-    while [ "$(stat -c %s "$b")" -lt 128 ]; do printf ' ' >> "$b"; done
-    e2e_put16 "$f" 0 "$day"
-    e2e_put16 "$f" 2 128
-    cat "$b" >> "$f"
-}
+month() { e2e_old_month "$1/$2" "$3" "9:00 Meeting $4"; }
 
 # A Unix socket at PATH, bound by a process of the user that ends at once.
 socket_at() {

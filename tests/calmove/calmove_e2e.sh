@@ -16,33 +16,12 @@ fixture=$E2E_DIR/c
 mkdir -p "$fixture"
 export DOSDRIVE_C=$fixture
 
-# Days from 1 January 1922 (day numbers) and from 1 January 1900 (old ones).
+# Days from 1 January 1922 (day numbers).
 days_since() { echo $((($(date -u -d "$2" +%s) - $(date -u -d "$1" +%s)) / 86400)); }
 day() { days_since 1922-01-01 "$1"; }
-old_day() { days_since 1900-01-01 "$1"; }
 
-# old_month NAME DATE LINE... [-- DATE LINE...]: an old month file, one day
-# block per date (lines ended by NUL, the block by Ctrl-Z, padded to 128).
-old_month() {
-    local name=$1 f=$fixture/$1 blocks=$E2E_DIR/blocks entry=0 offset=128 b
-    shift
-    e2e_zeros 128 > "$f"
-    : > "$blocks"
-    while [ $# -gt 0 ]; do
-        local date=$1; shift
-        b=$E2E_DIR/block; : > "$b"
-        while [ $# -gt 0 ] && [ "$1" != -- ]; do printf '%s\0' "$1" >> "$b"; shift; done
-        [ $# -gt 0 ] && shift
-        printf '\x1a' >> "$b"
-        while [ "$(stat -c %s "$b")" -lt 128 ]; do printf ' ' >> "$b"; done
-        e2e_put16 "$f" $((entry * 4)) "$(old_day "$date")"
-        e2e_put16 "$f" $((entry * 4 + 2)) "$offset"
-        offset=$((offset + $(stat -c %s "$b")))
-        cat "$b" >> "$blocks"
-        entry=$((entry + 1))
-    done
-    cat "$blocks" >> "$f"
-}
+# old_month NAME DATE LINE... [-- DATE LINE...]: e2e_old_month in the fixture.
+old_month() { local name=$1; shift; e2e_old_month "$fixture/$name" "$@"; }
 
 # Expected year files.
 year_header() {   # FILE YEAR RECORD_COUNT

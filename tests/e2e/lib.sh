@@ -45,6 +45,9 @@
 #   e2e_mailbox FILE RECORD...
 #                            a mailbox of the RECORDs, each NUMBER or
 #                            NUMBER:STATUS (status 0 without it)
+#   e2e_old_month FILE DATE LINE... [-- DATE LINE...]
+#                            an old month file, one day block per DATE
+#                            (YYYY-MM-DD)
 #   e2e_user_record NAME DIRECTORY [AUX [FILL]]
 #                            a 128-byte user record on standard output,
 #                            FILL (an octal escape for tr, e.g. '\377';
@@ -218,6 +221,30 @@ e2e_mailbox() {
     done
     # shellcheck disable=SC2059
     printf "$out" > "$file"
+}
+
+# An old month file: a 128-byte index of (day since 1900, offset) pairs,
+# then the day blocks: the lines, each ended by a NUL, the block by Ctrl-Z,
+# padded with blanks to 128 bytes.
+e2e_old_month() {
+    local f=$1 blocks=$E2E_DIR/blocks b=$E2E_DIR/block entry=0 offset=128 date
+    shift
+    e2e_zeros 128 > "$f"
+    : > "$blocks"
+    while [ $# -gt 0 ]; do
+        date=$1; shift
+        : > "$b"
+        while [ $# -gt 0 ] && [ "$1" != -- ]; do printf '%s\0' "$1" >> "$b"; shift; done
+        [ $# -gt 0 ] && shift
+        printf '\x1a' >> "$b"
+        while [ "$(stat -c %s "$b")" -lt 128 ]; do printf ' ' >> "$b"; done
+        e2e_put16 "$f" $((entry * 4)) $((($(date -u -d "$date" +%s) - $(date -u -d 1900-01-01 +%s)) / 86400))
+        e2e_put16 "$f" $((entry * 4 + 2)) "$offset"
+        offset=$((offset + $(stat -c %s "$b")))
+        cat "$b" >> "$blocks"
+        entry=$((entry + 1))
+    done
+    cat "$blocks" >> "$f"
 }
 
 # A text field: TEXT, its NUL, then FILL (zeros when empty) up to WIDTH.

@@ -25,23 +25,6 @@ c=$root/c
 
 # --- fixtures --------------------------------------------------------
 
-old_day() { echo $((($(date -u -d "$1" +%s) - $(date -u -d 1900-01-01 +%s)) / 86400)); }
-
-# FILE DATE LINE... : a month file with the lines on one day.
-month() {
-    local f=$1 day b=$E2E_DIR/block
-    day=$(old_day "$2")
-    shift 2
-    e2e_zeros 128 > "$f"
-    : > "$b"
-    for line in "$@"; do printf '%s\0' "$line" >> "$b"; done
-    printf '\x1a' >> "$b"
-    while [ "$(stat -c %s "$b")" -lt 128 ]; do printf ' ' >> "$b"; done
-    e2e_put16 "$f" 0 "$day"
-    e2e_put16 "$f" 2 128
-    cat "$b" >> "$f"
-}
-
 layout() {
     rm -rf "$root"
     mkdir -p "$c"
@@ -52,9 +35,9 @@ layout() {
             for n in 1 2 3 4 5 6 8 9; do printf 'message %s' "$n" > "$c/EM00000$n.ZOL"; done
             ;;
         calmove)
-            month "$c/AP031990.ZOL" 1990-03-01 "9:00 March" "10:30 Board" "@8:00 am Early"
-            month "$c/AP041991.ZOL" 1991-04-09 "12:00 Lunch"
-            month "$c/AP051992.ZOL" 1992-05-01 "7:15 Run"
+            e2e_old_month "$c/AP031990.ZOL" 1990-03-01 "9:00 March" "10:30 Board" "@8:00 am Early"
+            e2e_old_month "$c/AP041991.ZOL" 1991-04-09 "12:00 Lunch"
+            e2e_old_month "$c/AP051992.ZOL" 1992-05-01 "7:15 Run"
             ;;
         install)
             local z=$c/ZOL u

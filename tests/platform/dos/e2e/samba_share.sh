@@ -63,18 +63,8 @@ e2e_expect_folder "$share" \
     "EM000001.ZOL EM000002.ZOL EM000003.ZOL EM000004.ZOL EM000006.ZOL EM000009.MBX EMMAIL.MBX "
 [ "$(cat "$share/EM000004.ZOL")" = "message 4" ] || e2e_fail "the locked message changed"
 
-# An old month file: a 128-byte index of (day since 1900, offset) pairs,
-# then the day's lines, each ended by a NUL, the block by Ctrl-Z and
-# padded to 128 bytes.
-old_month() {
-    local name=$1 day=$2 text=$3 block
-    block=$(printf '%s\\x00\\x1a' "$text")
-    { e2e_le16 "$day"; e2e_le16 128; e2e_zeros 124
-      printf "$block"; e2e_zeros $((128 - ${#text} - 2)) | tr '\0' ' '; } > "$local/$name"
-}
-# 1990-01-02 and 1990-02-03: days 32873 and 32905 since 1 January 1900.
-old_month AP011990.ZOL 32873 "9:00 January"
-old_month AP021990.ZOL 32905 "10:00 February"
+e2e_old_month "$local/AP011990.ZOL" 1990-01-02 "9:00 January"
+e2e_old_month "$local/AP021990.ZOL" 1990-02-03 "10:00 February"
 samba_client "put $local/AP011990.ZOL AP011990.ZOL" >/dev/null 2>&1 || e2e_fail "put AP011990.ZOL"
 (cd "$share" && "$bin/zol-calmove" --plain --yes) > "$E2E_DIR/calmove1.out" 2>&1 </dev/null ||
     e2e_fail "calmove: $(cat "$E2E_DIR/calmove1.out")"
