@@ -96,19 +96,6 @@ const char* dos_clash_names() {
     return clash_names.c_str();
 }
 
-void dos_search_reset() {
-    found.valid = false;
-    if (found.dir >= 0) host->close(found.dir);
-    found.dir = -1;
-    for (Search& s : searches) {
-        if (s.used && s.dir >= 0) host->close(s.dir);
-        s.dir = -1;
-        s.used = false;
-        s.entries.clear();
-        s.entries.shrink_to_fit();
-    }
-}
-
 static void release(Search* s) {
     if (s->used && s->dir >= 0) host->close(s->dir);
     s->dir = -1;
@@ -116,6 +103,13 @@ static void release(Search* s) {
     s->entries.clear();
     s->entries.shrink_to_fit();
     s->folder.clear();
+}
+
+void dos_search_reset() {
+    found.valid = false;
+    if (found.dir >= 0) host->close(found.dir);
+    found.dir = -1;
+    for (Search& s : searches) release(&s);
 }
 
 static int take_slot() {
