@@ -2,6 +2,7 @@
 #include <getopt.h>
 #include <cstdint>
 #include <cstring>
+#include "install/readme.h"
 #include "install/state.h"
 
 // A field's answer as the editor takes it: at most width characters, no
@@ -62,7 +63,7 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
             case 'y':
             case YES: o.yes = true; break;
             case DIR:
-                error = field_answer("--dir", optarg, 49, &o.directory);
+                error = field_answer("--dir", optarg, DIRECTORY_ENTRY_MAX, &o.directory);
                 o.directory_given = true;
                 break;
             case UPGRADE:
@@ -82,7 +83,7 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
                     o.print_readme = 'N';
                     o.print_name.clear();
                 } else {
-                    error = field_answer("--print", optarg, 23, &o.print_name);
+                    error = field_answer("--print", optarg, OUTPUT_NAME_MAX, &o.print_name);
                     o.print_readme = 'Y';
                 }
                 break;

@@ -5,8 +5,7 @@
 #include "console/console.h"
 #include "platform/dos/dos.h"
 
-// OUTPUT_NAME_MAX: the longest output device or file name.
-enum : unsigned { LINE_PIECE = 79, PAGE_LINES = 19, OUTPUT_NAME_MAX = 23 };
+enum : unsigned { LINE_PIECE = 79, PAGE_LINES = 19 };
 
 // Line reads over a DOS handle in text mode: at most LINE_PIECE characters
 // a read, the newline belonging to the last piece of a line.
