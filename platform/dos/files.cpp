@@ -482,7 +482,7 @@ DosError dos_delete(const char* path) {
 // Renames without ever replacing an existing target: renameat2 with
 // RENAME_NOREPLACE, or where the file system lacks it a hard link and an
 // unlink.
-static int rename_noreplace(int from_dir, const char* from, int to_dir, const char* to) {
+int dos_rename_noreplace(int from_dir, const char* from, int to_dir, const char* to) {
     if (host->rename(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     if (host->link(from_dir, from, to_dir, to) == 0) {
@@ -517,8 +517,8 @@ static DosError rename_targets(const DosTarget& a, const char* to) {
             rc = DOS_ACCESS_DENIED;
         else if (!dos_valid_name(b.name))
             rc = DOS_PATH_NOT_FOUND;
-        else if (rename_noreplace(dos_dir_fd(a), a.host.c_str(), dos_dir_fd(b), b.host.c_str()) !=
-                 0)
+        else if (dos_rename_noreplace(dos_dir_fd(a), a.host.c_str(), dos_dir_fd(b),
+                                      b.host.c_str()) != 0)
             rc = errno == EEXIST ? DOS_ACCESS_DENIED
                                  : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     }

@@ -153,6 +153,11 @@ bool dos_as_root();
 bool dos_root_regain();
 void dos_root_drop();
 
+// Renames without ever replacing an existing target (EEXIST): renameat2
+// with RENAME_NOREPLACE, or where the file system lacks it a hard link and
+// an unlink (files.cpp).
+int dos_rename_noreplace(int from_dir, const char* from, int to_dir, const char* to);
+
 // --- handles (dos_files.cpp) --------------------------------------------
 
 enum HandleKind {

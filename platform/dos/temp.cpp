@@ -309,6 +309,12 @@ DosError dos_commit_temp(uint16_t handle) {
             remove_temp(h);
             return DOS_ACCESS_DENIED;
         }
+        // A file another writer made meanwhile where there was none is
+        // theirs: it is not replaced.
+        if (h->target_fd < 0) {
+            remove_temp(h);
+            return DOS_ACCESS_DENIED;
+        }
         perms = st.st_mode & 0777;
         // Its owner, permissions, extended attributes and DOS attributes
         // go to the new file first; a target that is no longer the file
@@ -340,10 +346,16 @@ DosError dos_commit_temp(uint16_t handle) {
     }
     int fd = h->fd;
     h->fd = -1;
-    if (host->close(fd) != 0 ||
-        host->rename(h->dir, h->temp_name, h->dir, h->target_name, 0) != 0) {
-        DosError rc =
-            errno == EISDIR ? DOS_ACCESS_DENIED : dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    // A new file never replaces one that another writer made meanwhile.
+    int moved = -1;
+    if (host->close(fd) == 0)
+        moved = h->target_fd < 0
+                    ? dos_rename_noreplace(h->dir, h->temp_name, h->dir, h->target_name)
+                    : host->rename(h->dir, h->temp_name, h->dir, h->target_name, 0);
+    if (moved != 0) {
+        DosError rc = errno == EISDIR || errno == EEXIST
+                          ? DOS_ACCESS_DENIED
+                          : dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
         remove_temp(h);
         return rc;
     }

@@ -183,6 +183,18 @@ TEST_F(DosTemp, ATargetMadeReadOnlyMeanwhileIsNotReplaced) {
     EXPECT_EQ(files(dir), std::vector<std::string>{"T.DAT"});
 }
 
+// A new file's target made by another writer before the commit stays theirs.
+TEST_F(DosTemp, ATargetMadeMeanwhileIsNotReplaced) {
+    uint16_t h;
+    unsigned done;
+    ASSERT_EQ(dos_create_temp("NEW.DAT", false, &h), DOS_OK);
+    ASSERT_EQ(dos_write(h, "ours", 4, &done), DOS_OK);
+    make_file("NEW.DAT", "theirs");
+    EXPECT_EQ(dos_commit_temp(h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(host_contents("NEW.DAT"), "theirs");
+    EXPECT_EQ(files(dir), std::vector<std::string>{"NEW.DAT"});
+}
+
 TEST_F(DosTemp, CommitCarriesACopiedTime) {
     make_file("SRC.DAT", "s");
     struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
