@@ -3,7 +3,7 @@
 #include "calmove/convert.h"
 #include "calmove/yearfile.h"
 #include "console/console.h"
-#include "install/folder_options.h"
+#include "site/folder_program.h"
 #include "platform/platform.h"
 
 static const ScreenTexts calmove_texts = {

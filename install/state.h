@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/dos/dos.h"
+#include "site/paths.h"
 
 enum : unsigned { WORK_BUFFER_SIZE = 16384 };
 
@@ -22,20 +23,6 @@ void parse_version_signature(const uint8_t* block, int8_t* major, int8_t* minor)
 
 // The longest install directory the user can type.
 enum : unsigned { DIRECTORY_ENTRY_MAX = 49 };
-
-// Turns the typed directory (at most DIRECTORY_ENTRY_MAX characters) into a
-// fully qualified path without a trailing backslash.
-void qualify_directory(char* out, const char* in);
-
-// qualify_directory's out holds at least this many bytes: the typed text
-// (49 characters) with a drive's current directory (63) put in front.  The
-// caller checks that the result fits the install directory field.
-enum : unsigned { QUALIFY_BUFFER_SIZE = 128 };
-
-// Copies dir (at most DOS_DIRECTORY_SIZE - 1 characters) and name into
-// out, a DOS_PATH_SIZE field: the name is cut where the path would
-// overflow.
-void build_file_path(char* out, const char* dir, const char* name);
 
 // Answers given by options for an unattended run; 0 or null: the user is
 // asked.  Choices are the keys ('1' to '3', 'Y', 'N').

@@ -1,7 +1,7 @@
 // The user base walk: every user's directory, then the install directory.
 #pragma once
 #include <cstdint>
-#include "install/users.h"
+#include "site/users.h"
 
 // An operation on one directory prefix (ends in a backslash).
 using DirectoryAction = void (*)(const char* directory);

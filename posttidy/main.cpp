@@ -1,7 +1,7 @@
 // posttidy: deletes every e-mail message file of the current directory that
 // no mailbox file refers to.
 #include "console/console.h"
-#include "install/folder_options.h"
+#include "site/folder_program.h"
 #include "platform/platform.h"
 #include "posttidy/tidy.h"
 

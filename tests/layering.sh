@@ -3,7 +3,9 @@
 # includes a file of platform/dos and nothing in platform/dos one of
 # platform/bios (platform/platform.cpp and end.cpp wire them together);
 # the internal headers of platform/dos (internal.h, host.h) are included
-# only from platform/dos itself and its tests in tests/platform/dos.
+# only from platform/dos itself and its tests in tests/platform/dos.  A
+# program's folder includes no other program's; no program's folder is
+# included by the rooms below the programs (console/, site/, platform/).
 # Usage: layering.sh SOURCE_DIR
 set -euo pipefail
 root=$(realpath "$1")
@@ -11,6 +13,9 @@ cd "$root"
 
 failed=0
 offend() { echo "$1: $2" >&2; failed=1; }
+programs=" install calmove posttidy calendar "
+is_program() { [[ $programs == *" $1 "* ]]; }
+is_room_below() { [[ " console site platform " == *" $1 "* ]]; }
 
 # Every quoted include of a C++ file, as the paths it could name: beside
 # the file, or from the root (the one include directory).
@@ -21,6 +26,14 @@ while IFS= read -r file; do
         [ -n "$name" ] || continue
         for target in "$dir/$name" "$name"; do
             target=$(realpath -m --relative-to="$root" "$target")
+            from=${file%%/*} to=${target%%/*}
+            if is_program "$to" && [ "$from" != "$to" ]; then
+                if is_program "$from"; then
+                    offend "$file" "$from/ includes $target of another program"
+                elif is_room_below "$from"; then
+                    offend "$file" "$from/ includes $target of a program"
+                fi
+            fi
             case $file:$target in
             platform/bios/*:platform/dos/*) offend "$file" "platform/bios includes $target" ;;
             platform/dos/*:platform/bios/*) offend "$file" "platform/dos includes $target" ;;

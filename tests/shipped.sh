@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The build's bin/ holds the shipped programs under their installed names
 # (nothing named install, calmove or posttidy bare), and no program there
-# holds a symbol of the tests' fault twin (all named fault_...).
+# holds a symbol of the tests' fault twin (all named fault_...); the
+# programs that work in folders hold none of the installer's state.
 # Usage: shipped.sh BIN_DIR
 set -uo pipefail
 bin=$1
@@ -18,5 +19,11 @@ for program in "$bin"/*; do
     faults=$(nm -C "$program" 2>/dev/null | grep -w 'fault_[A-Za-z0-9_]*' | head -5)
     [ -z "$faults" ] || fail "${program##*/} holds symbols of the fault twin:
 $faults"
+done
+for name in zol-calmove zol-posttidy; do
+    state=$(nm -C "$bin/$name" 2>/dev/null |
+            grep -wE 'install_directory|work_buffer|install_answers|files_copied|files_failed' | head -5)
+    [ -z "$state" ] || fail "$name holds the installer's state:
+$state"
 done
 echo "shipped programs: ok"

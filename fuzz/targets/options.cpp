@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "fuzz/support.h"
-#include "install/folder_options.h"
+#include "site/folder_program.h"
 #include "install/options.h"
 
 using Words = std::vector<std::string>;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 #include "console/console.h"
-#include "console/folders.h"
+#include "site/folders.h"
 #include "install/config.h"
 #include "install/state.h"
 #include "install/userbase.h"
-#include "install/users.h"
+#include "site/users.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"

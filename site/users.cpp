@@ -1,10 +1,10 @@
 // Reading and sorting the user base ZOL.USR.
-#include "install/users.h"
+#include "site/users.h"
 #include <cstdlib>
 #include <cstring>
 #include "console/binary.h"
 #include "console/format.h"
-#include "install/state.h"
+#include "site/paths.h"
 #include "platform/dos/dos.h"
 
 void field_text(char* out, const char* field, unsigned width) {

@@ -1,7 +1,8 @@
-#include "install/folder_options.h"
+#include "site/folder_program.h"
 #include <getopt.h>
 #include <cstdio>
-#include "install/users.h"
+#include "site/folders.h"
+#include "site/users.h"
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
     enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS };

@@ -1,5 +1,5 @@
 // One folder's turn in a run over several folders.
-#include "console/folders.h"
+#include "site/folders.h"
 #include <climits>
 #include <cstdlib>
 #include "console/format.h"
