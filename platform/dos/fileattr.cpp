@@ -50,34 +50,9 @@ static bool record_of(ssize_t n, const uint8_t* value, uint32_t* word) {
     return n > 0 && dosattrib_decode(value, size_t(n), word);
 }
 
-// The attributes of the entry a search found last: a program that deletes
-// or opens what it found asks for them again at once.  The change time
-// tells that nothing of the file changed meanwhile (setting an extended
-// attribute or the mode changes it).
-static struct {
-    bool valid;
-    dev_t dev;
-    ino_t ino;
-    struct timespec ctime;
-    uint8_t attr;
-} last_found;
-
-static void remember(const struct stat& st, uint8_t attr) {
-    last_found = {true, st.st_dev, st.st_ino, st.st_ctim, attr};
-}
-
-static bool remembered(const struct stat& st, uint8_t* attr) {
-    if (!last_found.valid || last_found.dev != st.st_dev || last_found.ino != st.st_ino ||
-        last_found.ctime.tv_sec != st.st_ctim.tv_sec ||
-        last_found.ctime.tv_nsec != st.st_ctim.tv_nsec)
-        return false;
-    *attr = last_found.attr;
-    return true;
-}
-
 uint8_t dos_attributes_fd(int fd, const char* name, const struct stat& st) {
     uint8_t attr;
-    if (remembered(st, &attr)) return attr;
+    if (dos_found_attributes(st, &attr)) return attr;
     uint8_t value[DOSATTRIB_MAX];
     ssize_t n = host->fgetxattr(fd, DOSATTRIB_NAME, value, sizeof value);
     uint32_t word;
@@ -117,9 +92,7 @@ static uint8_t look_up_at(int dirfd, const char* entry, const struct stat& st,
 
 uint8_t dos_attributes_at(int dirfd, const char* entry, const struct stat& st,
                           DosAttrProbe* probe) {
-    uint8_t attr = look_up_at(dirfd, entry, st, probe);
-    if (S_ISREG(st.st_mode)) remember(st, attr);
-    return attr;
+    return look_up_at(dirfd, entry, st, probe);
 }
 
 static void now(struct timespec* t) {

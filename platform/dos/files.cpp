@@ -91,29 +91,6 @@ static DosError take(DosHandle* h, int fd, unsigned mode, DosError not_found) {
     return DOS_OK;
 }
 
-// What DOS and the other processes allow of an open file: no writing to a
-// file read-only by its DOS attributes, none to one another process holds
-// locked, no reading of one it locks for writing.  The lock taken stays
-// with fd.  0, 5 or 32.
-static DosError guard(int fd, const std::string& name, const struct stat& st, bool write) {
-    if (write && (dos_attributes_fd(fd, name.c_str(), st) & DOS_ATTR_READONLY))
-        return DOS_ACCESS_DENIED;
-    return DosError(dos_lock(fd, write, st));
-}
-
-int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,
-                     DosError* rc) {
-    int fd = dos_open_regular(dir, name, st, flags);
-    if (fd < 0) {
-        *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
-        return -1;
-    }
-    *rc = guard(fd, name, st, write);
-    if (*rc == DOS_OK) return fd;
-    host->close(fd);
-    return -1;
-}
-
 static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned mode,
                            uint16_t* handle) {
     if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
@@ -472,8 +449,10 @@ static DosError delete_target(const DosTarget& t) {
 
 DosError dos_delete(const char* path) {
     if (dos_on_image(path)) return dos_image_refuse(path, REFUSE_EXISTING, 0, nullptr);
+    DosError rc;
+    if (dos_delete_found(path, &rc)) return rc;
     DosTarget t;
-    DosError rc = dos_resolve_found(path, &t) ? DOS_OK : dos_resolve(path, &t, 0);
+    rc = dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = delete_target(t);
     dos_release(&t);
     return rc;

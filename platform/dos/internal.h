@@ -119,21 +119,6 @@ DosError dos_error_from_errno(int err, DosError not_found);
 // byte that is not printable (C0 and C1 controls, also in their UTF-8
 // form, DEL, bytes of no valid UTF-8 character) written as \xNN.
 std::string dos_shown(const std::string& text);
-// A regular file's contents opened in dir: entry, the file's entry as
-// looked at without following, must be a regular file, and the file opened
-// (never through a link, never waiting) the same one.  flags: O_RDONLY,
-// O_WRONLY or O_RDWR, with O_NONBLOCK for a descriptor that moves no data
-// (it stays non-blocking).  The descriptor, or -1 with errno set (EACCES for
-// anything but that regular file).
-int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags);
-// dos_open_regular and then what DOS and the other processes allow: for
-// write, not a file read-only by its DOS attributes, and a write lock of
-// the whole file; else a read lock (dos_lock).  The descriptor, which holds
-// the lock, or -1 with *rc the DOS error (5; 32 for a file another process
-// holds locked).
-int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,
-                     DosError* rc);
-
 // Holds the folder path (dos_resolve_folder) as the entered folder: paths
 // that lead through it start from its handles.  st receives the folder.
 DosError dos_hold_folder(const char* path, bool* outside, struct stat* st);
@@ -282,13 +267,53 @@ time_t dos_unpack_time(uint16_t time, uint16_t date);
 // --- searches (dos_search.cpp) ------------------------------------------
 
 void dos_search_reset();
-// When path is, as text, the folder of the last search and the name it
-// returned last (once), t as dos_resolve gives it, from one look at the
-// host name the search found in the folder it holds; false when the name
-// is gone or a link, or another path (dos_resolve decides then).
-bool dos_resolve_found(const char* path, DosTarget* t);
-// The folder of a relative path changes: the last entry found is no guide.
+
+// --- the open guard and the entry found last (guard.cpp) ---------------
+//
+// The record of the entry a search returned last and its rule are written
+// down at the top of guard.cpp.
+
+// A search begins in the folder dir (duplicated, held until the next
+// search), folder its DOS text as the pattern gave it.
+void dos_found_folder(int drive, int dir, const std::string& folder);
+// The search returns name (host_name on the host), st its own look (not
+// followed) and attr the DOS attributes read with it.
+void dos_found_entry(const std::string& name, const std::string& host_name, const struct stat& st,
+                     uint8_t attr);
+// The folder of a relative path changes: the name found is no guide.
 void dos_forget_found();
+// Forgets everything and lets go of the folder (a new search, dos_init).
+void dos_found_reset();
+// The DOS attributes the search read, while st is still the file it looked
+// at (device, inode, change time); false otherwise.
+bool dos_found_attributes(const struct stat& st, uint8_t* attr);
+// When path is, as text, the search's folder and the name found (once), t
+// as dos_resolve gives it, from one look at that host name in the folder
+// the record holds; false when the name is gone or a link, or another
+// path (dos_resolve decides then).
+bool dos_resolve_found(const char* path, DosTarget* t);
+// The deletion of the name found (path as for dos_resolve_found): opened
+// for writing without following or waiting, the descriptor's fstat the
+// last look, which must show the file the search found; then the guard's
+// refusals (read-only by mode or DOS attribute, another process's lock)
+// and the unlink.  True with *rc the result (0, 5, 32, or another host
+// error); false when path is another one or the name is gone, for the
+// whole resolution to decide.
+bool dos_delete_found(const char* path, DosError* rc);
+// A regular file's contents opened in dir: entry, the file's entry as
+// looked at without following, must be a regular file, and the file opened
+// (never through a link, never waiting) the same one.  flags: O_RDONLY,
+// O_WRONLY or O_RDWR, with O_NONBLOCK for a descriptor that moves no data
+// (it stays non-blocking).  The descriptor, or -1 with errno set (EACCES for
+// anything but that regular file).
+int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags);
+// dos_open_regular and then what DOS and the other processes allow: for
+// write, not a file read-only by its DOS attributes, and a write lock of
+// the whole file; else a read lock (dos_lock).  The descriptor, which holds
+// the lock, or -1 with *rc the DOS error (5; 32 for a file another process
+// holds locked).
+int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,
+                     DosError* rc);
 
 // --- image drives (image.cpp) -------------------------------------------
 //

@@ -568,20 +568,3 @@ void dos_drop_folder() {
     entered.key.clear();
     entered.held = false;
 }
-
-int dos_open_regular(int dir, const std::string& name, const struct stat& entry, int flags) {
-    if (!S_ISREG(entry.st_mode)) {
-        errno = EACCES;
-        return -1;
-    }
-    int fd = host->open(dir, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (host->fstat(fd, &st) != 0 || st.st_dev != entry.st_dev || st.st_ino != entry.st_ino ||
-        !S_ISREG(st.st_mode) || (!(flags & O_NONBLOCK) && host->setfl(fd, 0) != 0)) {
-        host->close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    return fd;
-}

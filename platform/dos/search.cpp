@@ -41,57 +41,6 @@ static uint64_t search_clock;
 static const uint8_t MAGIC[3] = {'Z', 'S', 'R'};
 static std::string clash_names;
 
-// The entry that a search returned last, for the deletion, rename or open
-// of that same name that usually follows: its folder (a handle of its own),
-// the folder's DOS text as the pattern gave it, the DOS and host names.
-static struct {
-    bool valid;
-    int drive;
-    int dir;
-    std::string folder;
-    std::string name;
-    std::string host;
-} found = {false, 0, -1, {}, {}, {}};
-
-void dos_forget_found() {
-    found.valid = false;
-}
-
-// The search's folder becomes the one of the entries it returns.
-static void found_folder(int drive, int dir, const std::string& folder) {
-    found.valid = false;
-    if (found.dir >= 0) host->close(found.dir);
-    found.dir = host->dup(dir);
-    found.drive = drive;
-    found.folder = folder;
-}
-
-bool dos_resolve_found(const char* path, DosTarget* t) {
-    if (!found.valid) return false;
-    size_t length = found.folder.size();
-    if (std::strncmp(path, found.folder.c_str(), length) != 0 ||
-        std::strcmp(path + length, found.name.c_str()) != 0)
-        return false;
-    found.valid = false;
-    struct stat st;
-    // Gone or a link: the whole resolution decides.
-    if (host->stat(found.dir, found.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISLNK(st.st_mode))
-        return false;
-    *t = DosTarget{};
-    t->drive = found.drive;
-    t->chain.fds = {found.dir};
-    t->chain.borrowed = 1;
-    t->name = found.name;
-    t->host = found.host;
-    t->exists = true;
-    t->st = st;
-    t->directory_ref = false;
-    t->device = DEVICE_NONE;
-    t->link = LINK_NONE;
-    return true;
-}
-
 const char* dos_clash_names() {
     return clash_names.c_str();
 }
@@ -106,9 +55,7 @@ static void release(Search* s) {
 }
 
 void dos_search_reset() {
-    found.valid = false;
-    if (found.dir >= 0) host->close(found.dir);
-    found.dir = -1;
+    dos_found_reset();
     for (Search& s : searches) release(&s);
 }
 
@@ -159,14 +106,15 @@ static DosError advance(Search* s, FindBlock* block) {
     s->last_use = ++search_clock;
     while (s->next < s->entries.size()) {
         const SearchEntry& e = s->entries[s->next++];
-        struct stat st;
-        if (host->stat(s->dir, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        struct stat own, st;
+        if (host->stat(s->dir, e.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
             // Deleted meanwhile, or an entry the host cannot tell about.
             if (errno == ENOENT || errno == ENOTDIR) continue;
             int err = errno;
             release(s);
             return DosError(dos_error_from_errno(err, DOS_FILE_NOT_FOUND));
         }
+        st = own;
         if (S_ISLNK(st.st_mode)) look_through(s, e, &st);
         if (S_ISDIR(st.st_mode) && !(s->attr & DOS_ATTR_DIRECTORY)) continue;
         // One look-up of the attributes for each entry found, none for the
@@ -174,11 +122,9 @@ static DosError advance(Search* s, FindBlock* block) {
         uint8_t attr = dos_attributes_at(s->dir, e.host.c_str(), st, &s->probe);
         if (attr & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM) & ~s->attr) continue;
         fill(block, e, st, attr);
-        if (found.dir >= 0 && dos_device_of(e.name) == DEVICE_NONE) {
-            found.valid = true;
-            found.name = e.name;
-            found.host = e.host;
-        }
+        // For the operation that usually follows (guard.cpp): the entry's
+        // own look, not what a link leads to.
+        dos_found_entry(e.name, e.host, own, attr);
         if (s->next == s->entries.size()) release(s);
         return DOS_OK;
     }
@@ -211,7 +157,10 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
         dir = host->dup(dos_dir_fd(t));
         dup_error = errno;
     }
-    if (dir >= 0) found_folder(t.drive, dir, folder_of(pattern));
+    if (dir >= 0)
+        dos_found_folder(t.drive, dir, folder_of(pattern));
+    else
+        dos_found_reset();
     std::string name = t.name;
     bool directory_ref = t.directory_ref;
     dos_release(&t);

@@ -401,6 +401,37 @@ TEST_F(DosFileAttr, OperationsObeyTheRecord) {
     EXPECT_EQ(fault_calls(FAULT_GETXATTR), 11);
 }
 
+// The attributes a search read stand for the file it looked at while that
+// is unchanged: a record changed before the deletion is read again, and
+// the look at a link tells nothing of the file it leads to.
+TEST_F(DosFileAttr, TheSearchsAttributesStandForTheFileLookedAt) {
+    struct Case {
+        const char* what;
+        std::string at_search, at_delete; // the record
+        int expected;
+    } cases[] = {
+        {"made read-only", record(0x20), record(0x21), DOS_ACCESS_DENIED},
+        {"made writable", record(0x21), record(0x20), DOS_OK},
+    };
+    for (const Case& c : cases) {
+        make_file("A.TXT", "a");
+        set_record("A.TXT", c.at_search);
+        FindBlock block;
+        ASSERT_EQ(dos_find_first("*.TXT", 0x31, &block), DOS_OK) << c.what;
+        set_record("A.TXT", c.at_delete);
+        EXPECT_EQ(dos_delete(block.name), c.expected) << c.what;
+        ::unlink(host("A.TXT").c_str());
+    }
+    make_file("F.TXT", "read-only by its record");
+    set_record("F.TXT", record(0x21));
+    ASSERT_EQ(symlink("F.TXT", host("L.TXT").c_str()), 0);
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("L.TXT", 0x31, &block), DOS_OK);
+    uint16_t h;
+    EXPECT_EQ(dos_open("F.TXT", DOS_WRITE, &h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(host_contents("F.TXT"), "read-only by its record");
+}
+
 TEST_F(DosFileAttr, WritesSetTheArchiveBit) {
     make_file("OLD.TXT", "x");
     set_record("OLD.TXT", record(0x01 & 0));

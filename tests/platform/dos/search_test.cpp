@@ -1,5 +1,6 @@
 // Directory search on real host folders.
 #include <cerrno>
+#include <map>
 #include <set>
 #include <vector>
 #include "tests/platform/dos/dos_fixture.h"
@@ -241,9 +242,9 @@ TEST_F(DosSearch, SearchInASubdirectoryAndRelativePaths) {
 }
 
 // The deletion, open or rename of the name a search just returned uses the
-// host name it found: one look at it, no second resolution, also for host
-// names in other cases, which resolution would look for by listing the
-// folder again.
+// host name it found, also for host names in other cases, which resolution
+// would look for by listing the folder again: no second resolution; one
+// look by name for the open and the rename, none for the deletion.
 TEST_F(DosSearch, TheNameJustFoundIsUsedAsFound) {
     make_file("em000001.zol", "lower");
     make_file("Em000002.Zol", "mixed");
@@ -262,14 +263,39 @@ TEST_F(DosSearch, TheNameJustFoundIsUsedAsFound) {
     EXPECT_EQ(dos_rename(block.name, "EM000005.ZOL"), DOS_OK);
     ASSERT_EQ(dos_find_next(&block), DOS_OK);
     EXPECT_EQ(dos_find_next(&block), DOS_NO_MORE_FILES);
-    // Three entries looked at by find next, one look by each use; only the
-    // rename's new name, which no spelling may have, is looked for in two
-    // spellings and in the listing.
-    EXPECT_EQ(fault_calls(FAULT_STAT), 3 + 3 + 2);
+    // Three entries looked at by find next, one look by the open and one by
+    // the rename; only the rename's new name, which no spelling may have, is
+    // looked for in two spellings and in the listing.
+    EXPECT_EQ(fault_calls(FAULT_STAT), 3 + 2 + 2);
     EXPECT_EQ(fault_calls(FAULT_OPENDIR), 1);
     EXPECT_EQ(files(dir),
               (std::vector<std::string>{"EM000005.ZOL", "Em000002.Zol", "em000004.zol"}));
     EXPECT_EQ(host_contents("EM000005.ZOL"), "upper");
+}
+
+// The host calls of one message found and deleted: the search's look and
+// its attribute read, then open, the last look from the descriptor, the
+// lock, the unlink and the close.  Nothing else.
+TEST_F(DosSearch, AFoundFileIsDeletedInSevenHostCalls) {
+    make_file("EM000001.ZOL", "first");
+    make_file("EM000002.ZOL", "second");
+    make_file("EM000003.ZOL", "third"); // the search goes on after the deletion
+    FindBlock block;
+    ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK);
+    fault_clear();
+    ASSERT_EQ(dos_find_next(&block), DOS_OK);
+    ASSERT_EQ(dos_delete(block.name), DOS_OK);
+    std::map<std::string, long> calls;
+    for (int op = 0; op < FAULT_OP_COUNT; op++)
+        if (long n = fault_calls(FaultOp(op))) calls[fault_op_name(FaultOp(op))] = n;
+    EXPECT_EQ(calls, (std::map<std::string, long>{{"stat", 1},
+                                                  {"getxattr", 1},
+                                                  {"open", 1},
+                                                  {"fstat", 1},
+                                                  {"lock", 1},
+                                                  {"unlink", 1},
+                                                  {"close", 1}}));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"EM000001.ZOL", "EM000003.ZOL"}));
 }
 
 // Only that name in that folder, once: another folder's file of the same
@@ -292,7 +318,9 @@ TEST_F(DosSearch, OnlyTheSameNameInTheSameFolderOnce) {
 static int other_open = -1;
 
 // The folder changes between the search and the deletion: what DOS would
-// refuse is decided from the entry as it is at the deletion.
+// refuse is decided from the file as it is at the deletion, and only the
+// file the search found is deleted: another file, a FIFO or a link in its
+// place is refused, and what a link leads to is left alone.
 TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
     struct Case {
         const char* what;
@@ -306,6 +334,28 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
              ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
          },
          DOS_ACCESS_DENIED, "read-only"},
+        {"replaced by another file",
+         [](const std::string& p) {
+             write_file(p + ".new", "other");
+             ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
+         },
+         DOS_ACCESS_DENIED, "other"},
+        {"replaced by a FIFO",
+         [](const std::string& p) {
+             ASSERT_EQ(unlink(p.c_str()), 0);
+             ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+         },
+         DOS_ACCESS_DENIED, "<fifo>"},
+        {"replaced by a link to a file of the drive",
+         [](const std::string& p) {
+             ASSERT_EQ(unlink(p.c_str()), 0);
+             ASSERT_EQ(symlink("SUB/KEEP.TXT", p.c_str()), 0);
+         },
+         DOS_ACCESS_DENIED, "<link>"},
+        {"made read-only by its mode",
+         [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0444), 0); }, DOS_ACCESS_DENIED,
+         "message"},
+        {"written to", [](const std::string& p) { write_file(p, "written"); }, DOS_OK, ""},
         {"removed", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); },
          DOS_FILE_NOT_FOUND, ""},
         {"turned into a folder",
@@ -337,6 +387,7 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
          DOS_OK, ""},
     };
     make_dir("SUB");
+    make_file("SUB/KEEP.TXT", "kept");
     for (const Case& c : cases) {
         make_file("EM000001.ZOL", "message");
         FindBlock block;
@@ -349,7 +400,8 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
         std::string left = lstat(host("EM000001.ZOL").c_str(), &st) != 0 ? ""
                            : S_ISDIR(st.st_mode)                         ? "<folder>"
                            : S_ISLNK(st.st_mode)                         ? "<link>"
-                                                 : host_contents("EM000001.ZOL");
+                           : S_ISFIFO(st.st_mode)                        ? "<fifo>"
+                                                  : host_contents("EM000001.ZOL");
         EXPECT_EQ(left, c.left) << c.what;
         std::string p = host("EM000001.ZOL");
         if (left == "<folder>")
@@ -357,5 +409,6 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
         else if (!left.empty())
             unlink(p.c_str());
         EXPECT_EQ(files(dir), std::vector<std::string>{"SUB"}) << c.what;
+        EXPECT_EQ(host_contents("SUB/KEEP.TXT"), "kept") << c.what;
     }
 }
