@@ -6,21 +6,17 @@
 #include "console/binary.h"
 #include "console/dosserv.h"
 #include "console/format.h"
+#include "site/formats.h"
 #include "platform/dos/dos.h"
 
 enum : unsigned {
-    OLD_HEADER_SIZE = 128,
-    OLD_ENTRY_COUNT = 32,
     BLOCK_BUFFER_SIZE = 2048,
     BLOCK_USED = 2046,
-    BLOCK_MIN = 128,
-    CTRL_Z = 26,
-    // Old day numbers count from 1 January 1900.
-    OLD_DAY_OFFSET = 8035,
+    CTRL_Z = MONTH_BLOCK_END,
 };
 
 static uint16_t old_handle;
-static uint8_t old_header[OLD_HEADER_SIZE];
+static uint8_t old_header[MONTH_INDEX_SIZE];
 static char block_buffer[BLOCK_BUFFER_SIZE];
 
 static bool is_digit(char c) {
@@ -132,10 +128,10 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
-    for (unsigned e = 0; e < OLD_ENTRY_COUNT; e++) {
-        const uint8_t* entry = old_header + 4 * e;
-        uint16_t old_day = get16(entry);
-        uint16_t offset = get16(entry + 2);
+    for (unsigned e = 0; e < MONTH_ENTRY_COUNT; e++) {
+        const uint8_t* entry = old_header + MONTH_ENTRY_SIZE * e;
+        uint16_t old_day = get16(entry + MONTH_ENTRY_DAY_AT);
+        uint16_t offset = get16(entry + MONTH_ENTRY_OFFSET_AT);
         if (old_day == 0) break;
         uint32_t position;
         unsigned done = 0;
@@ -148,8 +144,8 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
             (void)dos_close(old_handle); // only read: nothing to lose
             return;
         }
-        if (done < BLOCK_MIN) continue;
-        parse_day_block(uint16_t(old_day - OLD_DAY_OFFSET), block_buffer, done);
+        if (done < MONTH_BLOCK_MIN) continue;
+        parse_day_block(uint16_t(old_day - MONTH_DAY_OFFSET), block_buffer, done);
     }
     close_year_file();
     (void)dos_close(old_handle); // only read: nothing to lose

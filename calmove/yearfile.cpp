@@ -14,7 +14,7 @@ static YearFileHeader header;
 static DayRecord day_buffer;
 static AppointmentRecord appointment_buffer;
 static AppointmentRecord walk_buffer;
-static uint8_t scratch_buffer[RECORD_SIZE];
+static uint8_t scratch_buffer[YEAR_RECORD_SIZE];
 // Free slots taken since the open: a free list that leads back to one of
 // them is damaged, and taking the slot again would overwrite a record.
 static uint8_t free_taken[65536 / 8];
@@ -62,71 +62,73 @@ static const char read_error[] = "New appointment file read error\n";
 static const char write_error[] = "New appointment file write error\n";
 
 static void decode_header(const uint8_t* b, YearFileHeader* h) {
-    h->magic = get16(b + 0);
-    memcpy(h->reserved_a, b + 2, sizeof h->reserved_a);
-    h->free_head = get16(b + 6);
-    h->record_count = get16(b + 8);
-    h->year = get16(b + 10);
-    h->first_day = get16(b + 12);
-    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++) h->day_index[i] = get16(b + 14 + 2 * i);
-    memcpy(h->reserved_b, b + 746, sizeof h->reserved_b);
+    h->magic = get16(b + YEAR_MAGIC_AT);
+    memcpy(h->reserved_a, b + YEAR_RESERVED_A_AT, sizeof h->reserved_a);
+    h->free_head = get16(b + YEAR_FREE_HEAD_AT);
+    h->record_count = get16(b + YEAR_RECORD_COUNT_AT);
+    h->year = get16(b + YEAR_YEAR_AT);
+    h->first_day = get16(b + YEAR_FIRST_DAY_AT);
+    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++)
+        h->day_index[i] = get16(b + YEAR_DAY_INDEX_AT + 2 * i);
+    memcpy(h->reserved_b, b + YEAR_RESERVED_B_AT, sizeof h->reserved_b);
 }
 
 static void encode_header(const YearFileHeader* h, uint8_t* b) {
-    put16(b + 0, h->magic);
-    memcpy(b + 2, h->reserved_a, sizeof h->reserved_a);
-    put16(b + 6, h->free_head);
-    put16(b + 8, h->record_count);
-    put16(b + 10, h->year);
-    put16(b + 12, h->first_day);
-    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++) put16(b + 14 + 2 * i, h->day_index[i]);
-    memcpy(b + 746, h->reserved_b, sizeof h->reserved_b);
+    put16(b + YEAR_MAGIC_AT, h->magic);
+    memcpy(b + YEAR_RESERVED_A_AT, h->reserved_a, sizeof h->reserved_a);
+    put16(b + YEAR_FREE_HEAD_AT, h->free_head);
+    put16(b + YEAR_RECORD_COUNT_AT, h->record_count);
+    put16(b + YEAR_YEAR_AT, h->year);
+    put16(b + YEAR_FIRST_DAY_AT, h->first_day);
+    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++)
+        put16(b + YEAR_DAY_INDEX_AT + 2 * i, h->day_index[i]);
+    memcpy(b + YEAR_RESERVED_B_AT, h->reserved_b, sizeof h->reserved_b);
 }
 
 static void decode_day(const uint8_t* b, DayRecord* r) {
-    r->magic = get16(b + 0);
-    memcpy(r->reserved_a, b + 2, sizeof r->reserved_a);
-    r->first_appointment = get16(b + 4);
-    r->day = get16(b + 6);
-    memcpy(r->busy_map, b + 8, sizeof r->busy_map);
-    memcpy(r->reserved_b, b + 44, sizeof r->reserved_b);
+    r->magic = get16(b + DAY_MAGIC_AT);
+    memcpy(r->reserved_a, b + DAY_RESERVED_A_AT, sizeof r->reserved_a);
+    r->first_appointment = get16(b + DAY_FIRST_APPOINTMENT_AT);
+    r->day = get16(b + DAY_DAY_AT);
+    memcpy(r->busy_map, b + DAY_BUSY_MAP_AT, sizeof r->busy_map);
+    memcpy(r->reserved_b, b + DAY_RESERVED_B_AT, sizeof r->reserved_b);
 }
 
 static void encode_day(const DayRecord* r, uint8_t* b) {
-    put16(b + 0, r->magic);
-    memcpy(b + 2, r->reserved_a, sizeof r->reserved_a);
-    put16(b + 4, r->first_appointment);
-    put16(b + 6, r->day);
-    memcpy(b + 8, r->busy_map, sizeof r->busy_map);
-    memcpy(b + 44, r->reserved_b, sizeof r->reserved_b);
+    put16(b + DAY_MAGIC_AT, r->magic);
+    memcpy(b + DAY_RESERVED_A_AT, r->reserved_a, sizeof r->reserved_a);
+    put16(b + DAY_FIRST_APPOINTMENT_AT, r->first_appointment);
+    put16(b + DAY_DAY_AT, r->day);
+    memcpy(b + DAY_BUSY_MAP_AT, r->busy_map, sizeof r->busy_map);
+    memcpy(b + DAY_RESERVED_B_AT, r->reserved_b, sizeof r->reserved_b);
 }
 
 static void decode_appointment(const uint8_t* b, AppointmentRecord* r) {
-    r->magic = get16(b + 0);
-    r->flags = b[2];
-    r->reserved_a = b[3];
-    r->next = get16(b + 4);
-    r->day = get16(b + 6);
-    memcpy(r->reserved_b, b + 8, sizeof r->reserved_b);
-    r->start_minute = b[10];
-    r->start_hour = b[11];
-    r->end_minute = b[12];
-    r->end_hour = b[13];
-    memcpy(r->text, b + 14, sizeof r->text);
+    r->magic = get16(b + APPOINTMENT_MAGIC_AT);
+    r->flags = b[APPOINTMENT_FLAGS_AT];
+    r->reserved_a = b[APPOINTMENT_RESERVED_A_AT];
+    r->next = get16(b + APPOINTMENT_NEXT_AT);
+    r->day = get16(b + APPOINTMENT_DAY_AT);
+    memcpy(r->reserved_b, b + APPOINTMENT_RESERVED_B_AT, sizeof r->reserved_b);
+    r->start_minute = b[APPOINTMENT_START_MINUTE_AT];
+    r->start_hour = b[APPOINTMENT_START_HOUR_AT];
+    r->end_minute = b[APPOINTMENT_END_MINUTE_AT];
+    r->end_hour = b[APPOINTMENT_END_HOUR_AT];
+    memcpy(r->text, b + APPOINTMENT_TEXT_AT, sizeof r->text);
 }
 
 static void encode_appointment(const AppointmentRecord* r, uint8_t* b) {
-    put16(b + 0, r->magic);
-    b[2] = r->flags;
-    b[3] = r->reserved_a;
-    put16(b + 4, r->next);
-    put16(b + 6, r->day);
-    memcpy(b + 8, r->reserved_b, sizeof r->reserved_b);
-    b[10] = r->start_minute;
-    b[11] = r->start_hour;
-    b[12] = r->end_minute;
-    b[13] = r->end_hour;
-    memcpy(b + 14, r->text, sizeof r->text);
+    put16(b + APPOINTMENT_MAGIC_AT, r->magic);
+    b[APPOINTMENT_FLAGS_AT] = r->flags;
+    b[APPOINTMENT_RESERVED_A_AT] = r->reserved_a;
+    put16(b + APPOINTMENT_NEXT_AT, r->next);
+    put16(b + APPOINTMENT_DAY_AT, r->day);
+    memcpy(b + APPOINTMENT_RESERVED_B_AT, r->reserved_b, sizeof r->reserved_b);
+    b[APPOINTMENT_START_MINUTE_AT] = r->start_minute;
+    b[APPOINTMENT_START_HOUR_AT] = r->start_hour;
+    b[APPOINTMENT_END_MINUTE_AT] = r->end_minute;
+    b[APPOINTMENT_END_HOUR_AT] = r->end_hour;
+    memcpy(b + APPOINTMENT_TEXT_AT, r->text, sizeof r->text);
 }
 
 // Moves slot n into buffer.  Record 0 is no record; a number beyond the
@@ -135,32 +137,30 @@ static void read_record(uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     if (n > header.record_count) fatal_exit(read_error);
     if (year_file_dry_run) {
-        size_t at = size_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE;
-        if (at + RECORD_SIZE > memory_size) fatal_exit(read_error);
-        memcpy(buffer, memory_file + at, RECORD_SIZE);
+        size_t at = year_record_offset(n);
+        if (at + YEAR_RECORD_SIZE > memory_size) fatal_exit(read_error);
+        memcpy(buffer, memory_file + at, YEAR_RECORD_SIZE);
         return;
     }
     uint32_t position;
-    if (dos_seek(year_handle, int32_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
-                 &position) != 0 ||
-        !read_exact(year_handle, buffer, RECORD_SIZE))
+    if (dos_seek(year_handle, int32_t(year_record_offset(n)), DOS_SEEK_SET, &position) != 0 ||
+        !read_exact(year_handle, buffer, YEAR_RECORD_SIZE))
         fatal_exit(read_error);
 }
 
 static void write_record(const uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
     if (year_file_dry_run) {
-        size_t at = size_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE;
-        if (!memory_reserve(at + RECORD_SIZE)) fatal_exit(write_error);
+        size_t at = year_record_offset(n);
+        if (!memory_reserve(at + YEAR_RECORD_SIZE)) fatal_exit(write_error);
         if (at > memory_size) memset(memory_file + memory_size, 0, at - memory_size);
-        memcpy(memory_file + at, buffer, RECORD_SIZE);
-        if (at + RECORD_SIZE > memory_size) memory_size = at + RECORD_SIZE;
+        memcpy(memory_file + at, buffer, YEAR_RECORD_SIZE);
+        if (at + YEAR_RECORD_SIZE > memory_size) memory_size = at + YEAR_RECORD_SIZE;
         return;
     }
     uint32_t position;
-    if (dos_seek(year_handle, int32_t(n - 1) * RECORD_SIZE + YEAR_HEADER_SIZE, DOS_SEEK_SET,
-                 &position) != 0 ||
-        !write_exact(year_handle, buffer, RECORD_SIZE))
+    if (dos_seek(year_handle, int32_t(year_record_offset(n)), DOS_SEEK_SET, &position) != 0 ||
+        !write_exact(year_handle, buffer, YEAR_RECORD_SIZE))
         fatal_exit(write_error);
 }
 
@@ -170,7 +170,7 @@ static uint16_t allocate_record() {
         if (free_taken[n / 8] & (0x80 >> (n % 8))) fatal_exit(read_error);
         read_record(scratch_buffer, n);
         free_taken[n / 8] |= uint8_t(0x80 >> (n % 8));
-        header.free_head = get16(scratch_buffer + 4);
+        header.free_head = get16(scratch_buffer + YEAR_FREE_NEXT_AT);
         return n;
     }
     // Record numbers are 16-bit: there is no slot after 65535.
@@ -190,7 +190,8 @@ enum HeaderKind { HEADER_NONE, HEADER_FOREIGN, HEADER_YEAR_FILE };
 
 static HeaderKind header_kind(const uint8_t* bytes, unsigned done) {
     if (done == 0) return HEADER_NONE;
-    if (done < YEAR_HEADER_SIZE || get16(bytes) != YEAR_FILE_MAGIC) return HEADER_FOREIGN;
+    if (done < YEAR_HEADER_SIZE || get16(bytes + YEAR_MAGIC_AT) != YEAR_FILE_MAGIC)
+        return HEADER_FOREIGN;
     return HEADER_YEAR_FILE;
 }
 
@@ -298,7 +299,7 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
         return;
     }
 
-    uint8_t bytes[RECORD_SIZE];
+    uint8_t bytes[YEAR_RECORD_SIZE];
     uint16_t d = header.day_index[i];
     if (d == 0) {
         d = new_day_record(day);

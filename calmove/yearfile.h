@@ -4,54 +4,7 @@
 // slots.  One year file is open at a time; all state is static.
 #pragma once
 #include <cstdint>
-
-enum : unsigned {
-    YEAR_HEADER_SIZE = 1024,
-    RECORD_SIZE = 64,
-    DAY_INDEX_SIZE = 366,
-    BUSY_MAP_SIZE = 36,
-    APPOINTMENT_TEXT_MAX = 49,
-    YEAR_FILE_MAGIC = 0x9119,
-    DAY_RECORD_MAGIC = 0x9219,
-    APPOINTMENT_MAGIC = 0x9319,
-    APPOINTMENT_MARKED = 0x01,
-};
-
-// The fields in memory; the file holds them little-endian and packed at
-// the offsets noted.
-struct YearFileHeader {
-    uint16_t magic;                     // 0
-    uint8_t reserved_a[4];              // 2
-    uint16_t free_head;                 // 6
-    uint16_t record_count;              // 8
-    uint16_t year;                      // 10
-    uint16_t first_day;                 // 12
-    uint16_t day_index[DAY_INDEX_SIZE]; // 14
-    uint8_t reserved_b[278];            // 746
-};
-
-struct DayRecord {
-    uint16_t magic;                  // 0
-    uint8_t reserved_a[2];           // 2
-    uint16_t first_appointment;      // 4
-    uint16_t day;                    // 6
-    uint8_t busy_map[BUSY_MAP_SIZE]; // 8
-    uint8_t reserved_b[20];          // 44
-};
-
-struct AppointmentRecord {
-    uint16_t magic;                      // 0
-    uint8_t flags;                       // 2
-    uint8_t reserved_a;                  // 3
-    uint16_t next;                       // 4
-    uint16_t day;                        // 6
-    uint8_t reserved_b[2];               // 8
-    uint8_t start_minute;                // 10
-    uint8_t start_hour;                  // 11
-    uint8_t end_minute;                  // 12
-    uint8_t end_hour;                    // 13
-    char text[APPOINTMENT_TEXT_MAX + 1]; // 14
-};
+#include "site/formats.h"
 
 // A dry run creates and changes no file: the year file is read whole into
 // memory and every insertion goes to that copy, which later opens of the

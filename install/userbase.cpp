@@ -13,7 +13,7 @@
 
 // The product's main program gives these bytes their meaning; an upgraded
 // user base starts with them all zero.
-const uint8_t USERBASE_FIXED_BYTES[24] = {};
+const uint8_t USERBASE_FIXED_BYTES[USERBASE_HEADER_NEW - USERBASE_FIXED_AT] = {};
 
 // Zeroes the bytes behind the field's NUL; a field without one is left
 // as it is.
@@ -37,14 +37,11 @@ static void clean_record(UserRecord* r) {
 static void upgrade_userbase(const char* path, const uint8_t* old_header, const UserRecord* records,
                              unsigned count) {
     uint8_t header[USERBASE_HEADER_NEW];
-    put16(header, USERBASE_MAGIC_NEW);
-    header[2] = old_header[2];
-    header[3] = old_header[3];
-    header[4] = 0;
-    header[5] = 0;
-    header[6] = old_header[6];
-    header[7] = old_header[7];
-    std::memcpy(header + 8, USERBASE_FIXED_BYTES, sizeof USERBASE_FIXED_BYTES);
+    put16(header + USERBASE_MAGIC_AT, USERBASE_MAGIC_NEW);
+    put16(header + USERBASE_COUNT_AT, get16(old_header + USERBASE_COUNT_AT));
+    put16(header + USERBASE_ZERO_AT, 0);
+    put16(header + USERBASE_KEPT_AT, get16(old_header + USERBASE_KEPT_AT));
+    std::memcpy(header + USERBASE_FIXED_AT, USERBASE_FIXED_BYTES, sizeof USERBASE_FIXED_BYTES);
 
     uint16_t handle;
     uint32_t position;

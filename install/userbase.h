@@ -12,5 +12,6 @@ void rename_mailbox(const char* directory);
 void remove_old_modules(const char* directory);
 void remove_old_version();
 
-// Bytes 8 to 31 of a header upgraded from the old format.
-extern const uint8_t USERBASE_FIXED_BYTES[24];
+// The bytes from USERBASE_FIXED_AT to the end of a header upgraded from the
+// old format.
+extern const uint8_t USERBASE_FIXED_BYTES[USERBASE_HEADER_NEW - USERBASE_FIXED_AT];

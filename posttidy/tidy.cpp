@@ -3,16 +3,11 @@
 #include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos/dos.h"
+#include "site/formats.h"
 
 MessageList message_list;
 bool tidy_dry_run;
 unsigned long messages_deleted, messages_kept;
-
-enum : unsigned {
-    MAILBOX_HEADER_SIZE = 16,
-    MAILBOX_RECORD_SIZE = 66,
-    STATUS_UNUSED = 0x80, // bit 7 of status: the record refers to no message
-};
 
 void read_mailbox(const char* name) {
     screen_printf("Scanning mailbox %s\n", name);
@@ -29,7 +24,7 @@ void read_mailbox(const char* name) {
         (void)dos_close(handle); // only read: nothing to lose
         return;
     }
-    unsigned entry_count = get16(header + 2);
+    unsigned entry_count = get16(header + MAILBOX_COUNT_AT);
     for (unsigned i = 0; i < entry_count; i++) {
         uint8_t record[MAILBOX_RECORD_SIZE];
         if (!read_exact(handle, record, sizeof record)) {
@@ -37,9 +32,9 @@ void read_mailbox(const char* name) {
             message_list.incomplete = true;
             break;
         }
-        if (record[10] & STATUS_UNUSED) continue;
+        if (record[MAILBOX_STATUS_AT] & MAILBOX_STATUS_UNUSED) continue;
         if (message_list.count == MESSAGE_LIST_MAX) fatal_exit("Maximum # messages exceeded\a\n");
-        message_list.number[message_list.count++] = int32_t(get32(record));
+        message_list.number[message_list.count++] = int32_t(get32(record + MAILBOX_NUMBER_AT));
     }
     (void)dos_close(handle); // only read: nothing to lose
 }

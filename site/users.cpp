@@ -52,9 +52,9 @@ bool read_userbase(const char* path, unsigned mode, UserBase* base) {
         screen_printf("ERROR: cannot read userbase header\a\n");
         goto failed;
     }
-    if (get16(header) == USERBASE_MAGIC_OLD) {
+    if (get16(header + USERBASE_MAGIC_AT) == USERBASE_MAGIC_OLD) {
         base->old_format = true;
-    } else if (get16(header) != USERBASE_MAGIC_NEW) {
+    } else if (get16(header + USERBASE_MAGIC_AT) != USERBASE_MAGIC_NEW) {
         screen_printf("ERROR: Invalid userbase header\a\n");
         goto failed;
     }
@@ -63,7 +63,7 @@ bool read_userbase(const char* path, unsigned mode, UserBase* base) {
         screen_printf("ERROR: cannot read userbase header\a\n");
         goto failed;
     }
-    count = get16(header + 2);
+    count = get16(header + USERBASE_COUNT_AT);
     // The walk runs once per run, so the block would last to the end of
     // the process anyway; it is given back after the walk so that a caller
     // that walks more than once (the tests) does not pile up blocks.

@@ -2,25 +2,7 @@
 // walk and by the runs of calmove and posttidy over every user's folder.
 #pragma once
 #include <cstdint>
-
-// ZOL.USR: a header (16 bytes in the old format, 32 in the new) followed by
-// user_count records of 128 bytes.
-enum : uint16_t { USERBASE_MAGIC_OLD = 0x5DD5, USERBASE_MAGIC_NEW = 0x8019 };
-enum : unsigned {
-    USERBASE_HEADER_OLD = 16,
-    USERBASE_HEADER_NEW = 32,
-    USER_RECORD_SIZE = 128,
-    USERBASE_MAX_USERS = 511, // the record block stays below 64 KiB
-};
-
-struct UserRecord {
-    char name[16];
-    char directory[64];
-    char aux_text[32];
-    uint8_t ext_area[12];
-    uint8_t tail[4];
-};
-static_assert(sizeof(UserRecord) == USER_RECORD_SIZE);
+#include "site/formats.h"
 
 // A user base as read: its header, and its records sorted by name.
 struct UserBase {

@@ -50,8 +50,8 @@ YearReadStatus read_year_image(const char* path, YearImage* image, DosError* rc)
 
 YearImageKind year_image_kind(const YearImage& image) {
     if (image.bytes.empty()) return YEAR_IMAGE_EMPTY;
-    if (image.bytes.size() < YEAR_READ_HEADER_SIZE ||
-        get16(image.bytes.data()) != YEAR_READ_FILE_MAGIC)
+    if (image.bytes.size() < YEAR_HEADER_SIZE ||
+        get16(image.bytes.data() + YEAR_MAGIC_AT) != YEAR_FILE_MAGIC)
         return YEAR_IMAGE_FOREIGN;
     return YEAR_IMAGE_YEAR_FILE;
 }
@@ -94,7 +94,7 @@ struct Walker {
             return nullptr;
         }
         reached[n] = true;
-        return image.bytes.data() + YEAR_READ_HEADER_SIZE + size_t(n - 1) * YEAR_READ_RECORD_SIZE;
+        return image.bytes.data() + year_record_offset(n);
     }
     void day(unsigned entry, uint32_t day_number, uint16_t n);
 };
@@ -105,15 +105,16 @@ void Walker::day(unsigned entry, uint32_t day_number, uint16_t n) {
         cut++;
         return;
     }
-    if (get16(d) != YEAR_READ_DAY_MAGIC) {
+    if (get16(d + DAY_MAGIC_AT) != DAY_RECORD_MAGIC) {
         report(YEAR_DAMAGE_DAY_MAGIC, day_number, n);
         cut++;
         return;
     }
-    if (get16(d + 6) != uint16_t(day_number)) report(YEAR_DAMAGE_DAY_MISMATCH, day_number, n);
-    for (uint16_t a = get16(d + 4); a != 0;) {
+    if (get16(d + DAY_DAY_AT) != uint16_t(day_number))
+        report(YEAR_DAMAGE_DAY_MISMATCH, day_number, n);
+    for (uint16_t a = get16(d + DAY_FIRST_APPOINTMENT_AT); a != 0;) {
         const uint8_t* r = record(a, day_number);
-        if (!r || get16(r) != YEAR_READ_APPOINTMENT_MAGIC) {
+        if (!r || get16(r + APPOINTMENT_MAGIC_AT) != APPOINTMENT_MAGIC) {
             if (r) report(YEAR_DAMAGE_APPOINTMENT_MAGIC, day_number, a);
             cut++;
             return;
@@ -121,20 +122,22 @@ void Walker::day(unsigned entry, uint32_t day_number, uint16_t n) {
         YearAppointment out;
         out.day = day_number;
         out.entry = entry;
-        out.marked = r[2] & 1;
-        out.start_minute = r[10];
-        out.start_hour = r[11];
-        out.end_minute = r[12];
-        out.end_hour = r[13];
-        size_t length = strnlen(reinterpret_cast<const char*>(r + 14), YEAR_READ_TEXT_FIELD);
-        memcpy(out.text, r + 14, length);
+        out.marked = r[APPOINTMENT_FLAGS_AT] & APPOINTMENT_MARKED;
+        out.start_minute = r[APPOINTMENT_START_MINUTE_AT];
+        out.start_hour = r[APPOINTMENT_START_HOUR_AT];
+        out.end_minute = r[APPOINTMENT_END_MINUTE_AT];
+        out.end_hour = r[APPOINTMENT_END_HOUR_AT];
+        size_t length =
+            strnlen(reinterpret_cast<const char*>(r + APPOINTMENT_TEXT_AT), APPOINTMENT_TEXT_FIELD);
+        memcpy(out.text, r + APPOINTMENT_TEXT_AT, length);
         out.text[length] = 0;
-        if (get16(r + 6) != uint16_t(day_number)) report(YEAR_DAMAGE_DAY_MISMATCH, day_number, a);
+        if (get16(r + APPOINTMENT_DAY_AT) != uint16_t(day_number))
+            report(YEAR_DAMAGE_DAY_MISMATCH, day_number, a);
         if (out.start_hour > 23 || out.start_minute > 59)
             report(YEAR_DAMAGE_TIME, day_number, a);
         else
             walk.appointment(walk.context, out);
-        a = get16(r + 4);
+        a = get16(r + APPOINTMENT_NEXT_AT);
     }
 }
 
@@ -143,13 +146,13 @@ void Walker::day(unsigned entry, uint32_t day_number, uint16_t n) {
 unsigned walk_year_image(const YearImage& image, const YearWalk& walk) {
     if (year_image_kind(image) != YEAR_IMAGE_YEAR_FILE) return 0;
     const uint8_t* header = image.bytes.data();
-    size_t slots = (image.bytes.size() - YEAR_READ_HEADER_SIZE) / YEAR_READ_RECORD_SIZE;
-    unsigned records = get16(header + 8);
+    size_t slots = (image.bytes.size() - YEAR_HEADER_SIZE) / YEAR_RECORD_SIZE;
+    unsigned records = get16(header + YEAR_RECORD_COUNT_AT);
     if (records > slots) records = unsigned(slots);
     Walker w{image, walk, records, std::vector<bool>(records + 1u), 0};
-    uint32_t first_day = get16(header + 12);
-    for (unsigned i = 0; i < YEAR_READ_INDEX_ENTRIES; i++) {
-        uint16_t n = get16(header + 14 + 2 * i);
+    uint32_t first_day = get16(header + YEAR_FIRST_DAY_AT);
+    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++) {
+        uint16_t n = get16(header + YEAR_DAY_INDEX_AT + 2 * i);
         if (n != 0) w.day(i, first_day + i, n);
     }
     return w.cut;

@@ -6,23 +6,9 @@
 #include <cstdint>
 #include <vector>
 #include "platform/dos/dos.h"
+#include "site/formats.h"
 
-// The layout the reader checks: a 1024-byte header (magic, free_head at
-// 6, record_count at 8, year at 10, first_day at 12, the 366-entry day
-// index at 14), then 64-byte record slots numbered from 1.
-enum : uint32_t {
-    YEAR_READ_HEADER_SIZE = 1024,
-    YEAR_READ_RECORD_SIZE = 64,
-    YEAR_READ_INDEX_ENTRIES = 366,
-    YEAR_READ_TEXT_FIELD = 50,
-    // The largest file the format can address: the header and 65535 slots.
-    YEAR_FILE_MAX_SIZE = YEAR_READ_HEADER_SIZE + 65535u * YEAR_READ_RECORD_SIZE,
-};
-enum : uint16_t {
-    YEAR_READ_FILE_MAGIC = 0x9119,
-    YEAR_READ_DAY_MAGIC = 0x9219,
-    YEAR_READ_APPOINTMENT_MAGIC = 0x9319,
-};
+// The layout the reader checks: site/formats.h.
 
 // A year file as read: its bytes and its DOS date and time of last write.
 struct YearImage {
@@ -56,7 +42,7 @@ struct YearAppointment {
     unsigned entry; // index entry 0..365
     uint8_t start_hour, start_minute, end_hour, end_minute;
     bool marked;
-    char text[YEAR_READ_TEXT_FIELD + 1];
+    char text[APPOINTMENT_TEXT_FIELD + 1];
 };
 
 // What the walk found wrong.  day: the index entry's day number.

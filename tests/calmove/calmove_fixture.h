@@ -1,9 +1,11 @@
 // Shared fixture of the calmove tests: a fresh DOS drive C: in a temporary
 // directory (the current directory), the memory device, host-side file
 // helpers, and builders of expected year file bytes that follow the file
-// format field by field (independent of the store's own encoding).
+// format (site/formats.h) field by field, independent of the store's own
+// encoding.
 #pragma once
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "calmove/yearfile.h"
+#include "site/formats.h"
 #include "console/console.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
@@ -41,52 +44,54 @@ inline uint16_t day_of(int y, unsigned m, unsigned d) {
 
 // Expected year file bytes.
 inline Bytes year_header(int year) {
-    Bytes b(1024, 0);
-    put16(b, 0, 0x9119);
-    put16(b, 10, unsigned(year));
-    put16(b, 12, day_of(year, 1, 1));
+    Bytes b(YEAR_HEADER_SIZE, 0);
+    put16(b, YEAR_MAGIC_AT, YEAR_FILE_MAGIC);
+    put16(b, YEAR_YEAR_AT, unsigned(year));
+    put16(b, YEAR_FIRST_DAY_AT, day_of(year, 1, 1));
     return b;
 }
 inline size_t slot_offset(unsigned n) {
-    return (n - 1) * 64 + 1024;
+    return year_record_offset(n);
 }
 inline void set_record_count(Bytes& b, unsigned n) {
-    put16(b, 8, n);
+    put16(b, YEAR_RECORD_COUNT_AT, n);
 }
 inline void set_free_head(Bytes& b, unsigned n) {
-    put16(b, 6, n);
+    put16(b, YEAR_FREE_HEAD_AT, n);
 }
 inline void set_day_index(Bytes& b, unsigned i, unsigned n) {
-    put16(b, 14 + 2 * i, n);
+    put16(b, YEAR_DAY_INDEX_AT + 2 * i, n);
 }
 inline void grow_to_slot(Bytes& b, unsigned n) {
-    if (b.size() < slot_offset(n) + 64) b.resize(slot_offset(n) + 64, 0);
+    if (b.size() < slot_offset(n) + YEAR_RECORD_SIZE)
+        b.resize(slot_offset(n) + YEAR_RECORD_SIZE, 0);
 }
 // A day record with the busy bits of the given five-minute slots.
 inline void put_day_record(Bytes& b, unsigned n, unsigned day, unsigned first,
                            std::initializer_list<unsigned> busy_slots) {
     grow_to_slot(b, n);
     size_t o = slot_offset(n);
-    std::fill(b.begin() + o, b.begin() + o + 64, 0);
-    put16(b, o, 0x9219);
-    put16(b, o + 4, first);
-    put16(b, o + 6, day);
-    for (unsigned s : busy_slots) b[o + 8 + s / 8] |= uint8_t(0x80 >> (s % 8));
+    std::fill(b.begin() + o, b.begin() + o + YEAR_RECORD_SIZE, 0);
+    put16(b, o + DAY_MAGIC_AT, DAY_RECORD_MAGIC);
+    put16(b, o + DAY_FIRST_APPOINTMENT_AT, first);
+    put16(b, o + DAY_DAY_AT, day);
+    for (unsigned s : busy_slots) b[o + DAY_BUSY_MAP_AT + s / 8] |= uint8_t(0x80 >> (s % 8));
 }
 inline void put_appointment(Bytes& b, unsigned n, unsigned day, unsigned hour, unsigned minute,
                             bool marked, unsigned next, const std::string& text) {
     grow_to_slot(b, n);
     size_t o = slot_offset(n);
-    std::fill(b.begin() + o, b.begin() + o + 64, 0);
-    put16(b, o, 0x9319);
-    b[o + 2] = marked ? 1 : 0;
-    put16(b, o + 4, next);
-    put16(b, o + 6, day);
-    b[o + 10] = uint8_t(minute);
-    b[o + 11] = uint8_t(hour);
-    b[o + 12] = uint8_t(minute);
-    b[o + 13] = uint8_t(hour);
-    memcpy(&b[o + 14], text.data(), text.size() < 49 ? text.size() : 49);
+    std::fill(b.begin() + o, b.begin() + o + YEAR_RECORD_SIZE, 0);
+    put16(b, o + APPOINTMENT_MAGIC_AT, APPOINTMENT_MAGIC);
+    b[o + APPOINTMENT_FLAGS_AT] = marked ? uint8_t(APPOINTMENT_MARKED) : uint8_t(0);
+    put16(b, o + APPOINTMENT_NEXT_AT, next);
+    put16(b, o + APPOINTMENT_DAY_AT, day);
+    b[o + APPOINTMENT_START_MINUTE_AT] = uint8_t(minute);
+    b[o + APPOINTMENT_START_HOUR_AT] = uint8_t(hour);
+    b[o + APPOINTMENT_END_MINUTE_AT] = uint8_t(minute);
+    b[o + APPOINTMENT_END_HOUR_AT] = uint8_t(hour);
+    memcpy(&b[o + APPOINTMENT_TEXT_AT], text.data(),
+           std::min<size_t>(text.size(), APPOINTMENT_TEXT_MAX));
 }
 
 // One appointment as read back from a year file.
@@ -102,19 +107,20 @@ inline std::ostream& operator<<(std::ostream& os, const Stored& s) {
 // The appointments of day index i of a year file, walked from its day record.
 inline std::vector<Stored> stored_day(const Bytes& b, unsigned i) {
     std::vector<Stored> list;
-    unsigned d = get16(b, 14 + 2 * i);
+    unsigned d = get16(b, YEAR_DAY_INDEX_AT + 2 * i);
     if (d == 0) return list;
-    unsigned cur = get16(b, slot_offset(d) + 4);
+    unsigned cur = get16(b, slot_offset(d) + DAY_FIRST_APPOINTMENT_AT);
     while (cur != 0 && list.size() < 1000) {
         size_t o = slot_offset(cur);
-        if (o + 64 > b.size()) break;
-        Stored s{b[o + 11], b[o + 10], b[o + 2],
-                 std::string(reinterpret_cast<const char*>(&b[o + 14]),
-                             strnlen(reinterpret_cast<const char*>(&b[o + 14]), 50))};
-        EXPECT_EQ(b[o + 13], b[o + 11]);
-        EXPECT_EQ(b[o + 12], b[o + 10]);
+        if (o + YEAR_RECORD_SIZE > b.size()) break;
+        const char* text = reinterpret_cast<const char*>(&b[o + APPOINTMENT_TEXT_AT]);
+        Stored s{b[o + APPOINTMENT_START_HOUR_AT], b[o + APPOINTMENT_START_MINUTE_AT],
+                 b[o + APPOINTMENT_FLAGS_AT],
+                 std::string(text, strnlen(text, APPOINTMENT_TEXT_FIELD))};
+        EXPECT_EQ(b[o + APPOINTMENT_END_HOUR_AT], b[o + APPOINTMENT_START_HOUR_AT]);
+        EXPECT_EQ(b[o + APPOINTMENT_END_MINUTE_AT], b[o + APPOINTMENT_START_MINUTE_AT]);
         list.push_back(s);
-        cur = get16(b, o + 4);
+        cur = get16(b, o + APPOINTMENT_NEXT_AT);
     }
     return list;
 }
@@ -126,17 +132,17 @@ struct OldDay {
     std::string block;
 };
 inline Bytes month_file(const std::vector<OldDay>& days) {
-    Bytes b(128, 0);
+    Bytes b(MONTH_INDEX_SIZE, 0);
     for (size_t k = 0; k < days.size(); k++) {
-        put16(b, 4 * k, days[k].old_day);
-        put16(b, 4 * k + 2, unsigned(b.size()));
+        put16(b, MONTH_ENTRY_SIZE * k + MONTH_ENTRY_DAY_AT, days[k].old_day);
+        put16(b, MONTH_ENTRY_SIZE * k + MONTH_ENTRY_OFFSET_AT, unsigned(b.size()));
         b.insert(b.end(), days[k].block.begin(), days[k].block.end());
     }
     return b;
 }
 // The old day number (days from 1 January 1900) of a date.
 inline unsigned old_day_of(int y, unsigned m, unsigned d) {
-    return day_of(y, m, d) + 8035u;
+    return day_of(y, m, d) + MONTH_DAY_OFFSET;
 }
 // A day block: lines ended by NUL, the block by Ctrl-Z, padded with blanks
 // to 128 bytes (a shorter read is no block).
@@ -146,8 +152,8 @@ inline std::string day_block(std::initializer_list<const char*> lines) {
         s += l;
         s += '\0';
     }
-    s += '\x1a';
-    if (s.size() < 128) s.resize(128, ' ');
+    s += char(MONTH_BLOCK_END);
+    if (s.size() < MONTH_BLOCK_MIN) s.resize(MONTH_BLOCK_MIN, ' ');
     return s;
 }
 

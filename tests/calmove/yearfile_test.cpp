@@ -94,7 +94,7 @@ TEST_F(YearFileTest, ExistingHeaderIsUsedAsReadWithItsFreeList) {
     // slots of which 3 and then 1 are free; slot 2 holds a day of its own.
     Bytes file = year_header(1989);
     for (int o = 2; o < 6; o++) file[o] = uint8_t(0xA0 + o);
-    for (int o = 746; o < 1024; o++) file[o] = uint8_t(o);
+    for (unsigned o = YEAR_RESERVED_B_AT; o < YEAR_HEADER_SIZE; o++) file[o] = uint8_t(o);
     set_record_count(file, 3);
     set_free_head(file, 3);
     grow_to_slot(file, 3);

@@ -106,19 +106,20 @@ struct Record {
 };
 
 std::string mailbox(const std::vector<Record>& records) {
-    std::string bytes(16, '\0');
-    bytes[2] = char(records.size());
+    std::string bytes(MAILBOX_HEADER_SIZE, '\0');
+    bytes[MAILBOX_COUNT_AT] = char(records.size());
     for (const Record& r : records) {
-        std::string rec(66, '\0');
-        for (int i = 0; i < 4; i++) rec[i] = char(uint32_t(r.number) >> (8 * i));
-        rec[10] = char(r.status);
+        std::string rec(MAILBOX_RECORD_SIZE, '\0');
+        for (int i = 0; i < 4; i++)
+            rec[MAILBOX_NUMBER_AT + i] = char(uint32_t(r.number) >> (8 * i));
+        rec[MAILBOX_STATUS_AT] = char(r.status);
         bytes += rec;
     }
     return bytes;
 }
 
 void posttidy_setup(const std::string& root) {
-    put(root + "/c/EMMAIL.MBX", mailbox({{1, 0}, {2, 0}, {4, 0x80}}));
+    put(root + "/c/EMMAIL.MBX", mailbox({{1, 0}, {2, 0}, {4, MAILBOX_STATUS_UNUSED}}));
     put(root + "/c/EM000002.MBX", mailbox({{3, 0}}));
     for (int n = 1; n <= 5; n++) put(root + "/c/EM00000" + std::to_string(n) + ".ZOL", "message");
     put(root + "/c/EMAIL.ZOL", "old mailbox");

@@ -58,8 +58,10 @@ Bytes record(const User& u, char filler) {
 // A user base: header (magic, count, the words at 4 and 6, then 8 or 24
 // bytes) and records.
 Bytes userbase(bool old_format, const std::vector<User>& users, char filler = '\xEE') {
-    Bytes b = le16(old_format ? 0x5DD5 : 0x8019) + le16(unsigned(users.size())) + le16(0x1234) +
-              le16(0xBEEF) + Bytes(old_format ? 8 : 24, '\x77');
+    Bytes b =
+        le16(old_format ? USERBASE_MAGIC_OLD : USERBASE_MAGIC_NEW) + le16(unsigned(users.size())) +
+        le16(0x1234) + le16(0xBEEF) +
+        Bytes((old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - USERBASE_FIXED_AT, '\x77');
     for (const User& u : users) b += record(u, filler);
     return b;
 }
@@ -133,7 +135,7 @@ TEST_F(Userbase, OldFormatIsVisitedInNameOrderAndUpgraded) {
 
     // New header, the sorted records cleaned; the old file's last bytes
     // stay where an overwrite in place leaves them.
-    Bytes upgraded = le16(0x8019) + le16(8) + le16(0) + le16(0xBEEF) + Bytes(24, '\0');
+    Bytes upgraded = le16(USERBASE_MAGIC_NEW) + le16(8) + le16(0) + le16(0xBEEF) + Bytes(24, '\0');
     for (const User& u : sorted) upgraded += record(u, '\0');
     Bytes old = userbase(true, unsorted) + "TRAILER BEHIND THE RECORDS";
     upgraded += old.substr(upgraded.size());
@@ -219,7 +221,7 @@ TEST_F(Userbase, OldFormatWithoutUsers) {
               (Lines{"", "Reading user-base file ZOL.USR", "", "Checking global directory"}));
     EXPECT_EQ(visited, Lines{"C:\\ZOL\\"});
     EXPECT_TRUE(read_file(usr()) ==
-                le16(0x8019) + le16(0) + le16(0) + le16(0xBEEF) + Bytes(24, '\0'));
+                le16(USERBASE_MAGIC_NEW) + le16(0) + le16(0) + le16(0xBEEF) + Bytes(24, '\0'));
 }
 
 // Bytes behind the records of an old user base: the upgrade is 16 bytes
@@ -228,7 +230,7 @@ TEST_F(Userbase, OldFormatWithoutUsers) {
 TEST_F(Userbase, OldFormatWithBytesBehindTheRecords) {
     const std::vector<User> two = {{"ZED", "C:\\USERS\\ZED\\", "z"},
                                    {"ANN", "C:\\USERS\\ANN\\", "a"}};
-    Bytes upgraded = le16(0x8019) + le16(2) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
+    Bytes upgraded = le16(USERBASE_MAGIC_NEW) + le16(2) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
                      record(two[1], '\0') + record(two[0], '\0');
     ASSERT_EQ(upgraded.size(), 32u + 2 * 128);
     for (size_t trailing : {5, 16, 17, 40}) {
@@ -345,7 +347,7 @@ TEST_F(Userbase, FieldsWithoutNul) {
     walk_userbase(record_visit);
     EXPECT_EQ(visited, (Lines{std::string(63, 'D'), "C:\\ZOL\\"}));
     EXPECT_EQ(lines()[3], "Checking user " + std::string(16, 'N'));
-    Bytes want = le16(0x8019) + le16(1) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
+    Bytes want = le16(USERBASE_MAGIC_NEW) + le16(1) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
                  Bytes(16, 'N') + Bytes(64, 'D') + Bytes(32, 'X') + Bytes(16, '\0');
     EXPECT_TRUE(read_file(usr()) == want);
 }
@@ -442,7 +444,7 @@ TEST_F(Userbase, RemoveOldVersion) {
                      "Checking global directory", "  Deleting old configuration"}));
     EXPECT_EQ(files(dir + "/U"), Lines{});
     EXPECT_EQ(files(dir + "/ZOL"), Lines{"ZOL.USR"});
-    EXPECT_EQ(read_file(usr()).substr(0, 2), le16(0x8019));
+    EXPECT_EQ(read_file(usr()).substr(0, 2), le16(USERBASE_MAGIC_NEW));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/dos/testing/fault.h"
 #include "platform/bios/testing/memory_device.h"
 #include "posttidy/tidy.h"
+#include "site/formats.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {
@@ -26,14 +27,14 @@ struct Record {
 // A mailbox file's bytes: the header with entry_count, then the records.
 // The bytes the cleanup does not read are filled with 0xFF.
 std::string mailbox_bytes(const std::vector<Record>& records, unsigned entry_count) {
-    std::string bytes(16, '\xFF');
-    bytes[2] = char(entry_count & 0xFF);
-    bytes[3] = char(entry_count >> 8);
+    std::string bytes(MAILBOX_HEADER_SIZE, '\xFF');
+    bytes[MAILBOX_COUNT_AT] = char(entry_count & 0xFF);
+    bytes[MAILBOX_COUNT_AT + 1] = char(entry_count >> 8);
     for (const Record& r : records) {
-        std::string rec(66, '\xFF');
+        std::string rec(MAILBOX_RECORD_SIZE, '\xFF');
         uint32_t n = uint32_t(r.number);
-        for (int i = 0; i < 4; i++) rec[i] = char(n >> (8 * i));
-        rec[10] = char(r.status);
+        for (int i = 0; i < 4; i++) rec[MAILBOX_NUMBER_AT + i] = char(n >> (8 * i));
+        rec[MAILBOX_STATUS_AT] = char(r.status);
         bytes += rec;
     }
     return bytes;
@@ -178,7 +179,8 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         } else if (what == "short record") {
             // Three records promised, two and a part of the third there.
             write_file("EM000001.MBX",
-                       mailbox_bytes({{10, 0}, {11, 0}, {99, 0}}, 3).substr(0, 16 + 2 * 66 + 30));
+                       mailbox_bytes({{10, 0}, {11, 0}, {99, 0}}, 3)
+                           .substr(0, MAILBOX_HEADER_SIZE + 2 * MAILBOX_RECORD_SIZE + 30));
         } else {
             write_mailbox("EM000001.MBX", {{10, 0}, {11, 0}, {99, 0}});
             // Header and first record come; the second read fails.
