@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "site/formats.h"
 
 static void put(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -29,15 +30,15 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     char name[32];
     for (int box = 0; box < 8; box++) {
-        std::string bytes(16, '\0');
+        std::string bytes(MAILBOX_HEADER_SIZE, '\0');
         unsigned count = 256 + 32;
-        bytes[2] = char(count & 0xFF);
-        bytes[3] = char(count >> 8);
+        bytes[MAILBOX_COUNT_AT] = char(count & 0xFF);
+        bytes[MAILBOX_COUNT_AT + 1] = char(count >> 8);
         for (unsigned i = 0; i < count; i++) {
-            std::string rec(66, '\0');
+            std::string rec(MAILBOX_RECORD_SIZE, '\0');
             uint32_t n = box * 256 + (i < 256 ? i + 1 : 5000 + i);
-            for (int b = 0; b < 4; b++) rec[b] = char(n >> (8 * b));
-            if (i >= 256) rec[10] = char(0x80); // not in use
+            for (int b = 0; b < 4; b++) rec[MAILBOX_NUMBER_AT + b] = char(n >> (8 * b));
+            if (i >= 256) rec[MAILBOX_STATUS_AT] = char(MAILBOX_STATUS_UNUSED);
             bytes += rec;
         }
         snprintf(name, sizeof name, "/EM%06d.MBX", box + 1);

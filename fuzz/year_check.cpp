@@ -1,5 +1,6 @@
 #include "fuzz/year_check.h"
 #include "fuzz/support.h"
+#include "site/formats.h"
 
 static unsigned word(const std::string& b, size_t at) {
     return uint8_t(b[at]) | unsigned(uint8_t(b[at + 1])) << 8;
@@ -15,48 +16,51 @@ static unsigned first_day_of(unsigned year) {
 
 std::vector<ReadAppointment> check_year_file(const std::string& b, unsigned year) {
     std::vector<ReadAppointment> out;
-    FUZZ_CHECK(b.size() >= 1024);
-    FUZZ_CHECK(word(b, 0) == 0x9119);
-    FUZZ_CHECK(word(b, 6) == 0); // nothing freed
-    unsigned count = word(b, 8);
-    FUZZ_CHECK(word(b, 10) == year);
-    unsigned first_day = word(b, 12);
+    FUZZ_CHECK(b.size() >= YEAR_HEADER_SIZE);
+    FUZZ_CHECK(word(b, YEAR_MAGIC_AT) == YEAR_FILE_MAGIC);
+    FUZZ_CHECK(word(b, YEAR_FREE_HEAD_AT) == 0); // nothing freed
+    unsigned count = word(b, YEAR_RECORD_COUNT_AT);
+    FUZZ_CHECK(word(b, YEAR_YEAR_AT) == year);
+    unsigned first_day = word(b, YEAR_FIRST_DAY_AT);
     FUZZ_CHECK(first_day == first_day_of(year));
-    FUZZ_CHECK(b.size() == 1024 + size_t(count) * 64);
+    FUZZ_CHECK(b.size() == YEAR_HEADER_SIZE + size_t(count) * YEAR_RECORD_SIZE);
     std::vector<bool> seen(count + 1, false);
     auto slot = [&](unsigned n) {
         FUZZ_CHECK(n >= 1 && n <= count);
         FUZZ_CHECK(!seen[n]);
         seen[n] = true;
-        return 1024 + size_t(n - 1) * 64;
+        return year_record_offset(n);
     };
-    for (unsigned i = 0; i < 366; i++) {
-        unsigned d = word(b, 14 + 2 * i);
+    for (unsigned i = 0; i < DAY_INDEX_SIZE; i++) {
+        unsigned d = word(b, YEAR_DAY_INDEX_AT + 2 * i);
         if (d == 0) continue;
         size_t o = slot(d);
-        FUZZ_CHECK(word(b, o) == 0x9219);
-        FUZZ_CHECK(word(b, o + 6) == first_day + i);
+        FUZZ_CHECK(word(b, o + DAY_MAGIC_AT) == DAY_RECORD_MAGIC);
+        FUZZ_CHECK(word(b, o + DAY_DAY_AT) == first_day + i);
         unsigned last = 0;
         bool any = false;
-        for (unsigned a = word(b, o + 4); a != 0;) {
+        for (unsigned a = word(b, o + DAY_FIRST_APPOINTMENT_AT); a != 0;) {
             size_t p = slot(a);
-            FUZZ_CHECK(word(b, p) == 0x9319);
-            FUZZ_CHECK((uint8_t(b[p + 2]) & ~1u) == 0);
-            FUZZ_CHECK(word(b, p + 6) == first_day + i);
-            unsigned minute = uint8_t(b[p + 10]), hour = uint8_t(b[p + 11]);
+            FUZZ_CHECK(word(b, p + APPOINTMENT_MAGIC_AT) == APPOINTMENT_MAGIC);
+            FUZZ_CHECK((uint8_t(b[p + APPOINTMENT_FLAGS_AT]) & ~unsigned(APPOINTMENT_MARKED)) == 0);
+            FUZZ_CHECK(word(b, p + APPOINTMENT_DAY_AT) == first_day + i);
+            unsigned minute = uint8_t(b[p + APPOINTMENT_START_MINUTE_AT]),
+                     hour = uint8_t(b[p + APPOINTMENT_START_HOUR_AT]);
             FUZZ_CHECK(hour < 24 && minute < 60);
-            FUZZ_CHECK(uint8_t(b[p + 12]) == minute && uint8_t(b[p + 13]) == hour);
+            FUZZ_CHECK(uint8_t(b[p + APPOINTMENT_END_MINUTE_AT]) == minute &&
+                       uint8_t(b[p + APPOINTMENT_END_HOUR_AT]) == hour);
             FUZZ_CHECK(!any || hour * 64 + minute >= last);
             last = hour * 64 + minute;
             any = true;
-            std::string field = b.substr(p + 14, 50);
+            std::string field = b.substr(p + APPOINTMENT_TEXT_AT, APPOINTMENT_TEXT_FIELD);
             size_t nul = field.find('\0');
             FUZZ_CHECK(nul != std::string::npos && nul > 0);
             FUZZ_CHECK(field.find_first_not_of('\0', nul) == std::string::npos);
             unsigned s = (hour * 60 + minute) / 5;
-            FUZZ_CHECK(uint8_t(b[o + 8 + s / 8]) & (0x80 >> (s % 8)));
-            out.push_back({i, hour, minute, (b[p + 2] & 1) != 0, field.substr(0, nul)});
-            a = word(b, p + 4);
+            FUZZ_CHECK(uint8_t(b[o + DAY_BUSY_MAP_AT + s / 8]) & (0x80 >> (s % 8)));
+            out.push_back({i, hour, minute, (b[p + APPOINTMENT_FLAGS_AT] & APPOINTMENT_MARKED) != 0,
+                           field.substr(0, nul)});
+            a = word(b, p + APPOINTMENT_NEXT_AT);
         }
         FUZZ_CHECK(any);
     }

@@ -6,13 +6,16 @@
 #include "calmove/yearfile.h"
 #include "fuzz/support.h"
 #include "fuzz/year_check.h"
+#include "site/formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_begin();
-    // The buffer as the converter reads into it: 2048 bytes, at least 128
-    // of them read; the rest holds what an earlier block left there.
+    // The buffer as the converter reads into it: 2048 bytes, at least a
+    // block's least of them read; the rest holds what an earlier block left there.
     static char block[2048];
-    unsigned length = size < 128 ? 128 : size > 2048 ? 2048 : unsigned(size);
+    unsigned length = size < MONTH_BLOCK_MIN ? MONTH_BLOCK_MIN
+                      : size > 2048          ? 2048
+                                             : unsigned(size);
     std::memcpy(block, data, size < 2048 ? size : 2048);
     // A day of 1990, or one around it when the first byte says so.
     uint16_t day = uint16_t(24837 + (size ? data[0] : 0) * 2 - 200);

@@ -4,6 +4,7 @@
 #include "console/binary.h"
 #include "fuzz/support.h"
 #include "posttidy/tidy.h"
+#include "site/formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_begin();
@@ -12,19 +13,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ended = fuzz_run([] { read_mailbox("EMMAIL.MBX"); });
 
     // What the bytes hold, counted here on their own.
-    bool short_file = size < 16;
+    bool short_file = size < MAILBOX_HEADER_SIZE;
     unsigned in_use = 0;
     if (!short_file) {
-        unsigned count = get16(data + 2);
+        unsigned count = get16(data + MAILBOX_COUNT_AT);
         for (unsigned i = 0; i < count; i++) {
-            size_t at = 16 + size_t(i) * 66;
-            if (at + 66 > size) {
+            size_t at = MAILBOX_HEADER_SIZE + size_t(i) * MAILBOX_RECORD_SIZE;
+            if (at + MAILBOX_RECORD_SIZE > size) {
                 short_file = true;
                 break;
             }
-            if (data[at + 10] & 0x80) continue;
+            if (data[at + MAILBOX_STATUS_AT] & MAILBOX_STATUS_UNUSED) continue;
             if (in_use < MESSAGE_LIST_MAX)
-                FUZZ_CHECK(message_list.number[in_use] == int32_t(get32(data + at)));
+                FUZZ_CHECK(message_list.number[in_use] ==
+                           int32_t(get32(data + at + MAILBOX_NUMBER_AT)));
             in_use++;
         }
     }

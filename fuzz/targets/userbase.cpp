@@ -11,6 +11,7 @@
 #include "fuzz/support.h"
 #include "install/state.h"
 #include "install/userbase.h"
+#include "site/formats.h"
 
 static std::vector<std::string> visited;
 
@@ -62,42 +63,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!visited.empty() && visited.back() == "C:\\");
     for (const std::string& d : visited) FUZZ_CHECK(d.size() <= 63);
 
-    unsigned magic = size >= 2 ? get16(data) : 0;
-    unsigned count = size >= 4 ? get16(data + 2) : 0;
-    size_t header = magic == 0x5DD5 ? 16 : 32;
-    bool complete = (magic == 0x5DD5 || magic == 0x8019) && count <= 511 &&
-                    size >= header + size_t(count) * 128;
+    unsigned magic = size >= 2 ? get16(data + USERBASE_MAGIC_AT) : 0;
+    unsigned count = size >= 4 ? get16(data + USERBASE_COUNT_AT) : 0;
+    size_t header = magic == USERBASE_MAGIC_OLD ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW;
+    bool complete = (magic == USERBASE_MAGIC_OLD || magic == USERBASE_MAGIC_NEW) &&
+                    count <= USERBASE_MAX_USERS &&
+                    size >= header + size_t(count) * USER_RECORD_SIZE;
     unsigned skipped = 0;
     if (complete)
         for (unsigned i = 0; i < count; i++) {
             // The directory field of record i (in stored order; the walk's
             // order does not change the number).
-            const uint8_t* r = data + header + size_t(i) * 128;
-            char field[65] = {};
-            std::memcpy(field, r + 16, 64);
+            const uint8_t* r = data + header + size_t(i) * USER_RECORD_SIZE;
+            char field[sizeof UserRecord{}.directory + 1] = {};
+            std::memcpy(field, r + USER_DIRECTORY_AT, sizeof UserRecord{}.directory);
             skipped += leaves_drive_map(field);
         }
     FUZZ_CHECK(visited.size() == (complete ? count + 1 - skipped : 1));
     std::string after = fuzz_read("ZOL.USR");
-    if (!complete || magic == 0x8019) {
+    if (!complete || magic == USERBASE_MAGIC_NEW) {
         FUZZ_CHECK(after == before);
         return 0;
     }
-    size_t end = 32 + size_t(count) * 128;
+    size_t end = USERBASE_HEADER_NEW + size_t(count) * USER_RECORD_SIZE;
     FUZZ_CHECK(after.size() == std::max(before.size(), end));
     const uint8_t* a = reinterpret_cast<const uint8_t*>(after.data());
-    FUZZ_CHECK(get16(a) == 0x8019 && get16(a + 2) == count && get16(a + 4) == 0);
-    FUZZ_CHECK(get16(a + 6) == get16(data + 6));
+    FUZZ_CHECK(get16(a + USERBASE_MAGIC_AT) == USERBASE_MAGIC_NEW &&
+               get16(a + USERBASE_COUNT_AT) == count && get16(a + USERBASE_ZERO_AT) == 0);
+    FUZZ_CHECK(get16(a + USERBASE_KEPT_AT) == get16(data + USERBASE_KEPT_AT));
     for (unsigned i = 1; i < count; i++)
-        FUZZ_CHECK(
-            std::strncmp(after.data() + 32 + (i - 1) * 128, after.data() + 32 + i * 128, 16) <= 0);
+        FUZZ_CHECK(std::strncmp(after.data() + USERBASE_HEADER_NEW + (i - 1) * USER_RECORD_SIZE,
+                                after.data() + USERBASE_HEADER_NEW + i * USER_RECORD_SIZE,
+                                sizeof UserRecord{}.name) <= 0);
     // The records are the old ones, sorted, each cleaned behind its strings.
     for (unsigned i = 0; i < count; i++) {
-        const char* r = after.data() + 32 + i * 128;
-        FUZZ_CHECK(std::string(r + 112, 16) == std::string(16, '\0'));
+        const char* r = after.data() + USERBASE_HEADER_NEW + i * USER_RECORD_SIZE;
+        FUZZ_CHECK(std::string(r + USER_EXT_AREA_AT, USER_RECORD_SIZE - USER_EXT_AREA_AT) ==
+                   std::string(USER_RECORD_SIZE - USER_EXT_AREA_AT, '\0'));
         bool found = false;
         for (unsigned j = 0; j < count && !found; j++)
-            found = std::strncmp(r, before.data() + 16 + j * 128, 16) == 0;
+            found = std::strncmp(r, before.data() + USERBASE_HEADER_OLD + j * USER_RECORD_SIZE,
+                                 sizeof UserRecord{}.name) == 0;
         FUZZ_CHECK(found);
     }
     if (before.size() > end) FUZZ_CHECK(after.substr(end) == before.substr(end));
