@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     a.view_readme = o.view_readme;
     a.print_readme = o.print_readme;
     a.print_name = o.print_readme == 'Y' ? o.print_name.c_str() : nullptr;
-    PlatformRun run = {program, o.plain, o.log_path, check_directory};
+    PlatformRun run = {program, o.plain, o.log_path, check_directory, false};
     bool yes = o.yes;
 
     platform_start_run(&run);

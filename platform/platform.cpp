@@ -35,6 +35,37 @@ const char* platform_version() {
     return ZOL_VERSION;
 }
 
+// A DEC line-drawing stand-in, as plain ASCII.
+static char ascii_of_dec(char g) {
+    switch (g) {
+        case 'q': return '-';
+        case 'x': return '|';
+        case 'a':
+        case '0': return '#';
+        case 'f': return 'o';
+        case 'g': return '+';
+        case 'y': return '<';
+        case 'z': return '>';
+        case '{': return 'p';
+        case '}': return 'L';
+        case '~': return 'o';
+        case '`': return '*';
+        default: return '+'; // corners, tees, crosses
+    }
+}
+
+size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out) {
+    bool dec;
+    size_t n = cp437_glyph(ch, utf8, out, &dec);
+    if (dec) out[0] = ascii_of_dec(out[0]);
+    return n;
+}
+
+bool platform_locale_utf8() {
+    return terminal_locale_utf8(nullptr, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                std::getenv("LANG"));
+}
+
 void platform_start() {
     platform_end_setup(terminal_signal_end);
     if (dos_init() != 0 || terminal_device_install() != 0) platform_exit(1);
@@ -243,7 +274,7 @@ static void write_first_log_line() {
 
 static bool wants_plain(const PlatformRun* run) {
     const char* term = std::getenv("TERM");
-    return run->plain || !isatty(0) || !isatty(1) || !term || !*term ||
+    return run->plain || run->lines || !isatty(0) || !isatty(1) || !term || !*term ||
            std::strcmp(term, "dumb") == 0;
 }
 
@@ -255,7 +286,9 @@ void platform_start_run(const PlatformRun* run) {
     if (run->check) run->check();
     if (run->log_path) open_log(run->log_path);
     void (*log)(const char*, size_t) = log_fd >= 0 ? log_transcript_line : nullptr;
-    if (plain_mode) {
+    if (run->lines) {
+        plain_device_install_lines(log);
+    } else if (plain_mode) {
         plain_device_install(log);
     } else {
         int rc = terminal_device_install();
@@ -275,6 +308,10 @@ void platform_start_run(const PlatformRun* run) {
         write_first_log_line();
         platform_end_log(log_end);
     }
+}
+
+void platform_print_line(const char* text, size_t length) {
+    plain_device_line(text, length);
 }
 
 void platform_end_message(const char* message) {

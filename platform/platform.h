@@ -2,6 +2,8 @@
 // map) and for the BIOS (the terminal or the plain device), the log, the
 // exit codes and the runs over several folders.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include "platform/end.h"
 
@@ -27,6 +29,9 @@ struct PlatformRun {
     // May be null: called once the drive map is set up, before the log and
     // the device, for checks of the options that need the drives.
     void (*check)();
+    // A command-line program: the plain device always, and standard input
+    // is left as it is (no key is read).
+    bool lines;
 };
 
 // Sets up the drive map, opens the log and chooses the device: the plain
@@ -37,8 +42,21 @@ struct PlatformRun {
 // file of the program's is touched.
 void platform_start_run(const PlatformRun* run);
 
+// A line of a command-line program's own output (UTF-8, no newline),
+// after every screen line before it: on standard output and in the log.
+void platform_print_line(const char* text, size_t length);
+
 // The version of this build.
 const char* platform_version();
+
+// Text of code page 437 for a program's own output: a byte's glyph as the
+// PC screen shows it (bytes 1-31 and 127 as its symbols, never a control
+// code) in UTF-8, or without utf8 an ASCII look-alike.  out holds 4 bytes;
+// returns the length.
+size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out);
+// Whether the environment's locale takes UTF-8, read from the names in
+// LC_ALL, LC_CTYPE and LANG (the first set decides).
+bool platform_locale_utf8();
 
 // A usage error: "PROGRAM: TEXT. Try '--help'." on standard error, exit
 // code 2.  platform_usage_line is that line, its newline included, with

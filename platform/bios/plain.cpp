@@ -453,6 +453,18 @@ void plain_device_install(void (*log)(const char* text, size_t length)) {
     bios_set_device(&plain_device);
 }
 
+void plain_device_install_lines(void (*log)(const char* text, size_t length)) {
+    plain_device_install(nullptr);
+    plain_device_restore();
+    log_line = log;
+    input_ended = true;
+}
+
+void plain_device_line(const char* text, size_t length) {
+    transcript_flush();
+    plain_line(text, length);
+}
+
 // --- the transcript beside another device -------------------------------
 
 static const BiosDevice* shown_device;

@@ -41,6 +41,12 @@ void transcript_key_name(uint16_t key, char* out);
 // also to log (may be null).  Standard input that is a terminal is put in
 // raw mode until plain_device_restore.
 void plain_device_install(void (*log)(const char* text, size_t length));
+// The plain device of a program that reads no keys: standard input is
+// left as it is, and a key wait is the end of input.
+void plain_device_install_lines(void (*log)(const char* text, size_t length));
+// A line of the program's own (UTF-8, no newline) after every line of the
+// transcript before it: to standard output and to the log.
+void plain_device_line(const char* text, size_t length);
 // Hands standard input back in the modes it had (async-signal-safe).
 void plain_device_restore();
 
