@@ -67,11 +67,26 @@ static const char help_rest[] =
     "     folder of a run over several folders failed\n"
     "  128+N  ended by signal N\n";
 
-static const FolderProgram* folder_program;
+static void (*user_folder_work)();
 static unsigned folders_failed;
 
 static void work_in_user_folder(const char* directory) {
-    if (!run_in_dos_folder(directory, folder_program->folder_work)) folders_failed++;
+    if (!run_in_dos_folder(directory, user_folder_work)) folders_failed++;
+}
+
+unsigned run_over_folders(const char* users, char** folders, int count, void (*work)(),
+                          void (*folder_work)()) {
+    folders_failed = 0;
+    if (users) {
+        user_folder_work = folder_work;
+        walk_user_folders(users, work_in_user_folder);
+    } else if (count > 0) {
+        for (int i = 0; i < count; i++)
+            if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
+    } else {
+        work();
+    }
+    return folders_failed;
 }
 
 int run_folder_program(const FolderProgram* p, int argc, char** argv) {
@@ -88,10 +103,10 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
         case OPTIONS_USAGE: platform_usage_error(p->name, parsed.usage_error.c_str());
         case OPTIONS_RUN: break;
     }
-    folder_program = p;
-    PlatformRun run = {p->name, o.plain, o.log_path, nullptr};
+    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false};
     *p->dry_run = o.dry_run;
 
+    unsigned failed = 0;
     platform_start_run(&run);
     platform_set_counts(o.dry_run ? p->dry_counts : p->counts, p->count_count);
     set_pauses_continue(o.yes);
@@ -102,17 +117,11 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (prompt_choice_answer("NY", o.yes ? 'Y' : 0) == 'Y') {
         show_title_bar();
         if (o.dry_run) screen_printf(p->dry_start);
-        if (o.users) {
-            walk_user_folders(o.users, work_in_user_folder);
-        } else if (o.operands < argc) {
-            for (int i = o.operands; i < argc; i++)
-                if (!run_in_host_folder(argv[i], p->folder_work)) folders_failed++;
-        } else {
-            p->work();
-        }
+        failed = run_over_folders(o.users, argv + o.operands, argc - o.operands, p->work,
+                                  p->folder_work);
         if (o.dry_run) screen_printf("Dry run: nothing was changed.\n");
         pause_or_abort();
     }
     reset_screen();
-    platform_exit(error_lines_shown() || folders_failed ? EXIT_ERROR_LINES : EXIT_DONE);
+    platform_exit(error_lines_shown() || failed ? EXIT_ERROR_LINES : EXIT_DONE);
 }

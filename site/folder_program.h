@@ -37,6 +37,13 @@ struct FolderProgram {
     void (*folder_work)(); // ... in each folder of a run over folders
 };
 
+// The work of a run: in the folder of every user of the user base in the
+// DOS directory users and then in that directory (when users is given), in
+// each of the count host folders (when there are some), or else in the
+// current directory.  Returns the folders that could not be worked in.
+unsigned run_over_folders(const char* users, char** folders, int count, void (*work)(),
+                          void (*folder_work)());
+
 // The whole run: options, the information screen and question, the work in
 // the current directory, the FOLDERs or the folders of --users, the pause,
 // the end.  Returns only for --help and --version (the exit code).

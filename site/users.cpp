@@ -101,6 +101,13 @@ static void qualified_folder(char* out, const char* directory) {
     std::strcat(out, "\\");
 }
 
+static char user_name[17];
+static bool walking_user;
+
+const char* walk_user_name() {
+    return walking_user ? user_name : nullptr;
+}
+
 void walk_user_folders(const char* directory, void (*action)(const char* folder)) {
     char prefix[DOS_DIRECTORY_SIZE], path[DOS_PATH_SIZE];
     std::strcpy(prefix, directory);
@@ -127,7 +134,10 @@ void walk_user_folders(const char* directory, void (*action)(const char* folder)
             char text[DOS_DIRECTORY_SIZE];
             field_text(text, base.records[i].name, sizeof base.records[i].name);
             screen_printf("\nChecking user %s\n", text);
+            std::strcpy(user_name, text);
+            walking_user = true;
             action(folders[i]);
+            walking_user = false;
         }
         std::free(folders);
         std::free(base.records);

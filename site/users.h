@@ -26,5 +26,8 @@ void field_text(char* out, const char* field, unsigned width);
 // the directory itself ("\nChecking global directory\n").  directory is a
 // DOS path of at most 62 characters; the user base is only read.
 void walk_user_folders(const char* directory, void (*action)(const char* folder));
+// Inside the walk's action: the name of the user whose folder it is in,
+// or null in the directory itself.
+const char* walk_user_name();
 // Whether a directory fits the walk (at most 62 characters).
 bool users_directory_fits(const char* directory);
