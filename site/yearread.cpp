@@ -34,6 +34,16 @@ static YearReadStatus read_bounded(uint16_t handle, YearImage* image, DosError* 
     return *rc == DOS_OK ? YEAR_READ_OK : YEAR_READ_CANNOT_READ;
 }
 
+YearReadStatus read_year_handle(uint16_t handle, YearImage* image, DosError* rc) {
+    DosError ignored;
+    if (!rc) rc = &ignored;
+    image->bytes.clear();
+    image->time = image->date = 0;
+    YearReadStatus status = read_bounded(handle, image, rc);
+    if (status != YEAR_READ_OK) image->bytes.clear();
+    return status;
+}
+
 YearReadStatus read_year_image(const char* path, YearImage* image, DosError* rc) {
     DosError ignored;
     if (!rc) rc = &ignored;
@@ -42,9 +52,8 @@ YearReadStatus read_year_image(const char* path, YearImage* image, DosError* rc)
     uint16_t handle;
     *rc = dos_open(path, DOS_READ, &handle);
     if (*rc != DOS_OK) return YEAR_READ_CANNOT_OPEN;
-    YearReadStatus status = read_bounded(handle, image, rc);
+    YearReadStatus status = read_year_handle(handle, image, rc);
     (void)dos_close(handle); // only read: nothing to lose
-    if (status != YEAR_READ_OK) image->bytes.clear();
     return status;
 }
 

@@ -28,6 +28,9 @@ enum YearReadStatus {
 // it is read, holes and all.  rc (may be null) gets the DOS error of a
 // failed open or read.
 YearReadStatus read_year_image(const char* path, YearImage* image, DosError* rc);
+// The same on a file already open for reading (from its start; the
+// position is left anywhere).
+YearReadStatus read_year_handle(uint16_t handle, YearImage* image, DosError* rc);
 
 // What the bytes are: nothing, a year file (a whole header with the
 // magic), or some other file.
