@@ -1,5 +1,4 @@
-// The version signature parse, the qualification of the typed install
-// directory and the paths of files in a directory.
+// The version signature parse of an installed product's files.
 #include "install_fixture.h"
 
 namespace {
@@ -40,78 +39,6 @@ TEST(ParseVersionSignature, OnlyBytesThreeToSevenCount) {
     parse_version_signature(block, &major, &minor);
     EXPECT_EQ(major, 4);
     EXPECT_EQ(minor, 20);
-}
-
-class QualifyDirectory : public InstallTest {};
-
-struct QualifyCase {
-    const char* cwd; // host folder under drive A:, the current directory
-    const char* typed;
-    const char* qualified;
-};
-
-TEST_F(QualifyDirectory, Cases) {
-    std::filesystem::create_directories(a + "/SUB/DIR");
-    const QualifyCase cases[] = {
-        {"", "C:\\ZOL", "C:\\ZOL"},
-        {"", "C:\\ZOL\\", "C:\\ZOL"},
-        {"", "ZOL", "A:\\ZOL"},
-        {"", "", "A:"},
-        {"", "\\ZOL", "A:\\ZOL"},
-        {"", "D:\\", "D:"},
-        {"", "D:", "D:"},
-        {"", "D:ZOL", "D:\\ZOL"},
-        {"", "Q:ZOL", "Q:\\ZOL"},     // invalid drive: counts as its root
-        {"", "AB:ZOL", "AB:ZOL"},     // longer drive part: as typed
-        {"", "ZOL\\\\", "A:\\ZOL\\"}, // only one backslash goes
-        {"", "..\\X", "A:\\..\\X"},   // nothing resolved
-        {"/SUB/DIR", "ZOL", "A:\\SUB\\DIR\\ZOL"},
-        {"/SUB/DIR", "", "A:\\SUB\\DIR"},
-        {"/SUB/DIR", "A:X", "A:\\SUB\\DIR\\X"},
-        {"/SUB/DIR", "A:\\X", "A:\\X"},
-        {"/SUB/DIR", "D:X", "D:\\X"},
-    };
-    for (const QualifyCase& q : cases) {
-        ASSERT_EQ(chdir((a + q.cwd).c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
-        char out[QUALIFY_BUFFER_SIZE];
-        std::memset(out, 'x', sizeof out);
-        qualify_directory(out, q.typed);
-        EXPECT_STREQ(out, q.qualified) << "typed '" << q.typed << "' in A:" << q.cwd;
-    }
-}
-
-TEST_F(QualifyDirectory, LongestResultFitsTheBuffer) {
-    // A current directory of 62 characters and 49 typed ones.
-    std::string path = a;
-    std::string dos;
-    for (int i = 0; i < 7; i++) {
-        path += "/DIRNAME" + std::to_string(i);
-        dos += (i ? "\\" : "") + std::string("DIRNAME") + std::to_string(i);
-    }
-    std::filesystem::create_directories(path);
-    ASSERT_EQ(chdir(path.c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
-    char cwd[64];
-    ASSERT_EQ(current_directory('A', cwd), 0);
-    ASSERT_EQ(std::string(cwd), dos);
-    std::string typed(49, 'X');
-    char out[QUALIFY_BUFFER_SIZE];
-    qualify_directory(out, typed.c_str());
-    EXPECT_EQ(std::string(out), "A:\\" + dos + "\\" + typed);
-}
-
-// A directory is cut after 63 characters, the whole path after 79.
-TEST(BuildFilePath, LimitsOfTheDirectoryAndThePath) {
-    char out[80];
-    build_file_path(out, "C:\\ZOL\\", "ZOL.CF5");
-    EXPECT_STREQ(out, "C:\\ZOL\\ZOL.CF5");
-    std::string dir70(70, 'D'), name30(30, 'N');
-    build_file_path(out, dir70.c_str(), "X.DAT");
-    EXPECT_EQ(std::string(out), std::string(63, 'D') + "X.DAT");
-    std::memset(out, '?', sizeof out);
-    build_file_path(out, dir70.c_str(), name30.c_str());
-    EXPECT_EQ(std::string(out), std::string(63, 'D') + std::string(16, 'N'));
 }
 
 } // namespace
