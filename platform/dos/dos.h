@@ -31,7 +31,11 @@ enum : unsigned { DOS_PATH_SIZE = 80, DOS_DIRECTORY_SIZE = 64, DOS_NAME_SIZE = 1
 
 // Open modes.  Files are binary unless DOS_TEXT is given: text mode turns
 // CR LF into LF and ends at the first Ctrl-Z when reading, and turns LF into
-// CR LF when writing.  Sharing is always deny-none; there are no locks.
+// CR LF when writing.  An open file holds a whole-file lock that other
+// processes and a file server's clients see: a read lock when opened for
+// reading, a write lock for writing.  Among this process's own handles
+// sharing is deny-none; a conflicting lock of another process refuses the
+// open, the create or the deletion with 32 (sharing violation).
 enum : unsigned {
     DOS_READ = 0,
     DOS_WRITE = 1,
@@ -91,7 +95,9 @@ void dos_finish();
 enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 [[nodiscard]] DosError dos_seek(uint16_t handle, int32_t offset, int origin, uint32_t* position);
 [[nodiscard]] DosError dos_close(uint16_t handle);
-// Refused (5) for a read-only file, a directory and a special file.
+// Refused (5) for a read-only file (by its mode or its DOS attributes), a
+// directory and a special file, and (32) for a file another process holds
+// locked; 2 when the name is gone.  A link is removed, never what it names.
 [[nodiscard]] DosError dos_delete(const char* path);
 // Never replaces an existing target (5).
 [[nodiscard]] DosError dos_rename(const char* from, const char* to);

@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include "platform/dos/dos.h"
 
-// --- 8.3 names and wildcards (dos_names.cpp) ---------------------------
+// --- 8.3 names and wildcards (names.cpp) -------------------------------
 
 // ASCII upper and lower case; other bytes unchanged.
 std::string dos_upper(const std::string& text);
@@ -143,7 +143,7 @@ void dos_root_drop();
 // an unlink (files.cpp).
 int dos_rename_noreplace(int from_dir, const char* from, int to_dir, const char* to);
 
-// --- handles (dos_files.cpp) --------------------------------------------
+// --- handles (files.cpp, temp.cpp, times.cpp) -------------------------------
 
 enum HandleKind {
     HANDLE_FREE,
@@ -251,7 +251,7 @@ int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
 // unless another process holds a POSIX lock of the file as well.
 int dos_lock(int fd, bool write, const struct stat& st);
 
-// --- devices (dos_devices.cpp) ------------------------------------------
+// --- devices (devices.cpp) ----------------------------------------------
 
 int dos_device_of(const std::string& component);
 void dos_devices_init();
@@ -259,12 +259,12 @@ DosError dos_device_open(int device, unsigned mode, uint16_t* handle);
 // Closes a device handle; 0 or 5 (the spooler failed).
 DosError dos_device_close(DosHandle* h);
 
-// --- times (dos_times.cpp) ----------------------------------------------
+// --- times (times.cpp) --------------------------------------------------
 
 void dos_pack_time(time_t t, uint16_t* time, uint16_t* date);
 time_t dos_unpack_time(uint16_t time, uint16_t date);
 
-// --- searches (dos_search.cpp) ------------------------------------------
+// --- searches (search.cpp) ----------------------------------------------
 
 void dos_search_reset();
 
