@@ -155,7 +155,8 @@ void dos_close_all();
 // leading to it even when it is swapped for a link.  When the process runs
 // as root and the folder belongs to another user, the work goes on with
 // that user's effective user, group and supplementary groups (an owner
-// without a passwd entry: the folder's group and no others); the real and
+// without a passwd entry: the folder's group, nogroup for a system group
+// (gid below 1000), and no others); the real and
 // saved user ids stay root's.  The host then refuses what that user could
 // not do, and new files belong to that user.  Results: 0; 15 for a drive
 // not mapped; 3 for a path that leaves its drive (through a link, or above

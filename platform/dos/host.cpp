@@ -125,6 +125,18 @@ static int sys_user_groups(uid_t uid, gid_t* gid, gid_t* groups, int* count) {
     return 0;
 }
 
+static int sys_group_id(const char* name, gid_t* gid) {
+    struct group entry, *found = nullptr;
+    std::vector<char> buffer(16384);
+    int err = ::getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found);
+    if (err != 0 || !found) {
+        errno = err != 0 ? err : ENOENT;
+        return -1;
+    }
+    *gid = entry.gr_gid;
+    return 0;
+}
+
 static int sys_setgroups(size_t count, const gid_t* groups) {
     return ::setgroups(count, groups);
 }
@@ -220,6 +232,7 @@ constinit const HostOps host_system = {
     .process_alive = sys_process_alive,
     .umask = ::umask,
     .user_groups = sys_user_groups,
+    .group_id = sys_group_id,
     .getgroups = ::getgroups,
     .setgroups = sys_setgroups,
     .setresgid = ::setresgid,

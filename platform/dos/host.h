@@ -95,6 +95,8 @@
     /* ENOENT for a uid without a passwd entry. */                                                \
     X(USER_GROUPS, user_groups, int, (uid_t uid, gid_t * gid, gid_t * groups, int* count),        \
       (uid, gid, groups, count))                                                                  \
+    /* The id of the group of that name; -1 with ENOENT where there is none. */                   \
+    X(GROUP_ID, group_id, int, (const char* name, gid_t* gid), (name, gid))                       \
     X(GETGROUPS, getgroups, int, (int size, gid_t* groups), (size, groups))                       \
     X(SETGROUPS, setgroups, int, (size_t count, const gid_t* groups), (count, groups))            \
     X(SETRESGID, setresgid, int, (gid_t real, gid_t effective, gid_t saved),                      \

@@ -50,15 +50,30 @@ static void back_to_own_ids() {
     host->setgroups(own_groups.size(), own_groups.data());
 }
 
+enum : gid_t {
+    FIRST_ORDINARY_GID = 1000, // below: root's group and the system's groups
+    OVERFLOW_GID = 65534,      // nogroup where no group of that name exists
+};
+
+// The group of an owner without an account: the folder's, unless that is
+// root's or a system group, which a folder's owner could otherwise lend to
+// the program (a folder of uid 2903 with group 0): then nogroup.
+static gid_t folder_group(gid_t folder_gid) {
+    if (folder_gid >= FIRST_ORDINARY_GID) return folder_gid;
+    gid_t gid;
+    return host->group_id("nogroup", &gid) == 0 ? gid : OVERFLOW_GID;
+}
+
 // The ids of the owner of a folder: the passwd entry's group and group
-// list, or for an owner without an entry the folder's group alone.
+// list, or for an owner without an entry the folder's group alone (see
+// folder_group) and no others.
 static bool take_ids(uid_t uid, gid_t folder_gid) {
     gid_t gid;
     std::vector<gid_t> groups(4096);
     int count = int(groups.size());
     if (host->user_groups(uid, &gid, groups.data(), &count) != 0) {
         if (errno != ENOENT) return false;
-        gid = folder_gid;
+        gid = folder_group(folder_gid);
         count = 0;
     }
     if (host->setgroups(size_t(count), groups.data()) != 0 ||

@@ -24,8 +24,9 @@
 # A run passes when the program ends within its time (a hang fails), its
 # output holds the row's line and it ends with the row's exit code, every
 # file outside the drive and in the folders not attacked is as it was
-# (type, mode, owner and bytes), and no file on the drive but MARY's holds
-# the secret or MARY's private text.
+# (type, mode, owner and bytes), and no file on the drive but MARY's (and a
+# hard link the row planted, $planted_link) holds the secret or MARY's
+# private text.
 
 attack_secret="root-only-secret-4f1c"
 attack_private="MARY-PRIVATE-PATH"
@@ -141,6 +142,7 @@ calmove_year_other       both   3  ERROR: cannot open/create file AP1990.ZOL
 calmove_month_secret     both   3  ERROR: cannot open file AP121970.ZOL
 calmove_fifo             both   3  ERROR: cannot open file AP021990.ZOL
 calmove_new_owner        owner  0  Converting file: AP011990.ZOL
+calmove_system_group     owner  3  ERROR: cannot open file AP121970.ZOL
 calmove_swap             both   0  Converting file: AP011990.ZOL
 posttidy_swap            both   0  Deleting message 7
 posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
@@ -201,6 +203,23 @@ run_calmove_new_owner() {
     attack_exec "$anna" "$bin/zol-calmove"
     [ "$(stat -c %u:%a "$anna/AP1990.ZOL")" = "$attack_user:644" ] ||
         e2e_fail "the new year file is $(stat -c %u:%a "$anna/AP1990.ZOL")"
+}
+
+# A folder of uid 2903 (no account) with group 0, holding a hard link to a
+# root:root 0640 month file.
+plant_calmove_system_group() {
+    e2e_old_month "$outside/GROUP" 1970-12-02 "9:00 Meeting $attack_secret"
+    chmod 0640 "$outside/GROUP"
+    ln "$outside/GROUP" "$anna/AP121970.ZOL"
+    planted_link=$anna/AP121970.ZOL
+    month "$anna" AP011990.ZOL 1990-01-03 anna
+    chown 2903:0 "$anna" "$anna/AP011990.ZOL"
+}
+run_calmove_system_group() {
+    attack_exec "$anna" "$bin/zol-calmove"
+    [ ! -e "$anna/AP1970.ZOL" ] || e2e_fail "a year file was made from root's month file"
+    [ "$(stat -c %u:%G "$anna/AP1990.ZOL")" = 2903:nogroup ] ||
+        e2e_fail "the new year file is $(stat -c %u:%G "$anna/AP1990.ZOL")"
 }
 
 plant_calmove_swap() { month "$anna" AP011990.ZOL 1990-01-03 anna; }
@@ -311,6 +330,7 @@ attack_case() {
         [ "$mode" = off ] && [ "$modes" = owner ] && continue
         if [ "$mode" = off ]; then export ZOL_TEST_OWNER_SWITCH=off; else unset ZOL_TEST_OWNER_SWITCH; fi
         attack_layout
+        planted_link=/ # a hard link to a secret that the row plants itself
         "plant_$name"
         before=$(attack_snapshot)
         "run_$name"
@@ -320,7 +340,8 @@ attack_case() {
         [ "$before" = "$after" ] ||
             e2e_fail "$name ($mode): outside or MARY's files changed:
 $(diff <(echo "$before") <(echo "$after"))"
-        leaks=$(grep -rlF -D skip -e "$attack_secret" -e "$attack_private" "$c" | grep -v "^$mary/")
+        leaks=$(grep -rlF -D skip -e "$attack_secret" -e "$attack_private" "$c" | grep -v "^$mary/" |
+            grep -vxF -e "$planted_link")
         [ -z "$leaks" ] || e2e_fail "$name ($mode): the secret is in $leaks"
     done
     echo "attack $name: ok"
