@@ -63,10 +63,12 @@ static const FolderProgram calmove_program = {
     .counts = counts,
     .dry_counts = dry_counts,
     .count_count = 4,
+    .min_age_counts = 0,
     .dry_run = &year_file_dry_run,
     .dry_start = "Dry run: no file will be created or changed.\n",
     .work = convert_all_month_files,
     .folder_work = convert_all_month_files,
+    .min_age = nullptr, // month files are only read: none is kept for its age
 };
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 // posttidy: deletes every e-mail message file of the current directory that
 // no mailbox file refers to.
+#include <ctime>
 #include "console/console.h"
 #include "site/folder_program.h"
 #include "platform/platform.h"
@@ -31,15 +32,20 @@ static const char about[] =
 
 static const char dry_run_help[] =
     "  -n, --dry-run      read every mailbox and show what would be deleted;\n"
-    "                     delete nothing\n";
+    "                     delete nothing\n"
+    "      --min-age=AGE  keep every message file changed less than AGE before\n"
+    "                     the start (90s, 30m, 2h, 1d), and stop deleting in a\n"
+    "                     folder whose mailbox changed after it was read\n";
 
 static const PlatformCount counts[] = {
     {"messages deleted", &messages_deleted},
     {"kept", &messages_kept},
+    {"too new", &messages_too_new},
 };
 static const PlatformCount dry_counts[] = {
     {"messages to delete", &messages_deleted},
     {"kept", &messages_kept},
+    {"too new", &messages_too_new},
 };
 
 static void tidy_folder() {
@@ -57,12 +63,16 @@ static const FolderProgram posttidy_program = {
     .counts = counts,
     .dry_counts = dry_counts,
     .count_count = 2,
+    .min_age_counts = 1,
     .dry_run = &tidy_dry_run,
     .dry_start = "Dry run: no file will be deleted.\n",
     .work = tidy_mail_directory,
     .folder_work = tidy_folder,
+    .min_age = &tidy_min_age,
 };
 
 int main(int argc, char** argv) {
+    // Files changed after this, less --min-age, stay.
+    clock_gettime(CLOCK_REALTIME, &tidy_run_start);
     return run_folder_program(&posttidy_program, argc, argv);
 }

@@ -1,5 +1,8 @@
 #include "posttidy/tidy.h"
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 #include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos/dos.h"
@@ -7,10 +10,66 @@
 
 MessageList message_list;
 bool tidy_dry_run;
-unsigned long messages_deleted, messages_kept;
+long tidy_min_age;
+struct timespec tidy_run_start;
+unsigned long messages_deleted, messages_kept, messages_too_new;
+
+// With --min-age, every mailbox read, as it was just before it was read;
+// a mailbox that changes afterwards may have records for messages about to
+// go, so the folder's deletions stop.
+struct WatchedMailbox {
+    std::string name;
+    DosFileStamp stamp; // zeros where it could not be read
+};
+static std::vector<WatchedMailbox> watched;
+static std::chrono::steady_clock::time_point last_look;
+static bool looked;
+
+enum : long { LOOK_INTERVAL_MS = 1000 }; // while deleting, the mailboxes at least this often
+
+static bool same_stamp(const DosFileStamp& a, const DosFileStamp& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+// Before the first deletion, then at least once a second: false, with the
+// error line out, when a mailbox changed after it was read.
+static bool mailboxes_unchanged() {
+    auto now = std::chrono::steady_clock::now();
+    if (looked && now - last_look < std::chrono::milliseconds(LOOK_INTERVAL_MS)) return true;
+    looked = true;
+    last_look = now;
+    for (const WatchedMailbox& m : watched) {
+        DosFileStamp now_stamp{};
+        if (dos_file_stamp(m.name.c_str(), &now_stamp) != DOS_OK) now_stamp = DosFileStamp{};
+        if (!same_stamp(m.stamp, now_stamp)) {
+            screen_printf("  ERROR: mailbox %s changed, no further message deleted\a\n",
+                          m.name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Changed (its change or modification time) after the run's start less
+// --min-age, or not to be told: kept.
+static bool too_new(const char* name) {
+    DosFileStamp stamp;
+    if (dos_file_stamp(name, &stamp) != DOS_OK) return true;
+    struct timespec cutoff = tidy_run_start;
+    cutoff.tv_sec -= tidy_min_age;
+    return stamp.changed.tv_sec > cutoff.tv_sec ||
+           (stamp.changed.tv_sec == cutoff.tv_sec && stamp.changed.tv_nsec > cutoff.tv_nsec);
+}
 
 void read_mailbox(const char* name) {
     screen_printf("Scanning mailbox %s\n", name);
+    if (tidy_min_age > 0) {
+        // Taken before the reading: a change while it is read shows too.
+        watched.push_back({name, DosFileStamp{}});
+        if (dos_file_stamp(name, &watched.back().stamp) != DOS_OK)
+            watched.back().stamp = DosFileStamp{};
+    }
     uint16_t handle;
     if (dos_open(name, DOS_READ, &handle) != DOS_OK) {
         screen_printf("  ERROR: cannot open file %s\a\n", name);
@@ -57,30 +116,42 @@ static bool listed(int32_t n) {
     return std::find(begin, end, n) != end;
 }
 
-void check_message_file(const FindBlock* found) {
+void tidy_folder_begin() {
+    watched.clear();
+    looked = false;
+}
+
+bool check_message_file(const FindBlock* found) {
     const char* name = found->name;
     int32_t n = message_number(name);
-    if (n < 0) return;
+    if (n < 0) return true;
     if (listed(n)) {
         messages_kept++;
-        return;
+        return true;
+    }
+    if (tidy_min_age > 0 && too_new(name)) {
+        messages_too_new++;
+        if (tidy_dry_run) screen_printf("Would keep message %ld (%s): too new\n", n, name);
+        return true;
     }
     if (tidy_dry_run) {
         // What the deletion would refuse: a read-only file (a lock held by
         // another process can only be learnt by trying).
         if (found->attribute & DOS_ATTR_READONLY) {
             screen_printf("Would not delete message %ld (%s): read-only\n", n, name);
-            return;
+            return true;
         }
         screen_printf("Would delete message %ld (%s)\n", n, name);
         messages_deleted++;
-        return;
+        return true;
     }
+    if (tidy_min_age > 0 && !mailboxes_unchanged()) return false;
     screen_printf("Deleting message %ld\n", n);
     if (dos_delete(name) != DOS_OK)
         screen_printf("  ERROR: cannot delete file %s\a\n", name);
     else
         messages_deleted++;
+    return true;
 }
 
 // A search that failed: the files it did not list are unknown.  True when
@@ -98,6 +169,7 @@ static bool search_failed(const char* consequence) {
 
 static void tidy_in_folder() {
     FindBlock block;
+    tidy_folder_begin();
     // Hidden and system mailboxes too: a mailbox not read would leave its
     // messages unprotected.
     for (int found = find_any_file(&block, "EM??????.MBX"); found;
@@ -110,7 +182,7 @@ static void tidy_in_folder() {
         return;
     }
     for (int found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
-        check_message_file(&block);
+        if (!check_message_file(&block)) return;
     // A clash is reported by the first search, before anything is deleted.
     search_failed(find_file_error() == DOS_NAME_CLASH ? ", no message deleted" : "");
 }

@@ -1,18 +1,43 @@
 #include "site/folder_program.h"
 #include <getopt.h>
 #include <cstdio>
+#include <string>
 #include "site/folders.h"
 #include "site/users.h"
 
+long parse_duration(const char* text) {
+    static const struct {
+        char unit;
+        long seconds;
+    } units[] = {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+    long value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + (*p - '0');
+        if (value > DURATION_MAX) return -1;
+    }
+    if (p == text) return -1;
+    if (*p == '\0') return value; // seconds, as sleep takes them
+    for (const auto& u : units)
+        if (*p == u.unit && p[1] == '\0')
+            return value <= DURATION_MAX / u.seconds ? value * u.seconds : -1;
+    return -1;
+}
+
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE };
     static const option options[] = {
-        {"help", no_argument, nullptr, HELP},         {"version", no_argument, nullptr, VERSION},
-        {"yes", no_argument, nullptr, YES},           {"dry-run", no_argument, nullptr, DRY_RUN},
-        {"plain", no_argument, nullptr, PLAIN},       {"log", required_argument, nullptr, LOG},
-        {"users", required_argument, nullptr, USERS}, {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {"yes", no_argument, nullptr, YES},
+        {"dry-run", no_argument, nullptr, DRY_RUN},
+        {"plain", no_argument, nullptr, PLAIN},
+        {"log", required_argument, nullptr, LOG},
+        {"users", required_argument, nullptr, USERS},
+        {"min-age", required_argument, nullptr, MIN_AGE},
+        {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVyn", options, nullptr)) != -1;) {
@@ -31,6 +56,13 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
                 out->log_path = optarg;
                 break;
             case USERS: out->users = optarg; break;
+            case MIN_AGE:
+                out->min_age = parse_duration(optarg);
+                if (out->min_age < 0)
+                    return {OPTIONS_USAGE, "--min-age: '" + std::string(optarg) +
+                                               "' is no duration such as 90s, 30m, 2h or 1d "
+                                               "(at most 3650d)"};
+                break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
@@ -103,12 +135,16 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
         case OPTIONS_USAGE: platform_usage_error(p->name, parsed.usage_error.c_str());
         case OPTIONS_RUN: break;
     }
+    if (o.min_age >= 0 && !p->min_age)
+        platform_usage_error(p->name, "--min-age: this program keeps no file by its age");
+    if (p->min_age) *p->min_age = o.min_age > 0 ? o.min_age : 0;
     PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false};
     *p->dry_run = o.dry_run;
 
     unsigned failed = 0;
     platform_start_run(&run);
-    platform_set_counts(o.dry_run ? p->dry_counts : p->counts, p->count_count);
+    platform_set_counts(o.dry_run ? p->dry_counts : p->counts,
+                        p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
     set_pauses_continue(o.yes);
     video_init();
     set_screen_texts(p->texts);

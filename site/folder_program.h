@@ -12,7 +12,14 @@ struct FolderOptions {
     const char* log_path; // --log, or null
     const char* users;    // --users, or null
     int operands;         // argv's index of the first FOLDER (argc: none)
+    long min_age;         // --min-age in seconds, or -1
 };
+
+enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds
+
+// A duration as --min-age takes it: digits, then s, m, h or d (none:
+// seconds); its seconds, or -1 for anything else or past DURATION_MAX.
+long parse_duration(const char* text);
 
 // Parses argv (which getopt_long may reorder: the FOLDERs end up last),
 // from a fresh getopt state.  With OPTIONS_RUN, out holds the options;
@@ -25,16 +32,18 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out);
 struct FolderProgram {
     const char* name;                // "zol-posttidy"
     const char* about;               // --help's first lines: usage, what it does
-    const char* dry_run_help;        // --help's lines of -n, --dry-run
+    const char* dry_run_help;        // --help's lines of -n, --dry-run (and --min-age)
     const ScreenTexts* texts;        // the version line of --version comes from here
     const char* question;            // the one-key question on row 19
     const PlatformCount* counts;     // the log's counts, of a run ...
     const PlatformCount* dry_counts; // ... and of a dry run
     unsigned count_count;
-    bool* dry_run;         // set from --dry-run
-    const char* dry_start; // a dry run's first line
-    void (*work)();        // the work in the current directory
-    void (*folder_work)(); // ... in each folder of a run over folders
+    unsigned min_age_counts; // the counts behind count_count, with --min-age only
+    bool* dry_run;           // set from --dry-run
+    const char* dry_start;   // a dry run's first line
+    void (*work)();          // the work in the current directory
+    void (*folder_work)();   // ... in each folder of a run over folders
+    long* min_age;           // set from --min-age (0 without it); null: no --min-age
 };
 
 // The work of a run: in the folder of every user of the user base in the

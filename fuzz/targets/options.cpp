@@ -148,6 +148,8 @@ static void check_folder(const Words& words) {
     FUZZ_CHECK(!o.yes || given(words, 'y', "yes"));
     FUZZ_CHECK(!o.dry_run || given(words, 'n', "dry-run"));
     FUZZ_CHECK(!o.plain || given(words, 0, "plain"));
+    FUZZ_CHECK(o.min_age == again.min_age && o.min_age >= -1 && o.min_age <= DURATION_MAX);
+    FUZZ_CHECK(o.min_age < 0 || given(words, 0, "min-age"));
     FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && *o.log_path && given(words, 0, "log") &&
                                std::strcmp(o.log_path, again.log_path) == 0));
     if (o.users) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 enum DosError : int {
     DOS_OK = 0,
@@ -126,6 +127,16 @@ const char* dos_clash_names();
 // Gives to_handle's file the date and time of from_handle's at full host
 // precision (applied at the close, as a set time is).
 [[nodiscard]] DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
+
+// What tells whether a file changed: the entry itself (a link's own, never
+// followed) by its host identity, its size and the later of its change and
+// modification times.  dos_file_stamp reads it afresh: 0, 2 or 3 when
+// there is no such file, or the error of the resolution.
+struct DosFileStamp {
+    uint64_t device, inode, size;
+    struct timespec changed;
+};
+[[nodiscard]] DosError dos_file_stamp(const char* path, DosFileStamp* stamp);
 
 // Runs over several folders.  dos_enter_folder makes the host folder (a
 // readable directory on a drive) the current directory of its drive and

@@ -458,6 +458,24 @@ DosError dos_delete(const char* path) {
     return rc;
 }
 
+DosError dos_file_stamp(const char* path, DosFileStamp* stamp) {
+    if (dos_on_image(path)) return DOS_ACCESS_DENIED; // no host times there
+    DosTarget t;
+    DosError rc = dos_resolve_found(path, &t) ? DOS_OK : dos_resolve(path, &t, 0);
+    if (rc == DOS_OK && (t.device != DEVICE_NONE || t.directory_ref)) rc = DOS_ACCESS_DENIED;
+    if (rc == DOS_OK && !t.exists) rc = DOS_FILE_NOT_FOUND;
+    if (rc == DOS_OK) {
+        const struct stat& st = t.st;
+        bool ctime_later =
+            st.st_ctim.tv_sec > st.st_mtim.tv_sec ||
+            (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec);
+        *stamp = DosFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                              ctime_later ? st.st_ctim : st.st_mtim};
+    }
+    dos_release(&t);
+    return rc;
+}
+
 // Renames without ever replacing an existing target: renameat2 with
 // RENAME_NOREPLACE, or where the file system lacks it a hard link and an
 // unlink.

@@ -1,12 +1,15 @@
 // The two passes of the mail cleanup on the memory device, in a fixture
 // folder mapped as drive C:.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 #include "console/console.h"
@@ -336,6 +339,115 @@ TEST_F(Tidy, FailedDeletionIsReportedAndTheCleanupGoesOn) {
                               "Deleting message 3"}));
     EXPECT_EQ(memory_screen().bells, 2);
     EXPECT_EQ(files(), (Lines{"EM000001.ZOL", "EM000002.ZOL"}));
+}
+
+// --min-age: the run's start placed so that every file made so far is
+// older than the run's start less the age, and every file made from now on
+// newer (the file system's clock is coarser than the process's).
+class MinAge : public Tidy {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Tidy::SetUp());
+        tidy_dry_run = false;
+        messages_deleted = messages_kept = messages_too_new = 0;
+    }
+    void TearDown() override {
+        tidy_min_age = 0;
+        tidy_dry_run = false;
+        Tidy::TearDown();
+    }
+    static void cutoff_now() {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        tidy_min_age = 3600;
+        tidy_run_start = now;
+        tidy_run_start.tv_sec += tidy_min_age;
+        for (int i = 0; i < 20000; i++) {
+            write_file("PROBE", "");
+            struct stat st;
+            ASSERT_EQ(stat("PROBE", &st), 0);
+            if (st.st_ctim.tv_sec > now.tv_sec ||
+                (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec > now.tv_nsec))
+                return (void)unlink("PROBE");
+            usleep(100);
+        }
+        FAIL() << "the file system's clock did not move on";
+    }
+};
+
+TEST_F(MinAge, FreshMessagesStayAndAreCountedTooNew) {
+    write_mailbox("EMMAIL.MBX", {{1, 0}});
+    for (const char* n : {"EM000001.ZOL", "EM000002.ZOL", "EM000003.ZOL"}) write_file(n, "old");
+    write_file("EM000004.ZOL", "old");
+    ASSERT_NO_FATAL_FAILURE(cutoff_now());
+    ASSERT_EQ(chmod("EM000003.ZOL", 0644), 0); // a change of its inode
+    // Its modification time set back: the change time still counts.
+    write_file("EM000005.ZOL", "new");
+    struct timespec past[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "EM000005.ZOL", past, 0), 0);
+
+    tidy_dry_run = true;
+    tidy_mail_directory();
+    tidy_dry_run = false;
+    Lines dry = lines();
+    std::sort(dry.begin() + 2, dry.end());
+    EXPECT_EQ(dry,
+              (Lines{"Scanning mailbox EMMAIL.MBX", "", "Would delete message 2 (EM000002.ZOL)",
+                     "Would delete message 4 (EM000004.ZOL)",
+                     "Would keep message 3 (EM000003.ZOL): too new",
+                     "Would keep message 5 (EM000005.ZOL): too new"}));
+    EXPECT_EQ(messages_too_new, 2u);
+
+    messages_too_new = 0;
+    tidy_mail_directory();
+    EXPECT_EQ(files(), (Lines{"EM000001.ZOL", "EM000003.ZOL", "EM000005.ZOL", "EMMAIL.MBX"}));
+    EXPECT_EQ(messages_too_new, 2u);
+    EXPECT_EQ(memory_screen().bells, 0);
+}
+
+// A mailbox changed after it was read, however it changed: no message goes
+// from then on, and the folder's pass ends with the error line.
+TEST_F(MinAge, MailboxChangedAfterReadingStopsTheDeletions) {
+    const struct {
+        const char* what;
+        void (*change)();
+    } changes[] = {
+        {"a record added",
+         [] {
+             write_mailbox("EMMAIL.MBX", {{1, 0}, {2, 0}});
+         }},
+        {"rewritten in place, same size",
+         [] {
+             write_mailbox("EMMAIL.MBX", {{2, 0}});
+         }},
+        {"replaced by a rename",
+         [] {
+             write_mailbox("NEW.MBX", {{1, 0}});
+             rename("NEW.MBX", "EMMAIL.MBX");
+         }},
+        {"removed", [] { unlink("EMMAIL.MBX"); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        fresh_screen();
+        set_window(3, 19, 4, 72);
+        message_list.count = 0;
+        write_mailbox("EMMAIL.MBX", {{1, 0}});
+        write_file("EM000002.ZOL", "old");
+        ASSERT_NO_FATAL_FAILURE(cutoff_now());
+        tidy_folder_begin();
+        read_mailbox("EMMAIL.MBX");
+        c.change();
+        FindBlock block;
+        ASSERT_TRUE(find_file(&block, "EM000002.ZOL"));
+
+        EXPECT_FALSE(check_message_file(&block));
+        EXPECT_EQ(lines(),
+                  (Lines{"Scanning mailbox EMMAIL.MBX",
+                         "  ERROR: mailbox EMMAIL.MBX changed, no further message deleted"}));
+        EXPECT_TRUE(exists("EM000002.ZOL"));
+        unlink("EMMAIL.MBX");
+    }
 }
 
 } // namespace
