@@ -78,6 +78,11 @@ static void walk_users(DirectoryAction action) {
         field_text(text, base.records[i].directory, sizeof text - 1);
         // Each user's directory is worked on with its owner's rights; one
         // that is not on the drives is left alone.
+        if (dos_root_folder_outside(text, install_directory)) {
+            screen_printf("  ERROR: directory %s is outside the drive map, skipped\a\n", text);
+            screen_printf(USERS_DRIVE_HINT);
+            continue;
+        }
         DosError rc = dos_begin_folder(text);
         if (rc == DOS_INVALID_DRIVE || rc == DOS_PATH_NOT_FOUND) {
             screen_printf("  ERROR: directory %s is outside the drive map, skipped\a\n", text);

@@ -111,7 +111,7 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
     folders_failed = 0;
     if (users) {
         user_folder_work = folder_work;
-        walk_user_folders(users, work_in_user_folder);
+        folders_failed += walk_user_folders(users, work_in_user_folder);
     } else if (count > 0) {
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;

@@ -30,64 +30,84 @@ static void sort_records(UserRecord* records, unsigned count) {
     }
 }
 
-bool read_userbase(const char* path, unsigned mode, UserBase* base) {
+UserBaseRead read_userbase_quietly(const char* path, unsigned mode, UserBase* base) {
     uint16_t handle;
     base->records = nullptr;
     base->count = 0;
     base->old_format = false;
     DosError opened = dos_open(path, mode, &handle);
-    if (opened != DOS_OK) {
+    if (opened != DOS_OK)
         // Only a user base that is not there is no error.
-        if (opened == DOS_FILE_NOT_FOUND || opened == DOS_PATH_NOT_FOUND)
-            screen_printf("No userbase file ZOL.USR found\n");
-        else
-            screen_printf("ERROR: cannot open userbase file ZOL.USR\a\n");
+        return opened == DOS_FILE_NOT_FOUND || opened == DOS_PATH_NOT_FOUND ? USERBASE_MISSING
+                                                                            : USERBASE_NOT_OPENED;
+    uint8_t* header = base->header;
+    unsigned count = 0;
+    UserBaseRead result = USERBASE_READ;
+    if (!read_exact(handle, header, 2)) {
+        result = USERBASE_HEADER_SHORT;
+    } else if (get16(header + USERBASE_MAGIC_AT) == USERBASE_MAGIC_OLD) {
+        base->old_format = true;
+    } else if (get16(header + USERBASE_MAGIC_AT) != USERBASE_MAGIC_NEW) {
+        result = USERBASE_HEADER_INVALID;
+    }
+    if (result == USERBASE_READ &&
+        !read_exact(handle, header + 2,
+                    (base->old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2))
+        result = USERBASE_HEADER_SHORT;
+    if (result == USERBASE_READ) {
+        count = get16(header + USERBASE_COUNT_AT);
+        // The walk runs once per run, so the block would last to the end of
+        // the process anyway; it is given back after the walk so that a
+        // caller that walks more than once (the tests) does not pile up
+        // blocks.
+        if (count <= USERBASE_MAX_USERS)
+            base->records =
+                static_cast<UserRecord*>(std::malloc(count ? count * USER_RECORD_SIZE : 1));
+        if (base->records == nullptr)
+            result = USERBASE_NO_MEMORY;
+        else if (!read_exact(handle, base->records, count * USER_RECORD_SIZE))
+            result = USERBASE_RECORDS_SHORT;
+    }
+    (void)dos_close(handle); // only read through this handle
+    if (result != USERBASE_READ) {
+        std::free(base->records);
+        base->records = nullptr;
+        return result;
+    }
+    sort_records(base->records, count);
+    base->count = count;
+    return USERBASE_READ;
+}
+
+const char* userbase_problem(UserBaseRead result) {
+    switch (result) {
+        case USERBASE_READ: return "";
+        case USERBASE_MISSING: return "No userbase file ZOL.USR found";
+        case USERBASE_NOT_OPENED: return "cannot open userbase file ZOL.USR";
+        case USERBASE_HEADER_SHORT: return "cannot read userbase header";
+        case USERBASE_HEADER_INVALID: return "Invalid userbase header";
+        case USERBASE_NO_MEMORY: return "Not enough memory for user file";
+        case USERBASE_RECORDS_SHORT: return "cannot read userbase file";
+    }
+    return "";
+}
+
+bool read_userbase(const char* path, unsigned mode, UserBase* base) {
+    UserBaseRead result = read_userbase_quietly(path, mode, base);
+    if (result == USERBASE_MISSING) {
+        screen_printf("%s\n", userbase_problem(result));
+        return false;
+    }
+    if (result == USERBASE_NOT_OPENED) {
+        screen_printf("ERROR: %s\a\n", userbase_problem(result));
         return false;
     }
     screen_printf("\nReading user-base file ZOL.USR\n");
-
-    uint8_t* header = base->header;
-    unsigned count = 0;
-    if (!read_exact(handle, header, 2)) {
-        screen_printf("ERROR: cannot read userbase header\a\n");
-        goto failed;
-    }
-    if (get16(header + USERBASE_MAGIC_AT) == USERBASE_MAGIC_OLD) {
-        base->old_format = true;
-    } else if (get16(header + USERBASE_MAGIC_AT) != USERBASE_MAGIC_NEW) {
-        screen_printf("ERROR: Invalid userbase header\a\n");
-        goto failed;
-    }
-    if (!read_exact(handle, header + 2,
-                    (base->old_format ? USERBASE_HEADER_OLD : USERBASE_HEADER_NEW) - 2)) {
-        screen_printf("ERROR: cannot read userbase header\a\n");
-        goto failed;
-    }
-    count = get16(header + USERBASE_COUNT_AT);
-    // The walk runs once per run, so the block would last to the end of
-    // the process anyway; it is given back after the walk so that a caller
-    // that walks more than once (the tests) does not pile up blocks.
-    if (count <= USERBASE_MAX_USERS)
-        base->records = static_cast<UserRecord*>(std::malloc(count ? count * USER_RECORD_SIZE : 1));
-    if (base->records == nullptr) {
-        screen_printf("ERROR: Not enough memory for user file\a\n");
-        goto failed;
-    }
-    if (!read_exact(handle, base->records, count * USER_RECORD_SIZE)) {
-        screen_printf("ERROR: cannot read userbase file\a\n");
-        goto failed;
-    }
-    (void)dos_close(handle); // only read through this handle
-    sort_records(base->records, count);
-    base->count = count;
-    return true;
-
-failed:
-    (void)dos_close(handle); // only read through this handle
-    std::free(base->records);
-    base->records = nullptr;
-    return false;
+    if (result != USERBASE_READ) screen_printf("ERROR: %s\a\n", userbase_problem(result));
+    return result == USERBASE_READ;
 }
+
+const char USERS_DRIVE_HINT[] = "  C: is the host's root: set DOSDRIVE_C to the shared folder\n";
 
 bool users_directory_fits(const char* directory) {
     return std::strlen(directory) <= DOS_DIRECTORY_SIZE - 2; // room for the backslash
@@ -108,7 +128,8 @@ const char* walk_user_name() {
     return walking_user ? user_name : nullptr;
 }
 
-void walk_user_folders(const char* directory, void (*action)(const char* folder)) {
+unsigned walk_user_folders(const char* directory, void (*action)(const char* folder)) {
+    unsigned skipped = 0;
     char prefix[DOS_DIRECTORY_SIZE], path[DOS_PATH_SIZE];
     std::strcpy(prefix, directory);
     size_t n = std::strlen(prefix);
@@ -134,6 +155,13 @@ void walk_user_folders(const char* directory, void (*action)(const char* folder)
             char text[DOS_DIRECTORY_SIZE];
             field_text(text, base.records[i].name, sizeof base.records[i].name);
             screen_printf("\nChecking user %s\n", text);
+            if (dos_root_folder_outside(folders[i], global)) {
+                screen_printf("ERROR: folder %s: owned by root, outside %s\a\n", folders[i],
+                              global);
+                screen_printf(USERS_DRIVE_HINT);
+                skipped++;
+                continue;
+            }
             std::strcpy(user_name, text);
             walking_user = true;
             action(folders[i]);
@@ -144,4 +172,5 @@ void walk_user_folders(const char* directory, void (*action)(const char* folder)
     }
     screen_printf("\nChecking global directory\n");
     action(global);
+    return skipped;
 }

@@ -12,6 +12,26 @@ struct UserBase {
     unsigned count;
 };
 
+// How a reading of the user base ended.
+enum UserBaseRead {
+    USERBASE_READ,
+    USERBASE_MISSING,        // no such file: no error
+    USERBASE_NOT_OPENED,     // there, but it cannot be opened
+    USERBASE_HEADER_SHORT,   // the header cannot be read in full
+    USERBASE_HEADER_INVALID, // a magic of neither format
+    USERBASE_NO_MEMORY,      // more than USERBASE_MAX_USERS, or no memory
+    USERBASE_RECORDS_SHORT,  // fewer records than user_count
+};
+// Reads and sorts as read_userbase does, printing nothing.
+UserBaseRead read_userbase_quietly(const char* path, unsigned mode, UserBase* base);
+// The walk's text for a result ("Invalid userbase header"), without
+// "ERROR: " and the bell; "" for USERBASE_READ.
+const char* userbase_problem(UserBaseRead result);
+
+// The hint after a user directory skipped on a drive at the host's root:
+// one line, worded once for every program.
+extern const char USERS_DRIVE_HINT[];
+
 // Reads the user base at path (opened with the DOS mode given), printing
 // the walk's messages ("No userbase file ZOL.USR found", the reading line,
 // the errors), and sorts its records by name.  False when there are no
@@ -24,8 +44,11 @@ void field_text(char* out, const char* field, unsigned width);
 // The folders of a user base's walk, as the installer visits them: every
 // user's directory in name order ("\nChecking user %s\n" before each), then
 // the directory itself ("\nChecking global directory\n").  directory is a
-// DOS path of at most 62 characters; the user base is only read.
-void walk_user_folders(const char* directory, void (*action)(const char* folder));
+// DOS path of at most 62 characters; the user base is only read.  Run as
+// root on a drive at the host's root, a user's folder that is root's and
+// outside directory is skipped with an error line and USERS_DRIVE_HINT;
+// the result is the number so skipped.
+unsigned walk_user_folders(const char* directory, void (*action)(const char* folder));
 // Inside the walk's action: the name of the user whose folder it is in,
 // or null in the directory itself.
 const char* walk_user_name();

@@ -153,6 +153,12 @@ DosError dos_enter_folder(const char* host_path);
 DosError dos_host_path(const char* dos_path, char* host_path, unsigned size);
 DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size);
 void dos_close_all();
+// Run as root, for a folder (a DOS path) on a drive at the host's root (C:
+// without DOSDRIVE_C): whether it is owned by root and lies outside the
+// folder within names (both resolved as every path is; one that is not
+// there counts as no holder).  Such a folder in a user base is none of the
+// product's: a user base written over the share must not lead root there.
+bool dos_root_folder_outside(const char* path, const char* within);
 
 // Current drive number (0 = A).
 [[nodiscard]] int dos_current_drive();

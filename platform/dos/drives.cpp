@@ -392,6 +392,29 @@ DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
     return DOS_OK;
 }
 
+bool dos_root_folder_outside(const char* path, const char* within) {
+    int drive = drive_of(path);
+    if (!dos_as_root() || drive < 0 || drive >= 26 || !drives[drive].mapped ||
+        drives[drive].root != "/")
+        return false;
+    DosChain chain;
+    bool outside;
+    if (dos_resolve_folder(path, &chain, &outside) != DOS_OK) return false; // the walk's to report
+    struct stat st;
+    bool roots = host->fstat(chain.fds.back(), &st) == 0 && st.st_uid == 0;
+    std::string folder = chain_path(drive, chain);
+    dos_chain_release(&chain);
+    if (!roots) return false;
+    int within_drive = drive_of(within);
+    if (within_drive < 0 || within_drive >= 26 || !drives[within_drive].mapped ||
+        dos_resolve_folder(within, &chain, &outside) != DOS_OK)
+        return true; // no directory to hold it
+    std::string holder = chain_path(within_drive, chain);
+    dos_chain_release(&chain);
+    if (holder.back() != '/') holder += '/';
+    return folder + '/' != holder && folder.compare(0, holder.size(), holder) != 0;
+}
+
 DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size) {
     if (dos_on_image(dos_path)) return DOS_INVALID_DRIVE;
     DosChain chain;

@@ -153,6 +153,8 @@ install_link_root        both   3  ERROR: cannot take the rights of the owner of
 install_link_own         both   0  Deleting old module OLD.BIN
 posttidy_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not readable
 posttidy_folder_link     both   3  LNK: not readable
+install_host_folder      both   3  is outside the drive map, skipped
+posttidy_host_folder     both   3  ETC\\APP\\: owned by root, outside
 install_cf5_special      both   0  Configure file is good
 install_cfg_private      owner  0  Creating new configure file
 install_cfg_fifo         both   0  Creating new configure file
@@ -293,6 +295,54 @@ plant_posttidy_folder_link() {
 run_posttidy_folder_link() {
     attack_exec "$zol" "$bin/zol-posttidy" "$anna/LNK" "$zol/VIA"
     grep -qF "$zol/VIA: not readable" <<< "$out" || e2e_fail "VIA was entered"
+}
+
+# Without DOSDRIVE_C, C: is the host's root: a user base may name any host
+# folder.  $h, a folder of root's at an 8.3 path (C:\TMP\ZOLxxxx, $hdos),
+# holds the installation ZOL with ANNA's folder, and APP, a folder of
+# root's outside it with a module, a configuration and a message; the user
+# base names both folders.
+host_layout() {
+    h=$(mktemp -d /tmp/zolXXXX) || e2e_fail "no folder in /tmp"
+    trap 'rm -rf "$h"; _e2e_cleanup' EXIT
+    hdos='C:\TMP\'$(basename "$h" | tr a-z A-Z)
+    chmod 0755 "$h"
+    mkdir -p "$h/ZOL/ANNA" "$h/ETC/APP"
+    chown $attack_user:$attack_user "$h/ZOL/ANNA"
+    for f in OLD.BIN ZOL.CFG EM000001.ZOL; do echo "root's $f" > "$h/ETC/APP/$f"; done
+    as_user touch "$h/ZOL/ANNA/OLD.BIN" "$h/ZOL/ANNA/EM000001.ZOL"
+    { e2e_le16 $((0x8019)); e2e_le16 2; e2e_zeros 28
+      e2e_user_record ANNA "$hdos\\ZOL\\ANNA\\"; e2e_user_record APP "$hdos\\ETC\\APP\\"; } > "$h/ZOL/ZOL.USR"
+    host_before=$(cd "$h/ETC" && find . -printf '%p %y %m %U %s\n' | LC_ALL=C sort; cat APP/*)
+}
+# What must hold after the run: APP as it was, with the hint shown; ANNA's
+# file NAME gone, so the walk went on.
+host_check() {
+    grep -qF "  C: is the host's root: set DOSDRIVE_C to the shared folder" <<< "$out" ||
+        { echo "$out" >&2; e2e_fail "no hint"; }
+    [ "$(cd "$h/ETC" && find . -printf '%p %y %m %U %s\n' | LC_ALL=C sort; cat APP/*)" = "$host_before" ] ||
+        e2e_fail "root's folder outside the installation changed"
+    [ ! -e "$h/ZOL/ANNA/$1" ] || e2e_fail "ANNA's $1 is still there"
+    rm -rf "$h"
+}
+plant_install_host_folder() { host_layout; }
+run_install_host_folder() {
+    [ -d "$dist" ] || "$src/tools/make-distribution" "$bin" "$dist" > /dev/null ||
+        e2e_fail "make-distribution failed"
+    (unset DOSDRIVE_C; export DOSDRIVE_A=$dist
+     attack_exec "$dist" "$bin/zol-install" --dir="$hdos\\ZOL" --remove-old
+     echo "$rc" > "$E2E_DIR/rc")
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
+    grep -qF "ERROR: directory $hdos\\ETC\\APP\\ is outside the drive map, skipped" <<< "$out" ||
+        { echo "$out" >&2; e2e_fail "no line for APP"; }
+    host_check OLD.BIN
+}
+plant_posttidy_host_folder() { host_layout; }
+run_posttidy_host_folder() {
+    (unset DOSDRIVE_C; attack_exec /tmp "$bin/zol-posttidy" --users="$hdos\\ZOL"
+     echo "$rc" > "$E2E_DIR/rc")
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
+    host_check EM000001.ZOL
 }
 
 plant_install_cf5_special() {
