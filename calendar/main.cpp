@@ -155,6 +155,13 @@ static void export_event(void* context, const Appointment& a) {
     ics_event(e->file, event);
 }
 
+// Reads on with the rights of the folder's owner.
+static bool begin_folder() {
+    if (dos_begin_folder(".") != DOS_ACCESS_DENIED) return true;
+    screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
+    return false;
+}
+
 // --- where the iCalendar files go -------------------------------------------
 
 static int ics_folder = -1; // --ics DIR, held
@@ -195,6 +202,10 @@ static std::string folder_name() {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The export of the current folder.  The file is begun and committed with
+// the process's own ids, the year files are read with the folder owner's:
+// a run as root writes where the administrator asked, whoever owns the
+// folders.
 static void export_folder() {
     std::string name = folder_name();
     std::string target = ics_folder >= 0 ? ics_file_name(name.c_str()) : options.ics;
@@ -204,9 +215,11 @@ static void export_folder() {
                   platform_version());
     const char* problem =
         ics_begin(&file, ics_folder >= 0 ? ics_folder : AT_FDCWD, target.c_str(), prodid);
+    if (!begin_folder()) return;
     Export e{&file, name};
     unsigned files =
         read_folder_appointments(options.first_day, options.last_day, export_event, &e);
+    dos_end_folder();
     // The user base's own directory gets a calendar only where it has one.
     if (files == 0 && options.users && !walk_user_name()) return;
     if (files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
@@ -225,24 +238,20 @@ static void export_folder() {
 // --- the work in a folder ---------------------------------------------------
 
 static void list_folder() {
+    if (!begin_folder()) return;
     unsigned files =
         read_folder_appointments(options.first_day, options.last_day,
                                  options.count ? count_appointment : agenda_line, nullptr);
+    dos_end_folder();
     if (files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
     if (options.count) print_counts();
 }
 
 static void calendar_work() {
-    // Read with the rights of the folder's owner.
-    if (dos_begin_folder(".") == DOS_ACCESS_DENIED) {
-        screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
-        return;
-    }
     if (options.ics)
         export_folder();
     else
         list_folder();
-    dos_end_folder();
 }
 
 // --ics: a FILE for a run over one folder, a DIR (which must be there) for
