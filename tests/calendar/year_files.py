@@ -9,6 +9,8 @@ end-to-end tests.
     year_files.py agenda FOLDER          the agenda the folder's year files give
     year_files.py counts FOLDER          its counts per year
     year_files.py ics FILE.ics FOLDER    FILE.ics holds the folder's appointments
+    year_files.py damaged FOLDER CASE    AP2030.ZOL sound and AP2031.ZOL damaged
+                                         as CASE says (see DAMAGE)
 """
 import datetime
 import glob
@@ -194,6 +196,66 @@ def fixture(folder):
     ])
 
 
+def record(magic, next_, day, start=0, text=b""):
+    r = bytearray(64)
+    put16(r, 0, magic)
+    put16(r, 4, next_)
+    put16(r, 6, day)
+    r[10], r[11] = start % 60, start // 60
+    r[14:14 + len(text)] = text
+    return r
+
+
+# AP2031.ZOL: 3 January (records 1-2) is sound, 2 January (records 3-5) has
+# the list that CASE damages: its day record, "First" and "Second".
+def damaged_file(path, case):
+    jan2, jan3 = day_number(datetime.date(2031, 1, 2)), day_number(datetime.date(2031, 1, 3))
+    records = [record(0x9219, 2, jan3), record(0x9319, 0, jan3, 9 * 60, b"Sound day"),
+               record(0x9219, 4, jan2), record(0x9319, 5, jan2, 8 * 60, b"First"),
+               record(0x9319, 0, jan2, 9 * 60, b"Second")]
+    if case == "loop":
+        put16(records[4], 4, 4)
+    elif case == "past the end":
+        put16(records[3], 4, 999)
+    elif case == "appointment magic":
+        put16(records[4], 0, 0x1234)
+    elif case == "day magic":
+        put16(records[2], 0, 0x1234)
+    elif case == "day mismatch":
+        put16(records[4], 6, jan2 + 40)
+    elif case == "chain":
+        # 60,000 appointments on one day, the last leading back to the first.
+        records = records[:3]
+        for k in range(60000):
+            records.append(record(0x9319, 4 + k + 1, jan2, 10 * 60, b"Chain"))
+        put16(records[-1], 4, 4)
+    b = bytearray(1024)
+    put16(b, 0, 0 if case == "file magic" else 0x9119)
+    put16(b, 8, len(records))
+    put16(b, 10, 2031)
+    put16(b, 12, day_number(datetime.date(2031, 1, 1)))
+    put16(b, 14 + 2 * 1, 3)
+    put16(b, 14 + 2 * 2, 1)
+    data = bytes(b) + b"".join(records)
+    if case == "truncated":
+        data = data[:1024 + 4 * 64 + 10]  # in the middle of "Second"
+    with open(path, "wb") as f:
+        f.write(data)
+        if case == "too large":
+            f.truncate(4195265)
+        elif case == "sparse":
+            f.truncate(1 << 34)
+
+
+def damaged(folder, case):
+    year_file(os.path.join(folder, "AP2030.ZOL"), 2030, [
+        (datetime.date(2030, 6, 1), 12 * 60, 0, False, b"Before the damage")])
+    damaged_file(os.path.join(folder, "AP2031.ZOL"), case)
+    year_file(os.path.join(folder, "AP2032.ZOL"), 2032, [
+        (datetime.date(2032, 6, 1), 12 * 60, 0, False, b"After the damage")])
+
+
 if __name__ == "__main__":
     {"fixture": lambda: fixture(sys.argv[2]), "agenda": lambda: agenda(sys.argv[2]),
-     "counts": lambda: counts(sys.argv[2]), "ics": lambda: ics(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
+     "counts": lambda: counts(sys.argv[2]), "ics": lambda: ics(sys.argv[2], sys.argv[3]),
+     "damaged": lambda: damaged(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
