@@ -40,6 +40,7 @@ done <<<"$compiles"
 expected="./
 ./usr/
 ./usr/bin/
+./usr/bin/zol-calendar
 ./usr/bin/zol-calmove
 ./usr/bin/zol-install
 ./usr/bin/zol-posttidy
@@ -52,15 +53,30 @@ expected="./
 ./usr/share/doc/zol-maintenance/README.md.gz
 ./usr/share/doc/zol-maintenance/changelog.gz
 ./usr/share/doc/zol-maintenance/copyright
+./usr/share/doc/zol-maintenance/examples/
+./usr/share/doc/zol-maintenance/examples/cron.d/
+./usr/share/doc/zol-maintenance/examples/cron.d/zol-maintenance
+./usr/share/doc/zol-maintenance/examples/logrotate.d/
+./usr/share/doc/zol-maintenance/examples/logrotate.d/zol-maintenance
+./usr/share/doc/zol-maintenance/examples/smb.conf
+./usr/share/doc/zol-maintenance/examples/systemd/
+./usr/share/doc/zol-maintenance/examples/systemd/zol-posttidy.service
+./usr/share/doc/zol-maintenance/examples/systemd/zol-posttidy.timer
 ./usr/share/man/
 ./usr/share/man/man1/
 ./usr/share/man/man1/zol-calmove.1.gz
 ./usr/share/man/man1/zol-install.1.gz
 ./usr/share/man/man1/zol-posttidy.1.gz
 ./usr/share/zol-maintenance/
-./usr/share/zol-maintenance/copy-list.txt"
+./usr/share/zol-maintenance/copy-list.txt
+./var/
+./var/log/
+./var/log/zol/"
 got=$(dpkg-deb -c "$deb" | awk '{print $6}' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$got"))"
+# The logs' folder: root's, writable by no one else.
+dpkg-deb -c "$deb" | grep -qE '^drwxr-xr-x root/root .* \./var/log/zol/$' ||
+    fail "/var/log/zol: $(dpkg-deb -c "$deb" | grep var/log/zol)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), the project $version"

@@ -14,12 +14,18 @@ trap 'rm -rf "$tmp"' EXIT
 DESTDIR=$tmp/root cmake --install "$build" --prefix /opt/zol >"$tmp/log" 2>&1 ||
     { cat "$tmp/log" >&2; fail "cmake --install failed"; }
 
-expected="-rwxr-xr-x opt/zol/bin/zol-calmove
+expected="-rwxr-xr-x opt/zol/bin/zol-calendar
+-rwxr-xr-x opt/zol/bin/zol-calmove
 -rwxr-xr-x opt/zol/bin/zol-install
 -rwxr-xr-x opt/zol/bin/zol-posttidy
 -rwxr-xr-x opt/zol/libexec/zol-maintenance/make-distribution
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/LICENSE
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/README.md
+-rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/cron.d/zol-maintenance
+-rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/logrotate.d/zol-maintenance
+-rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/smb.conf
+-rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/systemd/zol-posttidy.service
+-rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/systemd/zol-posttidy.timer
 -rw-r--r-- opt/zol/share/man/man1/zol-calmove.1
 -rw-r--r-- opt/zol/share/man/man1/zol-install.1
 -rw-r--r-- opt/zol/share/man/man1/zol-posttidy.1
