@@ -11,6 +11,10 @@ fixture=$E2E_DIR/c
 mkdir -p "$fixture"
 export DOSDRIVE_C=$fixture
 
+# The locale the lines are compared in, whatever the caller has.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
+
 year_files() { /usr/bin/python3 "$src/tests/calendar/year_files.py" "$@"; }
 
 calendar_fixture() {

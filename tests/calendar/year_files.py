@@ -10,7 +10,9 @@ end-to-end tests.
     year_files.py counts FOLDER          its counts per year
     year_files.py ics FILE.ics FOLDER    FILE.ics holds the folder's appointments
     year_files.py damaged FOLDER CASE    AP2030.ZOL sound and AP2031.ZOL damaged
-                                         as CASE says (see DAMAGE)
+                                         as CASE says (see damaged_file)
+    year_files.py texts FOLDER HEX...    AP2030.ZOL with one appointment a text
+                                         (its bytes in hex), 1 January on, 10:00
 """
 import datetime
 import glob
@@ -255,7 +257,14 @@ def damaged(folder, case):
         (datetime.date(2032, 6, 1), 12 * 60, 0, False, b"After the damage")])
 
 
+def texts(folder, hexes):
+    year_file(os.path.join(folder, "AP2030.ZOL"), 2030, [
+        (datetime.date(2030, 1, 1) + datetime.timedelta(days=k), 600, 0, False, bytes.fromhex(h))
+        for k, h in enumerate(hexes)])
+
+
 if __name__ == "__main__":
     {"fixture": lambda: fixture(sys.argv[2]), "agenda": lambda: agenda(sys.argv[2]),
      "counts": lambda: counts(sys.argv[2]), "ics": lambda: ics(sys.argv[2], sys.argv[3]),
-     "damaged": lambda: damaged(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
+     "damaged": lambda: damaged(sys.argv[2], sys.argv[3]),
+     "texts": lambda: texts(sys.argv[2], sys.argv[3:])}[sys.argv[1]]()
