@@ -1,13 +1,16 @@
-// The year file store.  Every record access is one seek and one 64-byte
-// transfer; only the header stays in memory while a file is open.
+// The year file store.  A year file is read whole into memory once, at
+// the open, within the largest size the format can address; the
+// insertions change that image, and the close writes it out at once.
 #include "calmove/yearfile.h"
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "calmove/daynum.h"
 #include "console/binary.h"
 #include "console/format.h"
 #include "console/screens.h"
 #include "platform/dos/dos.h"
+#include "site/yearread.h"
 
 static uint16_t year_handle;
 static YearFileHeader header;
@@ -21,42 +24,18 @@ static uint8_t free_taken[65536 / 8];
 
 bool year_file_dry_run;
 AppointmentCounts appointment_counts;
-// A dry run's copy of the year file.
-static uint8_t* memory_file;
-static size_t memory_size, memory_capacity;
-// The dry run's copies as the closes left them, one a year, so that the
+// The open year file's bytes: the file as read, then as the insertions
+// change it.  Its header lives in header until the close.
+static YearImage image;
+// The dry run's images as the closes left them, one a year, so that the
 // months of one year meet the appointments of the months before them.
 struct DryCopy {
-    uint8_t* bytes;
-    size_t size;
+    std::vector<uint8_t> bytes;
     bool held;
 };
 enum : unsigned { DRY_FIRST_YEAR = 1922, DRY_YEARS = 180 };
 static DryCopy dry_copies[DRY_YEARS];
 static unsigned dry_year;
-
-static bool memory_reserve(size_t size) {
-    if (size <= memory_capacity) return true;
-    size_t capacity = memory_capacity ? memory_capacity : 65536;
-    while (capacity < size) capacity *= 2;
-    uint8_t* grown = static_cast<uint8_t*>(realloc(memory_file, capacity));
-    if (!grown) return false;
-    memory_file = grown;
-    memory_capacity = capacity;
-    return true;
-}
-
-// Reads the whole open file into the dry run's copy.
-static bool memory_load(uint16_t handle) {
-    memory_size = 0;
-    for (;;) {
-        if (!memory_reserve(memory_size + 16384)) return false;
-        unsigned done = 0;
-        if (dos_read(handle, memory_file + memory_size, 16384, &done) != DOS_OK) return false;
-        if (done == 0) return true;
-        memory_size += done;
-    }
-}
 
 static const char read_error[] = "New appointment file read error\n";
 static const char write_error[] = "New appointment file write error\n";
@@ -131,37 +110,28 @@ static void encode_appointment(const AppointmentRecord* r, uint8_t* b) {
     memcpy(b + APPOINTMENT_TEXT_AT, r->text, sizeof r->text);
 }
 
-// Moves slot n into buffer.  Record 0 is no record; a number beyond the
-// slots allocated can only come from a damaged file.
-static void read_record(uint8_t* buffer, uint16_t n) {
-    if (n == 0) return;
+// The bytes of slot n.  Record 0 is no record; a number beyond the slots
+// allocated can only come from a damaged file, and so can a slot that
+// lies past the end of the file.
+static const uint8_t* record_at(uint16_t n) {
     if (n > header.record_count) fatal_exit(read_error);
-    if (year_file_dry_run) {
-        size_t at = year_record_offset(n);
-        if (at + YEAR_RECORD_SIZE > memory_size) fatal_exit(read_error);
-        memcpy(buffer, memory_file + at, YEAR_RECORD_SIZE);
-        return;
-    }
-    uint32_t position;
-    if (dos_seek(year_handle, int32_t(year_record_offset(n)), DOS_SEEK_SET, &position) != 0 ||
-        !read_exact(year_handle, buffer, YEAR_RECORD_SIZE))
-        fatal_exit(read_error);
+    size_t at = year_record_offset(n);
+    if (at + YEAR_RECORD_SIZE > image.bytes.size()) fatal_exit(read_error);
+    return image.bytes.data() + at;
 }
 
+// Moves slot n into buffer.
+static void read_record(uint8_t* buffer, uint16_t n) {
+    if (n == 0) return;
+    memcpy(buffer, record_at(n), YEAR_RECORD_SIZE);
+}
+
+// Slots past the end of the file are made, as zeros up to slot n.
 static void write_record(const uint8_t* buffer, uint16_t n) {
     if (n == 0) return;
-    if (year_file_dry_run) {
-        size_t at = year_record_offset(n);
-        if (!memory_reserve(at + YEAR_RECORD_SIZE)) fatal_exit(write_error);
-        if (at > memory_size) memset(memory_file + memory_size, 0, at - memory_size);
-        memcpy(memory_file + at, buffer, YEAR_RECORD_SIZE);
-        if (at + YEAR_RECORD_SIZE > memory_size) memory_size = at + YEAR_RECORD_SIZE;
-        return;
-    }
-    uint32_t position;
-    if (dos_seek(year_handle, int32_t(year_record_offset(n)), DOS_SEEK_SET, &position) != 0 ||
-        !write_exact(year_handle, buffer, YEAR_RECORD_SIZE))
-        fatal_exit(write_error);
+    size_t at = year_record_offset(n);
+    if (at + YEAR_RECORD_SIZE > image.bytes.size()) image.bytes.resize(at + YEAR_RECORD_SIZE);
+    memcpy(image.bytes.data() + at, buffer, YEAR_RECORD_SIZE);
 }
 
 static uint16_t allocate_record() {
@@ -174,7 +144,7 @@ static uint16_t allocate_record() {
         return n;
     }
     // Record numbers are 16-bit: there is no slot after 65535.
-    if (header.record_count == 65535) fatal_exit(write_error);
+    if (header.record_count == YEAR_RECORD_MAX) fatal_exit(write_error);
     return ++header.record_count;
 }
 
@@ -183,16 +153,6 @@ static uint16_t new_day_record(uint16_t day) {
     day_buffer.magic = DAY_RECORD_MAGIC;
     day_buffer.day = day;
     return allocate_record();
-}
-
-// What the first bytes of a year file's name hold.
-enum HeaderKind { HEADER_NONE, HEADER_FOREIGN, HEADER_YEAR_FILE };
-
-static HeaderKind header_kind(const uint8_t* bytes, unsigned done) {
-    if (done == 0) return HEADER_NONE;
-    if (done < YEAR_HEADER_SIZE || get16(bytes + YEAR_MAGIC_AT) != YEAR_FILE_MAGIC)
-        return HEADER_FOREIGN;
-    return HEADER_YEAR_FILE;
 }
 
 static void not_a_year_file(const char* name) {
@@ -207,86 +167,71 @@ static void start_header(unsigned year) {
     header.first_day = date_to_day_number(1, 1, uint16_t(year));
 }
 
+// The dry run's image of the year as the last close left it, if any.
+static DryCopy* dry_copy(unsigned year) {
+    return year - DRY_FIRST_YEAR < DRY_YEARS ? &dry_copies[year - DRY_FIRST_YEAR] : nullptr;
+}
+
+// Takes the year file's image under the name through the one reader, or
+// none for a file that is not there.  Some other file under the name, or
+// one larger than a year file can be, is not written over: it is looked at
+// in place, and nothing of it is copied.  The handle that read it is left
+// open in *handle, so that its read lock lasts until the temporary file
+// holds the target.
+static int load_image(const char* name, uint16_t* handle, bool* opened) {
+    *opened = false;
+    image.bytes.clear();
+    DosError rc = dos_open(name, DOS_READ, handle);
+    if (rc == DOS_FILE_NOT_FOUND) return 0;
+    if (rc != DOS_OK) {
+        screen_printf("  ERROR: cannot open/create file %s\a\n", name);
+        return -1;
+    }
+    YearReadStatus status = read_year_handle(*handle, &image, &rc);
+    YearImageKind kind = year_image_kind(image);
+    if (status == YEAR_READ_OK && kind != YEAR_IMAGE_FOREIGN) {
+        *opened = true;
+        return 0;
+    }
+    (void)dos_close(*handle); // only read: nothing to lose
+    image.bytes.clear();
+    if (status == YEAR_READ_CANNOT_READ)
+        screen_printf("  ERROR: cannot read file %s\a\n", name);
+    else
+        not_a_year_file(name);
+    return -1;
+}
+
 int open_year_file(unsigned year) {
     char name[16];
     buffer_printf(name, "AP%04d.ZOL", int(year));
-    uint8_t bytes[YEAR_HEADER_SIZE];
-    unsigned done = 0;
+    memset(free_taken, 0, sizeof free_taken);
 
-    // A dry run goes on with its copy of the year, where it has one.
+    // A dry run goes on with its image of the year, where it has one.
     if (year_file_dry_run) {
         dry_year = year;
-        DryCopy* kept =
-            year - DRY_FIRST_YEAR < DRY_YEARS ? &dry_copies[year - DRY_FIRST_YEAR] : nullptr;
+        DryCopy* kept = dry_copy(year);
         if (kept && kept->held) {
-            if (!memory_reserve(kept->size)) fatal_exit(read_error);
-            memcpy(memory_file, kept->bytes, kept->size);
-            memory_size = kept->size;
-            decode_header(memory_file, &header);
-            memset(free_taken, 0, sizeof free_taken);
+            image.bytes = kept->bytes;
+            decode_header(image.bytes.data(), &header);
             return 0;
         }
     }
-    // Some other file under the name is not written over: it is looked at
-    // in place, before a copy of it would be made.
     uint16_t handle;
-    int rc = dos_open(name, DOS_READ, &handle);
-    if (rc == DOS_OK) {
-        rc = dos_read(handle, bytes, sizeof bytes, &done);
-        // A dry run takes its copy of a year file here, and only of one.
-        memory_size = 0;
-        if (rc == DOS_OK && year_file_dry_run && header_kind(bytes, done) == HEADER_YEAR_FILE) {
-            uint32_t position;
-            if (dos_seek(handle, 0, DOS_SEEK_SET, &position) != DOS_OK || !memory_load(handle))
-                rc = DOS_ACCESS_DENIED;
-        }
-        (void)dos_close(handle); // only read: nothing to lose
-        if (rc != DOS_OK) {
-            screen_printf("  ERROR: cannot read file %s\a\n", name);
-            return -1;
-        }
-        if (header_kind(bytes, done) == HEADER_FOREIGN) {
-            not_a_year_file(name);
-            return -1;
-        }
-    } else if (rc != DOS_FILE_NOT_FOUND) {
+    bool opened;
+    if (load_image(name, &handle, &opened) != 0) return -1;
+    int rc = 0;
+    if (!year_file_dry_run && dos_create_temp(name, false, &year_handle) != DOS_OK) {
         screen_printf("  ERROR: cannot open/create file %s\a\n", name);
-        return -1;
-    } else {
-        memory_size = 0;
+        image.bytes.clear();
+        rc = -1;
     }
-
-    if (year_file_dry_run) {
-        if (done == 0) {
-            start_header(year);
-        } else {
-            decode_header(bytes, &header);
-        }
-        memset(free_taken, 0, sizeof free_taken);
-        return 0;
-    }
-
-    if (dos_create_temp(name, true, &year_handle) != 0) {
-        screen_printf("  ERROR: cannot open/create file %s\a\n", name);
-        return -1;
-    }
-    // The header is taken from the copy itself: the file may have changed
-    // since it was looked at.
-    done = 0;
-    if (dos_read(year_handle, bytes, sizeof bytes, &done) != 0) {
-        screen_printf("  ERROR: cannot read file %s\a\n", name);
-        dos_discard_temp(year_handle);
-        return -1;
-    }
-    switch (header_kind(bytes, done)) {
-        case HEADER_NONE: start_header(year); break;
-        case HEADER_FOREIGN:
-            not_a_year_file(name);
-            dos_discard_temp(year_handle);
-            return -1;
-        case HEADER_YEAR_FILE: decode_header(bytes, &header); break;
-    }
-    memset(free_taken, 0, sizeof free_taken);
+    if (opened) (void)dos_close(handle); // only read: nothing to lose
+    if (rc != 0) return rc;
+    if (image.bytes.empty())
+        start_header(year);
+    else
+        decode_header(image.bytes.data(), &header);
     return 0;
 }
 
@@ -323,19 +268,22 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
     // start time.  A list longer than the file's records has a loop.
     uint16_t prev = 0, cur = day_buffer.first_appointment;
     unsigned steps = 0;
+    // The records are looked at in the image, field by field.
     while (cur != 0) {
         if (++steps > header.record_count) fatal_exit(read_error);
-        read_record(bytes, cur);
-        decode_appointment(bytes, &walk_buffer);
-        if (walk_buffer.start_hour == hour && walk_buffer.end_hour == hour &&
-            walk_buffer.start_minute == minute && walk_buffer.end_minute == minute &&
-            strncmp(walk_buffer.text, appointment_buffer.text, sizeof walk_buffer.text) == 0) {
+        const uint8_t* r = record_at(cur);
+        unsigned start_minute = r[APPOINTMENT_START_MINUTE_AT], start_hour = r[APPOINTMENT_START_HOUR_AT];
+        unsigned end_minute = r[APPOINTMENT_END_MINUTE_AT], end_hour = r[APPOINTMENT_END_HOUR_AT];
+        if (start_hour == hour && end_hour == hour && start_minute == minute &&
+            end_minute == minute &&
+            strncmp(reinterpret_cast<const char*>(r + APPOINTMENT_TEXT_AT), appointment_buffer.text,
+                    sizeof appointment_buffer.text) == 0) {
             appointment_counts.duplicate++;
             return;
         }
-        if (walk_buffer.start_hour * 64u + walk_buffer.start_minute > hour * 64 + minute) break;
+        if (start_hour * 64u + start_minute > hour * 64 + minute) break;
         prev = cur;
-        cur = walk_buffer.next;
+        cur = get16(r + APPOINTMENT_NEXT_AT);
     }
 
     uint16_t n = allocate_record();
@@ -359,55 +307,40 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
 }
 
 void discard_year_file() {
-    if (year_file_dry_run) {
-        memory_size = 0;
-        return;
-    }
-    dos_discard_temp(year_handle);
+    image.bytes.clear();
+    if (!year_file_dry_run) dos_discard_temp(year_handle);
 }
 
-// The dry run's close: the copy with its header is what the next open of
-// the year finds.
-static void keep_dry_copy() {
-    DryCopy* kept =
-        dry_year - DRY_FIRST_YEAR < DRY_YEARS ? &dry_copies[dry_year - DRY_FIRST_YEAR] : nullptr;
-    if (!kept || !memory_reserve(YEAR_HEADER_SIZE)) return;
-    if (memory_size < YEAR_HEADER_SIZE) {
-        memset(memory_file + memory_size, 0, YEAR_HEADER_SIZE - memory_size);
-        memory_size = YEAR_HEADER_SIZE;
-    }
-    encode_header(&header, memory_file);
-    uint8_t* bytes = static_cast<uint8_t*>(realloc(kept->bytes, memory_size));
-    if (!bytes) return;
-    memcpy(bytes, memory_file, memory_size);
-    kept->bytes = bytes;
-    kept->size = memory_size;
-    kept->held = true;
+// The image with its header as the insertions left it.
+static void put_header() {
+    if (image.bytes.size() < YEAR_HEADER_SIZE) image.bytes.resize(YEAR_HEADER_SIZE);
+    encode_header(&header, image.bytes.data());
 }
 
 void forget_dry_run_copies() {
-    for (DryCopy& kept : dry_copies) {
-        free(kept.bytes);
-        kept = DryCopy{};
-    }
+    for (DryCopy& kept : dry_copies) kept = DryCopy{};
 }
 
 void close_year_file() {
+    put_header();
+    // The dry run's close: the image is what the next open of the year
+    // finds.
     if (year_file_dry_run) {
-        keep_dry_copy();
-        memory_size = 0;
+        if (DryCopy* kept = dry_copy(dry_year)) {
+            kept->bytes = image.bytes;
+            kept->held = true;
+        }
+        image.bytes.clear();
         return;
     }
-    uint8_t bytes[YEAR_HEADER_SIZE];
-    encode_header(&header, bytes);
-    uint32_t position;
-    if (dos_seek(year_handle, 0, DOS_SEEK_SET, &position) != 0 ||
-        !write_exact(year_handle, bytes, sizeof bytes)) {
+    // Only the whole image puts the new contents in the file's place.
+    bool written = write_exact(year_handle, image.bytes.data(), unsigned(image.bytes.size()));
+    image.bytes.clear();
+    if (!written) {
         screen_printf("  ERROR: cannot write to year file\a\n");
         dos_discard_temp(year_handle);
         return;
     }
-    // Only a complete header puts the new contents in the file's place.
     if (dos_commit_temp(year_handle) != 0) screen_printf("  ERROR: cannot write to year file\a\n");
 }
 

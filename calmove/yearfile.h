@@ -1,14 +1,15 @@
 // The year file store: one binary file per calendar year ("AP%04d.ZOL"),
 // a 1024-byte header with an index of the year's days, then numbered
 // 64-byte record slots holding day records, appointment records and free
-// slots.  One year file is open at a time; all state is static.
+// slots.  One year file is open at a time, held in memory; all state is
+// static.
 #pragma once
 #include <cstdint>
 #include "site/formats.h"
 
-// A dry run creates and changes no file: the year file is read whole into
-// memory and every insertion goes to that copy, which later opens of the
-// same year take up again until forget_dry_run_copies (a new folder).
+// A dry run creates and changes no file: its closes keep the image of the
+// year file, which later opens of the same year take up again until
+// forget_dry_run_copies (a new folder).
 extern bool year_file_dry_run;
 void forget_dry_run_copies();
 
@@ -19,15 +20,17 @@ struct AppointmentCounts {
 };
 extern AppointmentCounts appointment_counts;
 
-// Opens the year's file and loads its header: 0, or -1 with the message
-// printed.  The file is changed all at once: the work goes to a temporary
-// copy that close_year_file puts in its place.
+// Opens the year's file and reads it whole into memory: 0, or -1 with the
+// message printed.  A file larger than any year file can be (see
+// site/formats.h) is not a year file.  The insertions change the image;
+// close_year_file writes it to a temporary file and puts that in the
+// file's place.
 int open_year_file(unsigned year);
 // Inserts one appointment in time order; an empty text, a day outside the
 // file's year and a duplicate store nothing.
 void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,
                         const char* text);
-// Writes the header back and puts the file in place.
+// Writes the image with its header at once and puts it in the file's place.
 void close_year_file();
 // Closes the year file leaving it as it was before the open.
 void discard_year_file();

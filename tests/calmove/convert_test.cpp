@@ -285,9 +285,9 @@ TEST_F(ConvertTest, FailedSearchAndNameClashAreReported) {
 TEST_F(ConvertTest, UnreadableBlockLeavesTheYearFileAsItWas) {
     write_file("AP031990.ZOL", month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March"})},
                                            {old_day_of(1990, 3, 2), day_block({"8:00 Next"})}}));
-    // The header, the new year file's first bytes, the first block (its
-    // bytes and the end of the file); then the second block fails.
-    fault_set(FAULT_READ, 4, 5 /* EIO */);
+    // The header and the first block (its bytes and the end of the file);
+    // then the second block fails.
+    fault_set(FAULT_READ, 3, 5 /* EIO */);
     convert_month_file("AP031990.ZOL", 3, 1990);
     fault_clear();
     EXPECT_EQ(screen_text(),

@@ -1,6 +1,8 @@
 // The year file store: layout, order, duplicates, free list, busy map, and
 // the all-at-once change of a year file with its failure ends.
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "calmove_fixture.h"
 #include <gmock/gmock.h>
 #include "calmove/yearfile.h"
@@ -243,7 +245,8 @@ static Bytes one_day_file() {
     return file;
 }
 
-TEST_F(YearFileTest, HeaderThatCannotBeWrittenLeavesTheFileAsItWas) {
+// The whole file is written once, at the close.
+TEST_F(YearFileTest, FileThatCannotBeWrittenIsLeftAsItWas) {
     Bytes before = one_day_file();
     const FaultOp ops[] = {FAULT_WRITE, FAULT_PWRITE, FAULT_FSYNC, FAULT_RENAME};
     for (FaultOp op : ops) {
@@ -299,15 +302,73 @@ TEST_F(YearFileTest, NothingChangesBeforeTheClose) {
               (std::vector<Stored>{{8, 0, 0, "existing"}, {9, 0, 0, "new"}}));
 }
 
+TEST_F(YearFileTest, FileLargerThanTheFormatAllowsIsNotAYearFile) {
+    // The largest year file: a header and 65,535 slots.  One byte more, or
+    // a header followed by a hole of 8 GiB, is no year file: it is not read
+    // beyond the bound, and nothing is copied or written.
+    const off_t largest = 1024 + 65535 * 64;
+    struct Case {
+        off_t size;
+        bool year_file;
+    };
+    const Case cases[] = {{largest, true}, {largest + 1, false}, {off_t(8) << 30, false}};
+    for (bool dry : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(dry ? "dry run " : "run ") + std::to_string(c.size));
+            write_file("AP1990.ZOL", one_day_file());
+            ASSERT_EQ(truncate(host("AP1990.ZOL").c_str(), c.size), 0);
+            Bytes before = c.size == largest ? read_file("AP1990.ZOL") : Bytes{};
+            reset_screen();
+            forget_dry_run_copies();
+            fault_clear();
+            year_file_dry_run = dry;
+            int rc = open_year_file(1990);
+            if (rc == 0) close_year_file();
+            year_file_dry_run = false;
+            EXPECT_LE(fault_calls(FAULT_READ), 4);
+            fault_clear();
+            EXPECT_EQ(rc, c.year_file ? 0 : -1);
+            EXPECT_EQ(row(0), c.year_file ? "" : "  ERROR: file AP1990.ZOL is not a year file");
+            struct stat st;
+            ASSERT_EQ(stat(host("AP1990.ZOL").c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, c.size);
+            if (c.size == largest) {
+                EXPECT_EQ(read_file("AP1990.ZOL"), before);
+            }
+            EXPECT_EQ(names(), std::set<std::string>{"AP1990.ZOL"});
+        }
+}
+
+// A year file is read once at the open and written once at the close,
+// however many records the insertions walk and write.
+TEST_F(YearFileTest, HostTransfersDoNotGrowWithTheInsertions) {
+    auto transfers = [&](unsigned inserts) {
+        write_file("AP1990.ZOL", one_day_file());
+        fault_clear();
+        EXPECT_EQ(open_year_file(1990), 0);
+        for (unsigned k = 0; k < inserts; k++)
+            insert_appointment(Y1990 + 5, 9 + k / 60 % 12, k % 60, false,
+                               ("n" + std::to_string(k)).c_str());
+        close_year_file();
+        std::pair<long, long> calls{fault_calls(FAULT_READ), fault_calls(FAULT_WRITE)};
+        fault_clear();
+        return calls;
+    };
+    std::pair<long, long> one = transfers(1);
+    EXPECT_EQ(transfers(700), one);
+    EXPECT_EQ(transfers(0), one);
+    EXPECT_LE(one.first, 4);
+    EXPECT_EQ(one.second, 1);
+    EXPECT_EQ(get16(read_file("AP1990.ZOL"), 8), 2u);
+}
+
 // ---- Fatal ends: the program ends with the message, the year file stays as
 // it was, and no temporary file is left.
 
 struct FatalCase {
     const char* what;
     void (*damage)(Bytes& file); // applied to one_day_file()
-    FaultOp op;                  // FAULT_OP_COUNT: no fault
-    int skip;
-    uint16_t day_offset; // day of the insertion
+    uint16_t day_offset;         // day of the insertion
     int inserts;
     const char* message;
 };
@@ -316,7 +377,6 @@ static void PrintTo(const FatalCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-static void no_damage(Bytes&) {}
 static void self_loop(Bytes& f) {
     put16(f, slot_offset(2) + 4, 2);
 }
@@ -369,7 +429,6 @@ TEST_P(YearFileFatalTest, EndsTheProgramAndLeavesTheFile) {
         {
             print_top_row_at_exit();
             if (open_year_file(1990) != 0) exit(3);
-            if (c.op != FAULT_OP_COUNT) fault_set(c.op, c.skip, 5 /* EIO */, -1);
             for (int k = 0; k < c.inserts; k++)
                 insert_appointment(uint16_t(Y1990 + c.day_offset), 9, k, false, "new");
             close_year_file();
@@ -385,17 +444,12 @@ static const char WRITE_ERROR[] = "New appointment file write error";
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, YearFileFatalTest,
-    ::testing::Values(
-        FatalCase{"ReadFault", no_damage, FAULT_READ, 0, 5, 1, READ_ERROR},
-        FatalCase{"WriteFaultFirst", no_damage, FAULT_WRITE, 0, 5, 1, WRITE_ERROR},
-        FatalCase{"WriteFaultLater", no_damage, FAULT_WRITE, 7, 5, 5, WRITE_ERROR},
-        FatalCase{"WalkReadFault", no_damage, FAULT_PREAD, 1, 5, 1, READ_ERROR},
-        FatalCase{"Truncated", truncated, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
-        FatalCase{"SelfLoop", self_loop, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
-        FatalCase{"TwoLoop", two_loop, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
-        FatalCase{"LinkPastCount", link_past_count, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
-        FatalCase{"IndexPastCount", index_past_count, FAULT_OP_COUNT, 0, 7, 1, READ_ERROR},
-        FatalCase{"FreePastCount", free_past_count, FAULT_OP_COUNT, 0, 5, 1, READ_ERROR},
-        FatalCase{"FreeLoop", free_loop, FAULT_OP_COUNT, 0, 5, 2, READ_ERROR},
-        FatalCase{"CountAtLimit", count_at_limit, FAULT_OP_COUNT, 0, 9, 1, WRITE_ERROR}),
+    ::testing::Values(FatalCase{"Truncated", truncated, 5, 1, READ_ERROR},
+                      FatalCase{"SelfLoop", self_loop, 5, 1, READ_ERROR},
+                      FatalCase{"TwoLoop", two_loop, 5, 1, READ_ERROR},
+                      FatalCase{"LinkPastCount", link_past_count, 5, 1, READ_ERROR},
+                      FatalCase{"IndexPastCount", index_past_count, 7, 1, READ_ERROR},
+                      FatalCase{"FreePastCount", free_past_count, 5, 1, READ_ERROR},
+                      FatalCase{"FreeLoop", free_loop, 5, 2, READ_ERROR},
+                      FatalCase{"CountAtLimit", count_at_limit, 9, 1, WRITE_ERROR}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.what); });
