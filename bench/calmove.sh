@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Benchmark of calmove: 50 years (1950-1999) of old month files, 28 days a
-# month with 20 appointments a day, converted in an 80x25 tmux terminal from
-# the answer Y to the closing pause.  Prints appointments per second, the
-# system calls per stored appointment (strace -c -f on a second run) beside
-# the floor of one transfer per record access that the store's algorithm
-# needs plus the calls of the files themselves, their ratio, and the peak
-# memory.
-# Usage: bench/calmove.sh   (release build in build-bench/; YEARS, DAYS
-# and PER_DAY in the environment make a smaller run)
+# Benchmark of calmove, the store of today beside the one before the year
+# file was held in memory ("before": the commit before site/year_image.h
+# came, or BEFORE=REV), both release builds, in unattended runs
+# (--plain --yes, the screen's transcript to a file).
+#   1. A long chain: a year file with one day of CHAIN (60,000) appointments
+#      and a month file adding ADD (1,000) more behind them: the time of
+#      the run (the goal: under 0.5 s).
+#   2. 50 years (1950-1999) of old month files, 28 days a month with 20
+#      appointments a day: the time, appointments per second, peak memory,
+#      and the system calls per month file (strace -c -f on a second run).
+# The year files both builds write are compared byte for byte.
+# Usage: bench/calmove.sh   (YEARS, DAYS, PER_DAY, CHAIN and ADD in the
+# environment make a smaller run; BEFORE=REV another base)
 # Not -e: the e2e helpers run commands that may fail harmlessly.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
-prog=$bin/zol-calmove
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-1800}
 . "$root/tests/e2e/lib.sh"
 
 YEARS=${YEARS:-50} FIRST_YEAR=1950 DAYS=${DAYS:-28} PER_DAY=${PER_DAY:-20}
+CHAIN=${CHAIN:-60000} ADD=${ADD:-1000}
+
+# The build before: the sources of that commit, built once per commit.
+before=${BEFORE:-$(git -C "$root" log --diff-filter=A --format=%H -- site/year_image.h | tail -1)^}
+before=$(git -C "$root" rev-parse --short "$before") || e2e_fail "no commit $before"
+before_root=$root/build-bench-before/$before
+if [ ! -x "$before_root/build/bin/zol-calmove" ]; then
+    rm -rf "$before_root" && mkdir -p "$before_root/src" &&
+        git -C "$root" archive "$before" | tar -x -C "$before_root/src" &&
+        cmake -S "$before_root/src" -B "$before_root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_TESTING=OFF >/dev/null &&
+        cmake --build "$before_root/build" --target zol-calmove >/dev/null ||
+        e2e_fail "cannot build calmove of $before"
+fi
+prog_before=$before_root/build/bin/zol-calmove
+prog_after=$bin/zol-calmove
 
 # One day block, the same for every day: PER_DAY lines in time order from
 # 8:00 every 25 minutes, each ended by NUL, the block by Ctrl-Z (no text
@@ -60,68 +79,78 @@ make_fixture() {
     rm "$blocks"
 }
 
-# The record accesses the store needs for one day whose appointments arrive
-# in time order: the first makes the day (appointment and day record
-# written); the one after j others reads the day record, walks j records,
-# reads and writes its predecessor, writes itself and the day record.
-accesses_per_day=2
-for ((j = 1; j < PER_DAY; j++)); do accesses_per_day=$((accesses_per_day + j + 5)); done
-appointments=$((YEARS * 12 * DAYS * PER_DAY))
-record_count=$((12 * DAYS * (PER_DAY + 1)))
-
-# run DIR [WRAPPER...]: the program in tmux from its question to the pause;
-# sets work_ms and peak_kib.
+# run PROG DIR [WRAPPER...]: an unattended run in DIR; sets work_ms and
+# peak_kib.
 run() {
-    local dir=$1 asked paused pid
-    shift
-    export DOSDRIVE_C=$dir
-    rm -f "$E2E_DIR/pid"
-    e2e_start "$dir" bash -c 'echo $$ > "$0"; exec "$@"' "$E2E_DIR/pid" "$@" "$prog"
-    e2e_wait "Do you wish to do the conversion?"
-    asked=$(e2e_ms)
-    e2e_keys y
-    e2e_wait "Hit any key to continue, ESC to abort"
-    paused=$(e2e_ms)
-    work_ms=$((paused - asked))
-    pid=$(cat "$E2E_DIR/pid")
-    peak_kib=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo "?")
-    e2e_keys Enter
-    e2e_expect_exit 0 >/dev/null
-    _e2e_tmux kill-server >/dev/null 2>&1 || true
-    local y got
-    for ((y = FIRST_YEAR; y < FIRST_YEAR + YEARS; y++)); do
-        got=$(od -A n -t u2 -j 8 -N 2 "$dir/AP$y.ZOL" | tr -d ' ')
-        [ "$got" = "$record_count" ] || e2e_fail "AP$y.ZOL holds $got records, expected $record_count"
+    local prog=$1 dir=$2 start
+    shift 2
+    start=$(e2e_ms)
+    (cd "$dir" && DOSDRIVE_C=$dir "$@" "$tools/posttidy_rusage" "$E2E_DIR/rss" "$prog" --plain --yes \
+        > "$E2E_DIR/transcript" 2>&1) || e2e_fail "$prog in $dir failed: $(tail -3 "$E2E_DIR/transcript")"
+    work_ms=$(($(e2e_ms) - start))
+    peak_kib=$(cat "$E2E_DIR/rss")
+}
+
+# same_year_files DIR1 DIR2: every year file alike in both.
+same_year_files() {
+    local f
+    for f in "$1"/AP[0-9][0-9][0-9][0-9].ZOL; do
+        cmp -s "$f" "$2/${f##*/}" || e2e_fail "${f##*/} differs between before and after"
     done
 }
 
+row() { printf '%-44s %14s %14s\n' "$@"; }
 
-make_fixture "$E2E_DIR/run"
-echo "fixture: $((YEARS * 12)) month files, $appointments appointments ($DAYS days a month, $PER_DAY a day)"
-run "$E2E_DIR/run"
-echo "conversion: $(bench_secs $work_ms) s from the answer Y to the closing pause, $((appointments * 1000 / work_ms)) appointments per second"
-echo "peak memory: $peak_kib KiB"
+echo "before: $before; after: the working tree"
+row "" before after
+
+# 1. The long chain.
+for side in before after; do
+    dir=$E2E_DIR/chain-$side
+    rm -rf "$dir" && mkdir -p "$dir"
+    "$tools/calmove_chain" "$dir" "$CHAIN" "$ADD" || e2e_fail "no chain fixture"
+    prog=prog_$side
+    run "${!prog}" "$dir"
+    eval "chain_ms_$side=$work_ms"
+done
+same_year_files "$E2E_DIR/chain-before" "$E2E_DIR/chain-after"
+row "$ADD insertions into a $CHAIN-record chain (s)" "$(bench_secs "$chain_ms_before")" \
+    "$(bench_secs "$chain_ms_after")"
+
+# 2. The years of month files.
+appointments=$((YEARS * 12 * DAYS * PER_DAY))
+months=$((YEARS * 12))
+for side in before after; do
+    dir=$E2E_DIR/years-$side
+    rm -rf "$dir"
+    make_fixture "$dir"
+    prog=prog_$side
+    run "${!prog}" "$dir"
+    eval "years_ms_$side=$work_ms years_kib_$side=$peak_kib"
+done
+same_year_files "$E2E_DIR/years-before" "$E2E_DIR/years-after"
+row "$months month files, $appointments appointments (s)" "$(bench_secs "$years_ms_before")" \
+    "$(bench_secs "$years_ms_after")"
+row "appointments per second" "$((appointments * 1000 / years_ms_before))" \
+    "$((appointments * 1000 / years_ms_after))"
+row "peak memory (KiB)" "$years_kib_before" "$years_kib_after"
 
 if command -v strace >/dev/null; then
-    make_fixture "$E2E_DIR/strace"
-    run "$E2E_DIR/strace" strace -f -c -o "$E2E_DIR/strace.txt"
-    calls=$(awk '$NF == "total" {print $4}' "$E2E_DIR/strace.txt")
-    of() { awk -v s="$1" '$NF == s {print $4}' "$E2E_DIR/strace.txt"; }
-    accesses=$((accesses_per_day * YEARS * 12 * DAYS))
-    # The floor: one transfer per record access, the transfers of each
-    # month file (its header, its day blocks, the year header read and
-    # written back) and every call that is no positioned transfer or seek
-    # (opening, the copy of the year file, the commit, the screen).
-    transfers=$(($(of pread64) + $(of pwrite64)))
-    per_file=$((calls - transfers - $(of lseek || echo 0) + YEARS * 12 * (DAYS + 3)))
-    floor=$((accesses + per_file))
-    echo "system calls: $calls in all, $(bench_ratio "$calls" "$appointments") per stored appointment" \
-         "(pread64 $(of pread64), pwrite64 $(of pwrite64), lseek $(of lseek), read $(of read), write $(of write))"
-    echo "floor: $accesses record accesses, $(bench_ratio "$accesses" "$appointments") transfers per stored appointment" \
-         "(one 64-byte transfer per access), and $per_file calls of the files themselves" \
-         "($(bench_ratio "$per_file" "$appointments") per appointment: headers, blocks, copy, commit, screen)"
-    echo "ratio calls / floor: $(bench_ratio "$calls" "$floor")" \
-         "(a seek and a transfer per access would be $(bench_ratio $((2 * accesses + per_file)) "$floor"))"
-    echo "strace summary:"
-    head -25 "$E2E_DIR/strace.txt"
+    for side in before after; do
+        dir=$E2E_DIR/strace-$side
+        rm -rf "$dir"
+        make_fixture "$dir"
+        prog=prog_$side
+        run "${!prog}" "$dir" strace -f -c -o "$E2E_DIR/strace-$side.txt"
+        of() { awk -v s="$1" '$NF == s {n = $4} END {print n + 0}' "$E2E_DIR/strace-$side.txt"; }
+        eval "calls_$side=$(of total) transfers_$side=$(($(of pread64) + $(of pwrite64)))"
+    done
+    row "system calls per month file" "$(bench_ratio "$calls_before" "$months")" \
+        "$(bench_ratio "$calls_after" "$months")"
+    row "  of them pread64 and pwrite64" "$(bench_ratio "$transfers_before" "$months")" \
+        "$(bench_ratio "$transfers_after" "$months")"
+    row "system calls per stored appointment" "$(bench_ratio "$calls_before" "$appointments")" \
+        "$(bench_ratio "$calls_after" "$appointments")"
+    echo "strace summary (after):"
+    head -25 "$E2E_DIR/strace-after.txt"
 fi
