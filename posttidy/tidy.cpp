@@ -62,6 +62,20 @@ static bool too_new(const char* name) {
            (stamp.changed.tv_sec == cutoff.tv_sec && stamp.changed.tv_nsec > cutoff.tv_nsec);
 }
 
+// Whether the file holds a byte past the largest mailbox (a hole counts):
+// 1, 0, or -1 when that cannot be read.  The handle is left after the
+// header.
+static int past_the_bound(uint16_t handle) {
+    uint32_t position;
+    uint8_t byte;
+    unsigned done = 0;
+    if (dos_seek(handle, int32_t(MAILBOX_MAX_SIZE), DOS_SEEK_SET, &position) != DOS_OK ||
+        dos_read(handle, &byte, 1, &done) != DOS_OK ||
+        dos_seek(handle, MAILBOX_HEADER_SIZE, DOS_SEEK_SET, &position) != DOS_OK)
+        return -1;
+    return done != 0;
+}
+
 void read_mailbox(const char* name) {
     screen_printf("Scanning mailbox %s\n", name);
     if (tidy_min_age > 0) {
@@ -79,6 +93,18 @@ void read_mailbox(const char* name) {
     uint8_t header[MAILBOX_HEADER_SIZE];
     if (!read_exact(handle, header, sizeof header)) {
         screen_printf("  ERROR: cannot read header of file %s\a\n", name);
+        message_list.incomplete = true;
+        (void)dos_close(handle); // only read: nothing to lose
+        return;
+    }
+    // Records read from a file larger than any mailbox would not be all
+    // that it claims to hold.
+    int past = past_the_bound(handle);
+    if (past != 0) {
+        if (past > 0)
+            screen_printf("  ERROR: file %s is not a mailbox\a\n", name);
+        else
+            screen_printf("  ERROR: cannot read record in file %s\a\n", name);
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;

@@ -17,6 +17,8 @@ enum : unsigned {
     MAILBOX_STATUS_AT = 10,       // uint8
     MAILBOX_STATUS_UNUSED = 0x80, // status bit: the record refers to no message
 };
+// The largest mailbox the format can address: its count is 16 bits.
+constexpr size_t MAILBOX_MAX_SIZE = MAILBOX_HEADER_SIZE + 65535u * size_t(MAILBOX_RECORD_SIZE);
 
 // ---- Old month file APmmyyyy.ZOL: an index of (day, offset) pairs, ended
 // by a day of 0, then the day blocks: lines each ended by a NUL, the block

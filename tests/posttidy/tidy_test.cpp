@@ -163,6 +163,9 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         {"short header", "  ERROR: cannot read header of file EM000001.MBX", 0},
         {"short record", "  ERROR: cannot read record in file EM000001.MBX", 2},
         {"read error", "  ERROR: cannot read record in file EM000001.MBX", 1},
+        // One byte past the largest mailbox (16 + 65,535 x 66 bytes), a
+        // hole: its records are not all that it claims to hold.
+        {"larger than a mailbox", "  ERROR: file EM000001.MBX is not a mailbox", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,10 +187,14 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
             write_file("EM000001.MBX",
                        mailbox_bytes({{10, 0}, {11, 0}, {99, 0}}, 3)
                            .substr(0, MAILBOX_HEADER_SIZE + 2 * MAILBOX_RECORD_SIZE + 30));
+        } else if (what == "larger than a mailbox") {
+            write_mailbox("EM000001.MBX", {{10, 0}});
+            ASSERT_EQ(truncate("EM000001.MBX", MAILBOX_MAX_SIZE + 1), 0);
         } else {
             write_mailbox("EM000001.MBX", {{10, 0}, {11, 0}, {99, 0}});
-            // Header and first record come; the second read fails.
-            fault_set(FAULT_READ, 2, EIO);
+            // The header, the look past the largest mailbox and the first
+            // record come; the second record's read fails.
+            fault_set(FAULT_READ, 3, EIO);
         }
         write_mailbox("EM000002.MBX", {{12, 0}});
         write_file("EM000012.ZOL", "");
@@ -208,6 +215,17 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
             EXPECT_EQ(message_list.number[i], int32_t(10 + i));
         EXPECT_EQ(message_list.number[c.numbers_kept], 12);
     }
+}
+
+// A mailbox of the largest size the format can address is still one.
+TEST_F(Tidy, LargestMailboxIsReadInFull) {
+    write_mailbox("EM000001.MBX", {{10, 0}});
+    ASSERT_EQ(truncate("EM000001.MBX", 16 + 65535 * 66), 0);
+    write_file("EM000010.ZOL", "");
+    write_file("EM000011.ZOL", "");
+    tidy_mail_directory();
+    EXPECT_FALSE(message_list.incomplete);
+    EXPECT_EQ(files(), (Lines{"EM000001.MBX", "EM000010.ZOL"}));
 }
 
 // A mailbox search that fails is no end of the listing: the mailboxes it
