@@ -141,11 +141,13 @@ calmove_year_device      both   3  ERROR: cannot open/create file AP1993.ZOL
 calmove_year_other       both   3  ERROR: cannot open/create file AP1990.ZOL
 calmove_month_secret     both   3  ERROR: cannot open file AP121970.ZOL
 calmove_fifo             both   3  ERROR: cannot open file AP021990.ZOL
+calmove_year_sparse      both   3  ERROR: file AP1990.ZOL is not a year file
 calmove_new_owner        owner  0  Converting file: AP011990.ZOL
 calmove_system_group     owner  3  ERROR: cannot open file AP121970.ZOL
 calmove_swap             both   0  Converting file: AP011990.ZOL
 posttidy_swap            both   0  Deleting message 7
 posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
+posttidy_mailbox_sparse  both   3  ERROR: file EM000001.MBX is not a mailbox
 install_user_link_out    both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
 install_remove_link_out  both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
 install_link_other       both   3  ERROR: cannot take the rights of the owner of C:\\ZOL\\ANNA\\LNK\\, skipped
@@ -200,6 +202,26 @@ run_calmove_fifo() {
     [ -p "$anna/AP1990.ZOL" ] || e2e_fail "the FIFO was replaced"
 }
 
+# Her year file of 8 GiB apparent size: a header, then a hole.  The run
+# may write no more than a year file can hold (the file size limit ends a
+# program that copies the hole), and neither run may take long.
+attack_file_limit=$((64 << 20))
+plant_calmove_year_sparse() {
+    as_user sh -c 'printf "\031\221" > "$1" && truncate -s 8G "$1"' _ "$anna/AP1990.ZOL"
+    month "$anna" AP011990.ZOL 1990-01-02 anna
+}
+run_calmove_year_sparse() {
+    local run
+    for run in "" --dry-run; do
+        attack_exec "$anna" prlimit --fsize=$attack_file_limit -- "$bin/zol-calmove" ${run:+"$run"}
+        [ "$rc" = 3 ] && grep -qF "ERROR: file AP1990.ZOL is not a year file" <<< "$out" ||
+            { echo "$out" >&2; e2e_fail "calmove ${run:-run}: exit code $rc"; }
+    done
+    [ "$(stat -c %s "$anna/AP1990.ZOL")" = $((8 << 30)) ] || e2e_fail "the year file changed"
+    [ "$(du -k -s "$anna" | cut -f1)" -lt 1024 ] || e2e_fail "the hole was filled"
+    e2e_expect_folder "$anna" "AP011990.ZOL AP1990.ZOL "
+}
+
 plant_calmove_new_owner() { month "$anna" AP011990.ZOL 1990-01-03 anna; }
 run_calmove_new_owner() {
     attack_exec "$anna" "$bin/zol-calmove"
@@ -248,6 +270,19 @@ plant_posttidy_mailbox_fifo() {
 run_posttidy_mailbox_fifo() {
     attack_exec "$anna" "$bin/zol-posttidy"
     [ -e "$anna/EM000003.ZOL" ] || e2e_fail "a message was deleted"
+}
+
+plant_posttidy_mailbox_sparse() {
+    e2e_mailbox "$anna/EM000001.MBX" 5
+    echo message > "$anna/EM000005.ZOL"
+    echo orphan > "$anna/EM000007.ZOL"
+    chown $attack_user "$anna"/*
+    as_user truncate -s 8G "$anna/EM000001.MBX"
+}
+run_posttidy_mailbox_sparse() {
+    attack_exec "$anna" "$bin/zol-posttidy"
+    grep -qF "mailbox not read in full, no message deleted" <<< "$out" || e2e_fail "no summary"
+    e2e_expect_folder "$anna" "EM000001.MBX EM000005.ZOL EM000007.ZOL "
 }
 
 plant_install_user_link_out() {
