@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of calmove, the store of today beside the one before the year
-# file was held in memory ("before": the commit before site/year_image.h
-# came, or BEFORE=REV), both release builds, in unattended runs
+# file was held in memory ("before": the commit before the one that took
+# the per-record seeks out of calmove/yearfile.cpp, or BEFORE=REV), both
+# release builds, in unattended runs
 # (--plain --yes, the screen's transcript to a file).
 #   1. A long chain: a year file with one day of CHAIN (60,000) appointments
 #      and a month file adding ADD (1,000) more behind them: the time of
@@ -23,7 +24,7 @@ YEARS=${YEARS:-50} FIRST_YEAR=1950 DAYS=${DAYS:-28} PER_DAY=${PER_DAY:-20}
 CHAIN=${CHAIN:-60000} ADD=${ADD:-1000}
 
 # The build before: the sources of that commit, built once per commit.
-before=${BEFORE:-$(git -C "$root" log --diff-filter=A --format=%H -- site/year_image.h | tail -1)^}
+before=${BEFORE:-$(git -C "$root" log -1 --format=%H -S'dos_seek(year_handle' -- calmove/yearfile.cpp)^}
 before=$(git -C "$root" rev-parse --short "$before") || e2e_fail "no commit $before"
 before_root=$root/build-bench-before/$before
 if [ ! -x "$before_root/build/bin/zol-calmove" ]; then
