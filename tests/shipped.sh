@@ -2,7 +2,8 @@
 # The build's bin/ holds the shipped programs under their installed names
 # (nothing named install, calmove or posttidy bare), and no program there
 # holds a symbol of the tests' fault twin (all named fault_...); the
-# programs that work in folders hold none of the installer's state.
+# programs that work in folders hold none of the installer's state; no
+# program there reads a test setting (no string ZOL_TEST_ in it).
 # Usage: shipped.sh BIN_DIR
 set -uo pipefail
 bin=$1
@@ -19,6 +20,10 @@ for program in "$bin"/*; do
     faults=$(nm -C "$program" 2>/dev/null | grep -w 'fault_[A-Za-z0-9_]*' | head -5)
     [ -z "$faults" ] || fail "${program##*/} holds symbols of the fault twin:
 $faults"
+done
+for program in "$bin"/*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    ! grep -qa 'ZOL_TEST_' "$program" || fail "${program##*/} holds a test setting (ZOL_TEST_...)"
 done
 for name in zol-calmove zol-posttidy; do
     state=$(nm -C "$bin/$name" 2>/dev/null |

@@ -128,6 +128,10 @@ void dos_drop_folder();
 
 // Reads the test-only setting and the process's own ids; called by dos_init.
 void dos_owner_init();
+// Keeps root's ids in every folder: for tests that show a guard holds
+// without the owner's rights (linked into test builds only, through
+// testing/owner_switch.cpp or a test's own call).
+void dos_owner_switch_off(bool off);
 // The umask of the process, read once at start.
 mode_t dos_umask();
 // True when the process's effective user at start is root.

@@ -14,7 +14,7 @@
 #include "host.h"
 
 static bool process_root; // the effective user at start is root
-static bool switch_off;   // tests: ZOL_TEST_OWNER_SWITCH=off
+static bool switch_off;   // tests only: testing/owner_switch.cpp
 static bool switched;     // the ids are a folder owner's now
 static uid_t owner_uid;   // ... that owner
 static gid_t own_gid;     // the effective group at start
@@ -40,8 +40,10 @@ void dos_owner_init() {
     mode_t mask = host->umask(022);
     host->umask(mask);
     process_umask = mask <= 0777 ? mask : 022;
-    const char* setting = std::getenv("ZOL_TEST_OWNER_SWITCH");
-    switch_off = setting && std::strcmp(setting, "off") == 0;
+}
+
+void dos_owner_switch_off(bool off) {
+    switch_off = off;
 }
 
 static void back_to_own_ids() {

@@ -2,7 +2,8 @@
 # folders that other users own, after such a user planted links, special
 # files or a swap there.  Each scenario is one row of the table below and
 # runs twice: with the folder owner's rights and with them turned off
-# (ZOL_TEST_OWNER_SWITCH=off), so that those rights never hide a hole in
+# (ZOL_TEST_OWNER_SWITCH=off, which only the test builds of the programs
+# in test-bin/ read), so that those rights never hide a hole in
 # the resolution of paths; a row marked "owner" is protected by those
 # rights alone and runs once.  Needs root (else exit 77).  Source this
 # after tests/e2e/lib.sh, with bin and src set (the test's arguments).
@@ -33,6 +34,9 @@ attack_private="MARY-PRIVATE-PATH"
 
 [ "$(id -u)" -eq 0 ] || e2e_skip "the attack tests run as root"
 attack_user=65534 # nobody
+attack_shipped_bin=$bin
+attack_test_bin=$(realpath "$bin/../test-bin")
+[ -x "$attack_test_bin/zol-posttidy" ] || e2e_fail "no test builds in $attack_test_bin"
 attack_other=54321
 command -v setpriv >/dev/null || e2e_skip "setpriv is not installed"
 
@@ -413,7 +417,13 @@ attack_case() {
     dist=$E2E_DIR/dist
     for mode in on off; do
         [ "$mode" = off ] && [ "$modes" = owner ] && continue
-        if [ "$mode" = off ]; then export ZOL_TEST_OWNER_SWITCH=off; else unset ZOL_TEST_OWNER_SWITCH; fi
+        if [ "$mode" = off ]; then
+            export ZOL_TEST_OWNER_SWITCH=off
+            bin=$attack_test_bin
+        else
+            unset ZOL_TEST_OWNER_SWITCH
+            bin=$attack_shipped_bin
+        fi
         attack_layout
         planted_link=/ # a hard link to a secret that the row plants itself
         "plant_$name"

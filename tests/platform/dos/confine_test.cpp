@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 #include <vector>
+#include "platform/dos/internal.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace {
@@ -434,7 +435,7 @@ TEST_F(Confine, WorkInAFolderIsDoneWithItsOwnersRights) {
     } cases[] = {
         {65534, 65534, true, nullptr}, // nobody: its passwd entry's ids
         {54321, 54322, true, nullptr}, // no passwd entry: the folder's group
-        {65534, 65534, false, "off"},  // the tests' setting
+        {65534, 65534, false, "off"},  // the test builds' switch
         {0, 0, false, nullptr},        // root's own folder
     };
     for (const Case& k : cases) {
@@ -445,7 +446,7 @@ TEST_F(Confine, WorkInAFolderIsDoneWithItsOwnersRights) {
         ASSERT_EQ(::chown(folder.c_str(), k.uid, k.gid), 0);
         write_file(folder + "/ROOTS.DAT", "root's", 0644);
         int step = in_child([&] {
-            if (k.setting) setenv("ZOL_TEST_OWNER_SWITCH", k.setting, 1);
+            if (k.setting) dos_owner_switch_off(true); // as the test builds set it
             if (dos_init() != 0) return 1;
             if (dos_begin_folder("C:\\USER\\") != DOS_OK) return 2;
             uid_t r, e, s;
