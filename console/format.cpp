@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include "console/screen.h"
+#include "platform/platform.h"
 
 // The state of the conversion being read, set up afresh at every '%'.
 struct Conversion {
@@ -27,6 +28,11 @@ static const char digit_table[] = "0123456789ABCDEF";
 
 static void to_buffer(unsigned ch) {
     *buffer_next++ = char(ch);
+}
+
+static char* note_end; // the last byte a note may take
+static void to_note(unsigned ch) {
+    if (buffer_next < note_end) *buffer_next++ = char(ch);
 }
 
 static void send_fill(Sink out, int count) {
@@ -163,6 +169,20 @@ void screen_printf(const char* format, ...) {
     va_start(args, format);
     format_to(to_screen, format, args);
     va_end(args);
+}
+
+void log_note_printf(const char* format, ...) {
+    char note[256];
+    char* saved = buffer_next;
+    buffer_next = note;
+    note_end = note + sizeof note - 1;
+    va_list args;
+    va_start(args, format);
+    format_to(to_note, format, args);
+    va_end(args);
+    *buffer_next = 0;
+    buffer_next = saved;
+    platform_log_note(note);
 }
 
 unsigned screen_error_lines() {

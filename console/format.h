@@ -5,6 +5,9 @@
 #pragma once
 
 void screen_printf(const char* format, ...);
+// Text that the log (only, with --log) shows behind the line drawn next or
+// now: "Deleting message 20" there reads "Deleting message 20 (EM000020.ZOL)".
+void log_note_printf(const char* format, ...);
 void buffer_printf(char* buffer, const char* format, ...);
 
 // The lines of screen_printf's output so far whose text (after blanks and

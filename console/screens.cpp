@@ -27,6 +27,7 @@ void show_title_bar() {
     set_window(1, 23, 0, SCREEN_COLUMNS);
     draw_frame_double();
     set_window(texts->work_top, texts->work_height, texts->work_left, texts->work_width);
+    platform_log_work(true); // the work's lines from here, not the title's
 }
 
 void show_info_screen() {
@@ -145,6 +146,7 @@ bool pauses_continue_set() {
 }
 
 void pause_or_abort() {
+    bool logged = platform_log_work(false); // a pause stays out of the log
     WindowState saved;
     save_window(&saved);
     set_window(22, 1, 40, 39);
@@ -155,11 +157,13 @@ void pause_or_abort() {
     if (key == CHAR_ESC) abort_by_user();
     clear_window();
     restore_window(&saved);
+    platform_log_work(logged);
 }
 
 // The end of the whole program: the message alone on the screen.
 [[noreturn]] static void end_program(const char* message) {
     reset_screen();
+    platform_log_work(true);
     screen_printf("%s\n", message);
     platform_end_message(message);
     platform_exit(1);

@@ -31,6 +31,8 @@ static const char usage[] =
     "                          not a terminal, or TERM is unset or dumb)\n"
     "      --log=FILE          append the run's lines to FILE, with a first and a\n"
     "                          last line (time, version, exit code, counts)\n"
+    "      --syslog            the first and last lines and every error line also\n"
+    "                          to the system log (facility daemon)\n"
     "\n"
     "End of input answers as ESC does: an unanswered question changes nothing.\n"
     "\n"
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     a.view_readme = o.view_readme;
     a.print_readme = o.print_readme;
     a.print_name = o.print_readme == 'Y' ? o.print_name.c_str() : nullptr;
-    PlatformRun run = {program, o.plain, o.log_path, check_directory, false};
+    PlatformRun run = {program, o.plain, o.log_path, check_directory, false, o.syslog};
     bool yes = o.yes;
 
     platform_start_run(&run);

@@ -32,7 +32,20 @@ static unsigned word_answer(const char* option, const char* value, const char* c
 }
 
 OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) {
-    enum { HELP = 256, VERSION, YES, DIR, UPGRADE, REMOVE_OLD, NETWORK, README, PRINT, PLAIN, LOG };
+    enum {
+        HELP = 256,
+        VERSION,
+        YES,
+        DIR,
+        UPGRADE,
+        REMOVE_OLD,
+        NETWORK,
+        README,
+        PRINT,
+        PLAIN,
+        LOG,
+        SYSLOG
+    };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -45,6 +58,7 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
         {"print", required_argument, nullptr, PRINT},
         {"plain", no_argument, nullptr, PLAIN},
         {"log", required_argument, nullptr, LOG},
+        {"syslog", no_argument, nullptr, SYSLOG},
         {nullptr, 0, nullptr, 0},
     };
     static const char* const networks[] = {"none", "netbios", "novell", nullptr};
@@ -92,6 +106,7 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
                 if (!*optarg) return {OPTIONS_USAGE, "--log: the file name is empty"};
                 o.log_path = optarg;
                 break;
+            case SYSLOG: o.syslog = true; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
         if (!error.empty()) return {OPTIONS_USAGE, error};

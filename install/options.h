@@ -10,6 +10,7 @@ struct InstallOptions {
     bool yes;             // -y, --yes
     bool plain;           // --plain
     const char* log_path; // --log, or null
+    bool syslog;          // --syslog
     bool directory_given; // --dir: directory, in upper case
     std::string directory;
     unsigned choice;       // '1' --upgrade, '2' --remove-old

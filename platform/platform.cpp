@@ -105,19 +105,49 @@ void platform_set_counts(const PlatformCount* list, unsigned count) {
 
 // --- the log -------------------------------------------------------------
 // Every line is one write to a file opened with O_APPEND, so lines of
-// programs that share a local log never mix.  The lines are built by hand:
-// the last one is also written from a signal handler.
+// programs that share a local log never mix.  Each begins with its time and
+// PROG[pid], and a line of a folder's work with that folder's host path:
+//     2026-12-25T02:30:00+01:00 zol-posttidy[4711] /srv/zol-c/ZOL/ANNA: Deleting message 20
+// The lines are built by hand: the last one is also written from a signal
+// handler.
+
+enum : size_t { LOG_LINE_MAX = 16384, SHOWN_MAX = 4096 * 4 + 1 };
+enum : int { SYSLOG_DAEMON = 3 << 3, SYSLOG_ERR = 3, SYSLOG_INFO = 6 };
 
 struct LogLine {
-    char text[16384 + 2];
+    char text[LOG_LINE_MAX + 2];
     size_t length;
+    size_t prefix; // where the text after "TIME PROG[pid] " begins
 };
 
-static void add(LogLine* line, const char* text) {
-    size_t n = std::strlen(text);
-    if (n > sizeof line->text - 2 - line->length) n = sizeof line->text - 2 - line->length;
+static int syslog_fd = -1;
+static bool syslog_warned;
+static bool log_work;              // the screen's lines go into the log now
+static char log_folder[SHOWN_MAX]; // the folder of those lines, shown, or ""
+static char pid_text[24];
+
+static void add_bytes(LogLine* line, const char* text, size_t n) {
+    if (n > LOG_LINE_MAX - line->length) n = LOG_LINE_MAX - line->length;
     std::memcpy(line->text + line->length, text, n);
     line->length += n;
+}
+
+static void add(LogLine* line, const char* text) {
+    add_bytes(line, text, std::strlen(text));
+}
+
+// Text that is not the program's own: every control byte as \xNN.
+static void add_shown(LogLine* line, const char* text, size_t n) {
+    static const char hex[] = "0123456789abcdef";
+    for (size_t i = 0; i < n; i++) {
+        uint8_t c = uint8_t(text[i]);
+        if (c >= 0x20 && c != 0x7F) {
+            add_bytes(line, text + i, 1);
+            continue;
+        }
+        char code[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        add_bytes(line, code, sizeof code);
+    }
 }
 
 static void add_number(LogLine* line, unsigned long value, int width) {
@@ -147,7 +177,7 @@ static void civil_date(long days, long* year, unsigned* month, unsigned* day) {
     *year = long(yoe) + era * 400 + (*month <= 2);
 }
 
-// "2026-12-24T06:14:32+00:00 zol-posttidy 1.0.0 "
+// "2026-12-24T06:14:32+00:00 zol-posttidy[4711] "
 static void start_log_line(LogLine* line) {
     line->length = 0;
     long now = long(std::time(nullptr)) + utc_offset;
@@ -177,30 +207,82 @@ static void start_log_line(LogLine* line) {
     add_number(line, static_cast<unsigned long>(offset / 60 % 60), 2);
     add(line, " ");
     add(line, program_name);
+    add(line, pid_text);
     add(line, " ");
-    add(line, ZOL_VERSION);
-    add(line, " ");
+    line->prefix = line->length;
 }
 
 static void write_log(LogLine* line) {
+    if (log_fd < 0) return;
     line->text[line->length++] = '\n';
-    ssize_t n;
-    do n = write(log_fd, line->text, line->length);
-    while (n < 0 && errno == EINTR);
+    (void)dos_host_write(log_fd, line->text, line->length); // a full disk stops no run
+    line->length--;
 }
 
+static void warn_syslog(const char* problem) {
+    if (syslog_warned) return;
+    syslog_warned = true;
+    const char* parts[] = {program_name, ": cannot reach the system log: ", problem,
+                           "; the run goes on without it\n"};
+    for (const char* part : parts) (void)dos_host_write(2, part, std::strlen(part));
+}
+
+// The line's text after its time to the system log, as "<PRI>Mmm dd
+// hh:mm:ss PROG[pid]: TEXT" (the system log adds the host).
+static void send_syslog(const LogLine* line, int severity) {
+    if (syslog_fd < 0) return;
+    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    LogLine message;
+    message.length = 0;
+    add(&message, "<");
+    add_number(&message, static_cast<unsigned long>(SYSLOG_DAEMON | severity), 1);
+    add(&message, ">");
+    // Month and day from the line's own time stamp (YYYY-MM-DDThh:mm:ss).
+    unsigned month = unsigned((line->text[5] - '0') * 10 + (line->text[6] - '0'));
+    add_bytes(&message, months + 3 * ((month + 11) % 12), 3);
+    add(&message, " ");
+    add_bytes(&message, line->text[8] == '0' ? " " : line->text + 8, 1);
+    add_bytes(&message, line->text + 9, 1);
+    add(&message, " ");
+    add_bytes(&message, line->text + 11, 8);
+    add(&message, " ");
+    add(&message, program_name);
+    add(&message, pid_text);
+    add(&message, ": ");
+    add_bytes(&message, line->text + line->prefix, line->length - line->prefix);
+    if (!dos_syslog_send(syslog_fd, message.text, message.length)) {
+        dos_host_close(syslog_fd);
+        syslog_fd = -1;
+        warn_syslog(std::strerror(errno));
+    }
+}
+
+static void add_folder(LogLine* line) {
+    if (!log_folder[0]) return;
+    add(line, log_folder);
+    add(line, ": ");
+}
+
+// A line of the screen's transcript: its text without the blanks before
+// it, and the note the program gave it for the log.
 static void log_transcript_line(const char* text, size_t length) {
-    if (log_fd < 0) return;
+    if (log_fd < 0 || !log_work) return;
+    while (length > 0 && *text == ' ') {
+        text++;
+        length--;
+    }
     LogLine line;
-    line.length = 0;
-    if (length > sizeof line.text - 2) length = sizeof line.text - 2;
-    std::memcpy(line.text, text, length);
-    line.length = length;
+    start_log_line(&line);
+    add_folder(&line);
+    add_shown(&line, text, length);
+    size_t note_length;
+    const char* note = transcript_line_note(&note_length);
+    add_shown(&line, note, note_length);
     write_log(&line);
 }
 
 static void log_end(int code) {
-    if (log_fd < 0) return;
+    if (log_fd < 0 && syslog_fd < 0) return;
     LogLine line;
     start_log_line(&line);
     add(&line, "end: exit code ");
@@ -212,35 +294,27 @@ static void log_end(int code) {
         add_number(&line, *counts[i].value, 1);
     }
     write_log(&line);
-    close(log_fd);
+    send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
+    dos_host_close(log_fd);
     log_fd = -1;
+    dos_host_close(syslog_fd);
+    syslog_fd = -1;
 }
 
-// Opens the log: appended to, created 0600, never through a symbolic link,
-// only an ordinary file.
-static bool log_created; // by this run, so a refused start takes it away
+// Opens the log (dos_open_host_output: appended to, created 0600, walked
+// safely, only an ordinary file of this user's).
+static HostOutputResult log_file;
 
 static void open_log(const char* path) {
-    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = open(path, flags | O_CREAT | O_EXCL, 0600);
-    log_created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open(path, flags);
-    const char* problem = nullptr;
-    struct stat st;
-    if (fd < 0) {
-        problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-    } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "not an ordinary file";
-    } else {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
-    if (problem) {
-        static char shown[4096 * 4 + 1];
+    log_file = dos_open_host_output(path, 0600);
+    if (log_file.fd < 0) {
+        static char shown[SHOWN_MAX];
         dos_host_text(path, shown, sizeof shown);
-        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_name, shown, problem);
+        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_name, shown,
+                     log_file.problem);
         std::exit(EXIT_FAILED);
     }
-    log_fd = fd;
+    log_fd = log_file.fd;
 }
 
 static void write_first_log_line() {
@@ -249,15 +323,17 @@ static void write_first_log_line() {
     localtime_r(&now, &local);
     utc_offset = local.tm_gmtoff;
     char folder[4096];
-    if (!getcwd(folder, sizeof folder)) std::strcpy(folder, "?");
+    if (!dos_working_folder(folder, sizeof folder)) std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
     // \xNN.
-    static char shown[4096 * 4 + 1];
+    static char shown[SHOWN_MAX];
     dos_host_text(folder, shown, sizeof shown);
     struct passwd* pw = getpwuid(geteuid());
     LogLine line;
     start_log_line(&line);
-    add(&line, "start: folder ");
+    add(&line, "start: version ");
+    add(&line, ZOL_VERSION);
+    add(&line, ", folder ");
     add(&line, shown);
     add(&line, ", user ");
     if (pw) {
@@ -268,6 +344,58 @@ static void write_first_log_line() {
         add_number(&line, geteuid(), 1);
     }
     write_log(&line);
+    send_syslog(&line, SYSLOG_INFO);
+}
+
+// Hands the transcript's finished lines on under the log's present setting.
+static void log_hand_on() {
+    if (log_fd >= 0) transcript_hand_on_finished();
+}
+
+bool platform_log_work(bool on) {
+    log_hand_on();
+    bool before = log_work;
+    log_work = on;
+    return before;
+}
+
+void platform_log_folder(const char* host_path) {
+    log_hand_on();
+    if (host_path)
+        dos_host_text(host_path, log_folder, sizeof log_folder);
+    else
+        log_folder[0] = 0;
+}
+
+void platform_log_note(const char* text) {
+    if (log_fd >= 0) transcript_note(text);
+}
+
+void platform_log_error(const char* host_path, const char* text, const char* reason) {
+    if (reason && *reason) {
+        std::string note = std::string(": ") + reason;
+        platform_log_note(note.c_str());
+    }
+    if (syslog_fd < 0) return;
+    LogLine line;
+    start_log_line(&line);
+    if (host_path && *host_path) {
+        static char shown[SHOWN_MAX];
+        dos_host_text(host_path, shown, sizeof shown);
+        add(&line, shown);
+        add(&line, ": ");
+    }
+    add_shown(&line, text, std::strlen(text));
+    if (reason && *reason) {
+        add(&line, ": ");
+        add_shown(&line, reason, std::strlen(reason));
+    }
+    send_syslog(&line, SYSLOG_ERR);
+}
+
+static void open_syslog() {
+    syslog_fd = dos_syslog_connect();
+    if (syslog_fd < 0) warn_syslog(std::strerror(errno));
 }
 
 // --- start and end ---------------------------------------------------------
@@ -285,6 +413,7 @@ void platform_start_run(const PlatformRun* run) {
     if (dos_init() != 0) platform_exit(EXIT_FAILED);
     if (run->check) run->check();
     if (run->log_path) open_log(run->log_path);
+    std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));
     void (*log)(const char*, size_t) = log_fd >= 0 ? log_transcript_line : nullptr;
     if (run->lines) {
         plain_device_install_lines(log);
@@ -297,14 +426,15 @@ void platform_start_run(const PlatformRun* run) {
                 std::fputs("With --plain the program runs without a screen, as lines of text.\n",
                            stderr);
             // A refused start leaves no trace: not even the log it made.
-            if (log_fd >= 0) close(log_fd);
-            if (log_created) unlink(run->log_path);
+            dos_discard_host_output(&log_file);
             log_fd = -1;
             platform_exit(EXIT_FAILED);
         }
         if (log) transcript_tee_install(log);
     }
-    if (log_fd >= 0) {
+    dos_keep_host_output(&log_file);
+    if (run->syslog) open_syslog();
+    if (log_fd >= 0 || syslog_fd >= 0) {
         write_first_log_line();
         platform_end_log(log_end);
     }

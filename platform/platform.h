@@ -32,6 +32,7 @@ struct PlatformRun {
     // A command-line program: the plain device always, and standard input
     // is left as it is (no key is read).
     bool lines;
+    bool syslog = false;  // --syslog: the first, error and last lines to the system log
 };
 
 // Sets up the drive map, opens the log and chooses the device: the plain
@@ -97,3 +98,19 @@ void platform_end_message(const char* message);
 bool platform_run_folder(void (*work)());
 bool platform_in_folder();
 [[noreturn]] void platform_end_folder();
+
+// The log (--log) and the system log (--syslog).  The log holds a first
+// line, the screen's lines of the work (from the title bar on, pauses left
+// out), and a last line, each with its time and PROG[pid].
+// platform_log_work: whether the screen's lines go into the log from here
+// on (the lines finished so far go under the setting before).
+bool platform_log_work(bool on); // gives the setting before
+// The folder (host path) whose work the following lines are, named on
+// each of them; null: none.
+void platform_log_folder(const char* host_path);
+// Text that the log (only) shows behind the line being drawn now.
+void platform_log_note(const char* text);
+// An error line, called once just before it is drawn: the log's copy gets
+// ": REASON" behind it; with --syslog "HOST_PATH: TEXT: REASON" goes to the
+// system log.  host_path and reason may be null.
+void platform_log_error(const char* host_path, const char* text, const char* reason);

@@ -172,6 +172,7 @@ bool check_message_file(const FindBlock* found) {
         return true;
     }
     if (tidy_min_age > 0 && !mailboxes_unchanged()) return false;
+    log_note_printf(" (%s)", name);
     screen_printf("Deleting message %ld\n", n);
     if (dos_delete(name) != DOS_OK)
         screen_printf("  ERROR: cannot delete file %s\a\n", name);

@@ -2,6 +2,7 @@
 #include <getopt.h>
 #include <cstdio>
 #include <string>
+#include "platform/dos/dos.h"
 #include "site/folders.h"
 #include "site/users.h"
 
@@ -25,7 +26,7 @@ long parse_duration(const char* text) {
 }
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -35,9 +36,10 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"log", required_argument, nullptr, LOG},
         {"users", required_argument, nullptr, USERS},
         {"min-age", required_argument, nullptr, MIN_AGE},
+        {"syslog", no_argument, nullptr, SYSLOG},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVyn", options, nullptr)) != -1;) {
@@ -63,6 +65,7 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
                                                "' is no duration such as 90s, 30m, 2h or 1d "
                                                "(at most 3650d)"};
                 break;
+            case SYSLOG: out->syslog = true; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
@@ -86,6 +89,8 @@ static const char help_rest[] =
     "                     not a terminal, or TERM is unset or dumb)\n"
     "      --log=FILE     append the run's lines to FILE, with a first and a\n"
     "                     last line (time, version, exit code, counts)\n"
+    "      --syslog       the first and last lines and every error line also\n"
+    "                     to the system log (facility daemon)\n"
     "      --users=DIR    work in the folder of every user of DIR's user base\n"
     "                     ZOL.USR (a DOS path such as 'C:\\ZOL'), then in DIR\n"
     "\n"
@@ -116,7 +121,10 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
     } else {
+        static char here[4096];
+        if (dos_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
+        platform_log_folder(nullptr);
     }
     return folders_failed;
 }
@@ -138,7 +146,7 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (o.min_age >= 0 && !p->min_age)
         platform_usage_error(p->name, "--min-age: this program keeps no file by its age");
     if (p->min_age) *p->min_age = o.min_age > 0 ? o.min_age : 0;
-    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false};
+    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog};
     *p->dry_run = o.dry_run;
 
     unsigned failed = 0;

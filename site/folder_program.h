@@ -13,6 +13,7 @@ struct FolderOptions {
     const char* users;    // --users, or null
     int operands;         // argv's index of the first FOLDER (argc: none)
     long min_age;         // --min-age in seconds, or -1
+    bool syslog;          // --syslog
 };
 
 enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds

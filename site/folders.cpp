@@ -28,8 +28,11 @@ static bool announce_and_run(const char* host_path, void (*work)()) {
     dos_path[1] = ':';
     dos_path[2] = '\\';
     if (dos_current_directory(0, dos_path + 3) != DOS_OK) dos_path[3] = 0;
+    platform_log_folder(host_path);
     screen_printf("Folder %s as %s\n", text, dos_path);
-    return platform_run_folder(work);
+    bool done = platform_run_folder(work);
+    platform_log_folder(nullptr);
+    return done;
 }
 
 bool run_in_host_folder(const char* host_path, void (*work)()) {
@@ -42,7 +45,7 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
     }
     // The heading names the folder by its whole host path.
     static char resolved[PATH_MAX];
-    return announce_and_run(realpath(host_path, resolved) ? resolved : host_path, work);
+    return announce_and_run(dos_real_host_path(host_path, resolved) ? resolved : host_path, work);
 }
 
 // Entered as the walk beneath the drive finds it, never by its host path

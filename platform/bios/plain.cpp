@@ -14,7 +14,7 @@
 enum { ROWS = 25, COLS = 80 };
 // A row's line: 80 glyphs of at most 3 bytes, and a key's name behind it.
 // A line that wraps over rows is handed on whole, up to LONG_LINE_MAX bytes.
-enum { LINE_MAX = COLS * 3 + 32, LONG_LINE_MAX = 16384 };
+enum { LINE_MAX = COLS * 3 + 32, LONG_LINE_MAX = 16384, NOTE_MAX = 1024 };
 
 struct TranscriptCell {
     uint8_t ch;
@@ -33,6 +33,9 @@ struct TranscriptRow {
     // The column of the write after which the text went on in the row
     // below (the teletype's wrap), or -1.
     int wrap_col;
+    // What the program gave the log for the row's line (transcript_note).
+    char note[NOTE_MAX];
+    size_t note_length;
 };
 
 static const TranscriptSink* sink;
@@ -46,6 +49,17 @@ static int watch_row, watch_col;
 // The rows of a wrapped line handed on so far, waiting for its last row.
 static char carry[LONG_LINE_MAX];
 static size_t carry_length;
+// The note of the line being handed on, and of the wrapped line in carry.
+static char note_now[NOTE_MAX];
+static size_t note_now_length;
+static char carry_note[NOTE_MAX];
+static size_t carry_note_length;
+
+static void append_note(char* to, size_t* length, const char* text, size_t n) {
+    if (n > NOTE_MAX - *length) n = NOTE_MAX - *length;
+    memcpy(to + *length, text, n);
+    *length += n;
+}
 
 static void blank_row(int r, int left, int right) {
     for (int c = left; c <= right; c++) cells[r][c] = {' ', false, false};
@@ -57,6 +71,7 @@ static void forget_row(TranscriptRow* row) {
     row->end_of_input = false;
     row->last_length = 0;
     row->wrap_col = -1;
+    row->note_length = 0;
 }
 
 void transcript_reset(const TranscriptSink* to) {
@@ -68,6 +83,7 @@ void transcript_reset(const TranscriptSink* to) {
     cursor_row = cursor_col = 0;
     wrap_watch = false;
     carry_length = 0;
+    carry_note_length = 0;
 }
 
 void transcript_key_name(uint16_t key, char* out) {
@@ -136,8 +152,30 @@ static size_t row_text(int r, int end, char* out) {
     return n;
 }
 
-static void send_line(const char* text, size_t n) {
+static void send_line(const char* text, size_t n, const char* note, size_t note_length) {
+    memcpy(note_now, note, note_length);
+    note_now_length = note_length;
     if (sink && sink->line) sink->line(text, n);
+    note_now_length = 0;
+}
+
+const char* transcript_line_note(size_t* length) {
+    *length = note_now_length;
+    return note_now;
+}
+
+void transcript_note(const char* text) {
+    if (cursor_row >= ROWS) return;
+    TranscriptRow* row = &rows[cursor_row];
+    // Code page 437 as UTF-8, as the line's own text; control bytes stay
+    // as they are for the log to show.
+    for (const char* p = text; *p; p++) {
+        char glyph[4] = {*p};
+        size_t n = 1;
+        bool dec;
+        if (uint8_t(*p) >= 0x80) n = cp437_glyph(uint8_t(*p), true, glyph, &dec);
+        append_note(row->note, &row->note_length, glyph, n);
+    }
 }
 
 // Whether the row's text goes on in the row below: it wrapped after a
@@ -155,11 +193,13 @@ static void hand_on(int r) {
         // Up to the wrap, blanks and all; the line goes on below.
         size_t n = row_text(r, row->wrap_col + 1, text);
         if (carry_length + n > sizeof carry) {
-            send_line(carry, carry_length);
-            carry_length = 0;
+            send_line(carry, carry_length, carry_note, carry_note_length);
+            carry_length = carry_note_length = 0;
         }
         memcpy(carry + carry_length, text, n);
         carry_length += n;
+        append_note(carry_note, &carry_note_length, row->note, row->note_length);
+        row->note_length = 0;
         return;
     }
     size_t n = row_text(r, COLS, text);
@@ -178,16 +218,19 @@ static void hand_on(int r) {
         size_t room = sizeof carry - carry_length;
         if (n > room) n = room;
         memcpy(carry + carry_length, text, n);
-        send_line(carry, carry_length + n);
-        carry_length = 0;
+        append_note(carry_note, &carry_note_length, row->note, row->note_length);
+        send_line(carry, carry_length + n, carry_note, carry_note_length);
+        carry_length = carry_note_length = 0;
         row->last_length = 0;
+        row->note_length = 0;
         return;
     }
     if (n == 0) return;
     if (n == row->last_length && memcmp(text, row->last, n) == 0) return;
     memcpy(row->last, text, n);
     row->last_length = n;
-    send_line(text, n);
+    send_line(text, n, row->note, row->note_length);
+    row->note_length = 0;
 }
 
 // Hands on every changed row from the top down to row last.
@@ -284,8 +327,12 @@ void transcript_key(uint16_t key, bool end_of_input) {
 
 void transcript_flush() {
     hand_on_rows(ROWS - 1);
-    if (carry_length > 0) send_line(carry, carry_length);
-    carry_length = 0;
+    if (carry_length > 0) send_line(carry, carry_length, carry_note, carry_note_length);
+    carry_length = carry_note_length = 0;
+}
+
+void transcript_hand_on_finished() {
+    hand_on_rows(cursor_row < ROWS ? cursor_row - 1 : ROWS - 1);
 }
 
 // --- the plain device ---------------------------------------------------

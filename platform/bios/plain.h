@@ -31,6 +31,13 @@ void transcript_key_wait();
 void transcript_key(uint16_t key, bool end_of_input);
 // Every line not yet handed on.
 void transcript_flush();
+// The lines above the cursor's row not yet handed on.
+void transcript_hand_on_finished();
+// A note for the log on the line of the cursor's row, handed on with it:
+// inside sink->line, transcript_line_note gives that line's notes (length
+// 0 for none).
+void transcript_note(const char* text);
+const char* transcript_line_note(size_t* length);
 
 // The name of a key in the transcript: a printable character itself,
 // otherwise "Enter", "ESC", "Ctrl-C", "F1", ...  out holds 16 bytes.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <sys/types.h>
 
 enum DosError : int {
     DOS_OK = 0,
@@ -222,3 +223,35 @@ void dos_write_stderr(const char* text);
 // their UTF-8 form, DEL, bytes of no valid UTF-8 character) as \xNN.  out
 // (size bytes) receives it, cut short to fit.
 void dos_host_text(const char* text, char* out, size_t size);
+
+// --- Files named by host path (hostfiles.cpp) ------------------------------
+
+// An output file opened by host path (the log, a report file).
+struct HostOutputResult {
+    int fd = -1;                   // open for appending; -1: refused
+    bool created = false;          // made by this open
+    const char* problem = nullptr; // why it was refused, for a message
+    int folder_fd = -1;            // while created: its folder, to take it away again
+    char name[256] = {};           // ... and its name there
+};
+// Opens path for appending, or creates it (O_CREAT|O_EXCL, mode), walked one
+// part at a time: a symbolic link on the way is followed only where it and
+// its folder are root's and no ordinary user can write that folder (a
+// system group, gid below 1000, may).  An existing file must be an ordinary
+// file (not a link) with one link, owned by the effective user, in a folder
+// that no ordinary user but that user can write.  What is refused is never
+// opened for writing.  dos_keep_host_output when the file is to stay,
+// dos_discard_host_output to close it and take a file it created away.
+[[nodiscard]] HostOutputResult dos_open_host_output(const char* path, mode_t mode);
+void dos_keep_host_output(HostOutputResult* out);
+void dos_discard_host_output(HostOutputResult* out);
+// One write of the whole of data (a log line); false when short or failed.
+bool dos_host_write(int fd, const void* data, size_t length);
+void dos_host_close(int fd);
+// The host's working folder (getcwd); false when it has none or it is longer.
+[[nodiscard]] bool dos_working_folder(char* out, size_t size);
+// The real path of a host path (realpath; out PATH_MAX bytes).
+[[nodiscard]] bool dos_real_host_path(const char* path, char* out);
+// The system log's socket, connected; -1 with errno when it cannot be reached.
+int dos_syslog_connect();
+bool dos_syslog_send(int fd, const char* message, size_t length);

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
@@ -224,6 +225,9 @@ constinit const HostOps host_system = {
     .closedir = ::closedir,
     .getcwd = ::getcwd,
     .realpath = ::realpath,
+    .socket = ::socket,
+    .connect = ::connect,
+    .send = ::send,
     .pipe = sys_pipe,
     .spawnp = ::posix_spawnp,
     .waitpid = sys_waitpid,

@@ -15,6 +15,7 @@
 #pragma once
 #include <dirent.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <ctime>
@@ -73,6 +74,12 @@
     X(CLOSEDIR, closedir, int, (DIR * dir), (dir))                                                \
     X(GETCWD, getcwd, char*, (char* buffer, size_t size), (buffer, size))                         \
     X(REALPATH, realpath, char*, (const char* path, char* resolved), (path, resolved))            \
+    /* The system log's socket: socket(2), connect(2), send(2). */                                \
+    X(SOCKET, socket, int, (int domain, int type, int protocol), (domain, type, protocol))        \
+    X(CONNECT, connect, int, (int fd, const struct sockaddr* address, socklen_t length),          \
+      (fd, address, length))                                                                      \
+    X(SEND, send, ssize_t, (int fd, const void* buffer, size_t length, int flags),                \
+      (fd, buffer, length, flags))                                                                \
     /* pipe2 with O_CLOEXEC. */                                                                   \
     X(PIPE, pipe, int, (int fds[2]), (fds))                                                       \
     /* posix_spawnp: returns an error number, not -1. */                                          \

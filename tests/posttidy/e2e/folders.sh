@@ -46,24 +46,33 @@ e2e_expect_folder "$zol/ANNA" "EM000001.ZOL EMMAIL.MBX "
 [ "$(e2e_snapshot "$zol/BERT")" = "$bert" ] || e2e_fail "BERT changed"
 e2e_expect_folder "$zol/CARL" ""
 
-# The log: a first line, the transcript line for line, a last line.
+# The log: a first line, the work's lines (from the title bar to the
+# pause, without either), a last line; each with its time and
+# program[pid], each of a folder's work with that folder, a deletion with
+# its file.
 [ "$(stat -c %a "$log")" = 600 ] || e2e_fail "the log's modes are $(stat -c %a "$log")"
 stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
 version='[0-9]+\.[0-9]+\.[0-9]+'
-head -1 "$log" | grep -qE "^$stamp zol-posttidy $version start: folder $c, user $(id -un)\$" ||
+prefix="$stamp zol-posttidy\\[[0-9]+\\]"
+head -1 "$log" | grep -qE "^$prefix start: version $version, folder $c, user $(id -un)\$" ||
     e2e_fail "first line: $(head -1 "$log")"
-tail -1 "$log" | grep -qE "^$stamp zol-posttidy $version end: exit code 3; messages deleted 2, kept 1\$" ||
+tail -1 "$log" | grep -qE "^$prefix end: exit code 3; messages deleted 2, kept 1\$" ||
     e2e_fail "last line: $(tail -1 "$log")"
-sed '1d;$d' "$log" | diff "$E2E_DIR/out" - >&2 || e2e_fail "the log's lines differ from the transcript"
-# A working folder with a line end in its name stays on the first line.
+[ "$(cut -d' ' -f2 "$log" | sort -u | wc -l)" = 1 ] || e2e_fail "more than one program[pid] in one run's log"
+grep -qE "^$prefix $zol/ANNA: Deleting message 2 \\(EM000002\\.ZOL\\)\$" "$log" ||
+    e2e_fail "ANNA's deletion: $(grep Deleting "$log")"
+grep -qE "^$prefix $zol/BERT: Maximum # messages exceeded\$" "$log" || e2e_fail "BERT's line: $(cat "$log")"
+sed -n '/^ZOL EMAIL Cleanup/,/^Hit any key/p' "$E2E_DIR/out" | sed '1d;$d;s/^ *//' > "$E2E_DIR/work"
+sed -E "1d;\$d;s/^$prefix //;s#^$zol/[A-Z]+: ##;s/^(Deleting message [0-9]+) \\(EM[0-9]{6}\\.ZOL\\)\$/\\1/" "$log" |
+    diff "$E2E_DIR/work" - >&2 || e2e_fail "the log's lines differ from the work's transcript"
+# A working folder with a line end in its name stays on its lines.
 odd=$c/$'odd\nname'
 mkdir "$odd"
 e2e_plain "$odd" '' "$prog" --yes --log "$E2E_DIR/odd.log"
 [ "$E2E_RC" = 0 ] || e2e_fail "odd folder: exit code $E2E_RC"
-head -1 "$E2E_DIR/odd.log" | grep -qE "start: folder $c/odd\\\\x0aname, user " ||
+head -1 "$E2E_DIR/odd.log" | grep -qE "start: version $version, folder $c/odd\\\\x0aname, user " ||
     e2e_fail "odd folder, first line: $(head -2 "$E2E_DIR/odd.log")"
-[ "$(wc -l < "$E2E_DIR/odd.log")" = $(($(wc -l < "$E2E_DIR/out") + 2)) ] ||
-    e2e_fail "odd folder: the log is not its transcript and two lines"
+! grep -vqE "^$prefix " "$E2E_DIR/odd.log" || e2e_fail "odd folder: a line without its prefix: $(cat "$E2E_DIR/odd.log")"
 rmdir "$odd"
 
 # A second run appends; a log that is a symbolic link is refused.

@@ -1,0 +1,223 @@
+// Files named by host path rather than by DOS path: the log and other
+// output files, the working folder, a folder's real path, and the system
+// log's socket.  Through the host table like every host call of the layer.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include "platform/dos/dos.h"
+#include "host.h"
+
+namespace {
+
+enum : unsigned { LINK_LIMIT = 40 };
+// The first id of an ordinary group (Debian's); the ones below are the
+// system's.
+enum : gid_t { FIRST_ORDINARY_GID = 1000 };
+
+constexpr char SYSLOG_SOCKET[] = "/dev/log";
+
+// A folder handle that closes itself.
+struct HeldFolder {
+    int fd = -1;
+    HeldFolder() = default;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder() { reset(-1); }
+    void reset(int to) {
+        if (fd >= 0) host->close(fd);
+        fd = to;
+    }
+    int release() {
+        int held = fd;
+        fd = -1;
+        return held;
+    }
+};
+
+// Only root, and perhaps a system group, can write the folder.
+bool only_root_writes(const struct stat& folder) {
+    if (folder.st_uid != 0) return false;
+    if (folder.st_mode & S_IWOTH) return false;
+    return !(folder.st_mode & S_IWGRP) || folder.st_gid < FIRST_ORDINARY_GID;
+}
+
+// No ordinary user but uid can write the folder.
+bool only_user_writes(const struct stat& folder, uid_t uid) {
+    if (folder.st_uid != 0 && folder.st_uid != uid && (folder.st_mode & S_IWUSR)) return false;
+    if (folder.st_mode & S_IWOTH) return false;
+    return !(folder.st_mode & S_IWGRP) || folder.st_gid < FIRST_ORDINARY_GID;
+}
+
+std::vector<std::string> parts_of(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        if (j > i) parts.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+HostOutputResult refused(const char* problem) {
+    HostOutputResult r;
+    r.problem = problem;
+    return r;
+}
+
+HostOutputResult refused_errno() {
+    return refused(std::strerror(errno));
+}
+
+} // namespace
+
+HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
+    std::string text = path ? path : "";
+    if (text.empty() || text.back() == '/') return refused("not an ordinary file");
+    HeldFolder folder;
+    folder.reset(host->openpath(AT_FDCWD, text[0] == '/' ? "/" : ".", O_DIRECTORY));
+    if (folder.fd < 0) return refused_errno();
+    std::vector<std::string> rest = parts_of(text);
+    std::string name = rest.back();
+    rest.pop_back();
+    // The folders on the way, the remaining ones last to first.
+    std::vector<std::string> todo(rest.rbegin(), rest.rend());
+    unsigned links = 0;
+    while (!todo.empty()) {
+        std::string part = todo.back();
+        todo.pop_back();
+        int fd = host->openpath(folder.fd, part.c_str(), O_NOFOLLOW);
+        struct stat st;
+        if (fd < 0) return refused_errno();
+        if (host->fstat(fd, &st) != 0) {
+            host->close(fd);
+            return refused_errno();
+        }
+        if (S_ISDIR(st.st_mode)) {
+            folder.reset(fd);
+            continue;
+        }
+        host->close(fd);
+        if (!S_ISLNK(st.st_mode)) {
+            errno = ENOTDIR;
+            return refused_errno();
+        }
+        struct stat here;
+        if (host->fstat(folder.fd, &here) != 0) return refused_errno();
+        if (st.st_uid != 0 || !only_root_writes(here))
+            return refused(
+                "a symbolic link on the way that is not root's in a folder only root "
+                "can write");
+        if (++links > LINK_LIMIT) {
+            errno = ELOOP;
+            return refused_errno();
+        }
+        char target[PATH_MAX];
+        ssize_t n = host->readlink(folder.fd, part.c_str(), target, sizeof target - 1);
+        if (n <= 0) return refused_errno();
+        target[n] = 0;
+        std::vector<std::string> more = parts_of(target);
+        for (auto it = more.rbegin(); it != more.rend(); ++it) todo.push_back(*it);
+        if (target[0] == '/') {
+            folder.reset(host->openpath(AT_FDCWD, "/", O_DIRECTORY));
+            if (folder.fd < 0) return refused_errno();
+        }
+    }
+
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    HostOutputResult r;
+    r.fd = host->open(folder.fd, name.c_str(), flags | O_CREAT | O_EXCL, mode);
+    if (r.fd >= 0) {
+        r.created = true;
+    } else if (errno != EEXIST) {
+        return refused_errno();
+    } else {
+        // An existing file: looked at before it is opened, so that nothing
+        // refused is ever opened for writing.
+        struct stat st, here;
+        if (host->stat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return refused_errno();
+        if (S_ISLNK(st.st_mode)) return refused("it is a symbolic link");
+        if (!S_ISREG(st.st_mode)) return refused("not an ordinary file");
+        if (st.st_nlink != 1) return refused("it has more than one link");
+        if (st.st_uid != geteuid()) return refused("it belongs to another user");
+        if (host->fstat(folder.fd, &here) != 0) return refused_errno();
+        if (!only_user_writes(here, geteuid()))
+            return refused("its folder can be written by others");
+        r.fd = host->open(folder.fd, name.c_str(), flags, 0);
+        if (r.fd < 0) return refused_errno();
+        struct stat opened;
+        if (host->fstat(r.fd, &opened) != 0 || opened.st_dev != st.st_dev ||
+            opened.st_ino != st.st_ino) {
+            host->close(r.fd);
+            return refused("it was replaced while it was opened");
+        }
+    }
+    if (host->setfl(r.fd, flags & ~O_NONBLOCK) != 0) {
+        const char* problem = std::strerror(errno);
+        dos_discard_host_output(&r);
+        return refused(problem);
+    }
+    if (r.created) {
+        r.folder_fd = folder.release();
+        std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
+    }
+    return r;
+}
+
+void dos_keep_host_output(HostOutputResult* out) {
+    if (out->folder_fd >= 0) host->close(out->folder_fd);
+    out->folder_fd = -1;
+    out->created = false;
+}
+
+void dos_discard_host_output(HostOutputResult* out) {
+    if (out->fd >= 0) host->close(out->fd);
+    out->fd = -1;
+    if (out->created && out->folder_fd >= 0) (void)host->unlink(out->folder_fd, out->name, 0);
+    dos_keep_host_output(out);
+}
+
+bool dos_host_write(int fd, const void* data, size_t length) {
+    return host->write(fd, data, length) == ssize_t(length);
+}
+
+void dos_host_close(int fd) {
+    if (fd >= 0) host->close(fd);
+}
+
+bool dos_working_folder(char* out, size_t size) {
+    return host->getcwd(out, size) != nullptr;
+}
+
+bool dos_real_host_path(const char* path, char* out) {
+    return host->realpath(path, out) != nullptr;
+}
+
+int dos_syslog_connect() {
+    int fd = host->socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, SYSLOG_SOCKET, sizeof SYSLOG_SOCKET);
+    if (host->connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) !=
+        0) {
+        int err = errno;
+        host->close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool dos_syslog_send(int fd, const char* message, size_t length) {
+    return host->send(fd, message, length, MSG_NOSIGNAL) == ssize_t(length);
+}
