@@ -137,6 +137,8 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
     r.fd = host->open(folder.fd, name.c_str(), flags | O_CREAT | O_EXCL, mode);
     if (r.fd >= 0) {
         r.created = true;
+        r.folder_fd = folder.release();
+        std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
     } else if (errno != EEXIST) {
         return refused_errno();
     } else {
@@ -165,10 +167,6 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
         const char* problem = std::strerror(errno);
         dos_discard_host_output(&r);
         return refused(problem);
-    }
-    if (r.created) {
-        r.folder_fd = folder.release();
-        std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
     }
     return r;
 }

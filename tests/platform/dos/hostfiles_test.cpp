@@ -1,0 +1,192 @@
+// Output files by host path (the log): the walk that follows only root's
+// links in root's folders, and the checks on an existing file.  Each
+// refused case leaves every file as it was and is never opened for writing.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include "platform/dos/dos.h"
+#include "platform/dos/testing/fault.h"
+#include "tests/support/drive_fixture.h"
+
+namespace {
+
+enum : uid_t { OTHER_UID = 65534 };
+enum : gid_t { ORDINARY_GID = 2000 };
+
+class HostOutput : public DriveTest {
+  protected:
+    std::string open_text(const std::string& path, HostOutputResult* r) {
+        *r = dos_open_host_output(path.c_str(), 0600);
+        if (r->fd < 0) return r->problem ? r->problem : "?";
+        return "";
+    }
+};
+
+TEST_F(HostOutput, CreatesOrAppendsThisUsersOrdinaryFile) {
+    HostOutputResult r;
+    ASSERT_EQ(open_text(host("new.log"), &r), "");
+    EXPECT_TRUE(r.created);
+    dos_keep_host_output(&r);
+    ASSERT_TRUE(dos_host_write(r.fd, "one\n", 4));
+    dos_host_close(r.fd);
+    struct stat st;
+    ASSERT_EQ(::stat(host("new.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(open_text(host("new.log"), &r), "");
+    EXPECT_FALSE(r.created);
+    dos_keep_host_output(&r);
+    ASSERT_TRUE(dos_host_write(r.fd, "two\n", 4));
+    dos_host_close(r.fd);
+    EXPECT_EQ(read_file(host("new.log")), "one\ntwo\n");
+
+    // A created file that the start then refuses is taken away again.
+    r = dos_open_host_output(host("gone.log").c_str(), 0600);
+    ASSERT_GE(r.fd, 0);
+    dos_discard_host_output(&r);
+    EXPECT_FALSE(exists(host("gone.log")));
+}
+
+// Each row plants something and names the path to open and the reason.
+struct Refusal {
+    const char* name;
+    bool needs_root;
+    std::function<void(const std::string& dir)> plant;
+    const char* path; // below dir
+    const char* problem;
+};
+
+TEST_F(HostOutput, RefusesWhatAnotherUserCouldHavePlanted) {
+    const Refusal rows[] = {
+        {"a hard link", false,
+         [](const std::string& d) {
+             write_file(d + "/secret", "secret", 0600);
+             ASSERT_EQ(::link((d + "/secret").c_str(), (d + "/run.log").c_str()), 0);
+         },
+         "run.log", "it has more than one link"},
+        {"a symbolic link as the file", false,
+         [](const std::string& d) {
+             write_file(d + "/secret", "secret", 0600);
+             ASSERT_EQ(::symlink("secret", (d + "/run.log").c_str()), 0);
+         },
+         "run.log", "it is a symbolic link"},
+        {"a FIFO", false,
+         [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/run.log").c_str(), 0600), 0); },
+         "run.log", "not an ordinary file"},
+        {"a folder", false,
+         [](const std::string& d) { ASSERT_EQ(::mkdir((d + "/run.log").c_str(), 0700), 0); },
+         "run.log", "not an ordinary file"},
+        {"another user's file", true,
+         [](const std::string& d) {
+             write_file(d + "/run.log", "hers", 0666);
+             ASSERT_EQ(::chown((d + "/run.log").c_str(), OTHER_UID, OTHER_UID), 0);
+         },
+         "run.log", "it belongs to another user"},
+        {"a folder all may write", false,
+         [](const std::string& d) {
+             ASSERT_EQ(::mkdir((d + "/open").c_str(), 0777), 0);
+             ASSERT_EQ(::chmod((d + "/open").c_str(), 0777), 0);
+             write_file(d + "/open/run.log", "mine", 0600);
+         },
+         "open/run.log", "its folder can be written by others"},
+        {"a folder an ordinary group may write", true,
+         [](const std::string& d) {
+             ASSERT_EQ(::mkdir((d + "/group").c_str(), 0775), 0);
+             ASSERT_EQ(::chown((d + "/group").c_str(), 0, ORDINARY_GID), 0);
+             ASSERT_EQ(::chmod((d + "/group").c_str(), 0775), 0);
+             write_file(d + "/group/run.log", "mine", 0600);
+         },
+         "group/run.log", "its folder can be written by others"},
+        {"another user's link on the way", true,
+         [](const std::string& d) {
+             ASSERT_EQ(::mkdir((d + "/target").c_str(), 0700), 0);
+             ASSERT_EQ(::symlink("target", (d + "/LOGS").c_str()), 0);
+             ASSERT_EQ(::lchown((d + "/LOGS").c_str(), OTHER_UID, OTHER_UID), 0);
+         },
+         "LOGS/run.log",
+         "a symbolic link on the way that is not root's in a folder only root can write"},
+        {"root's link in a folder all may write", true,
+         [](const std::string& d) {
+             ASSERT_EQ(::mkdir((d + "/open").c_str(), 0777), 0);
+             ASSERT_EQ(::chmod((d + "/open").c_str(), 01777), 0);
+             ASSERT_EQ(::mkdir((d + "/target").c_str(), 0700), 0);
+             ASSERT_EQ(::symlink("../target", (d + "/open/LOGS").c_str()), 0);
+         },
+         "open/LOGS/run.log",
+         "a symbolic link on the way that is not root's in a folder only root can write"},
+        {"a missing folder", false, [](const std::string&) {}, "none/run.log",
+         "No such file or directory"},
+    };
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && geteuid() != 0) continue;
+        std::string d = host(std::string("case") + std::to_string(&row - rows));
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        row.plant(d);
+        Lines before = files(d);
+        std::string secret = exists(d + "/secret") ? read_file(d + "/secret") : "";
+        HostOutputResult r;
+        EXPECT_EQ(open_text(d + "/" + row.path, &r), row.problem);
+        EXPECT_LT(r.fd, 0);
+        EXPECT_EQ(files(d), before);
+        if (!secret.empty()) {
+            EXPECT_EQ(read_file(d + "/secret"), secret);
+        }
+        EXPECT_FALSE(exists(d + "/target/run.log"));
+    }
+}
+
+// Links that only root could have made, in folders only root (and a
+// system group) can write, are followed: /var/log/zol as a link stays usable.
+TEST_F(HostOutput, FollowsRootsLinksInRootsFolders) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    std::string d = host("root");
+    ASSERT_EQ(::mkdir(d.c_str(), 0775), 0);
+    ASSERT_EQ(::chown(d.c_str(), 0, 4), 0); // a system group may write it
+    ASSERT_EQ(::chmod(d.c_str(), 0775), 0);
+    ASSERT_EQ(::mkdir(host("elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(host("elsewhere").c_str(), (d + "/zol").c_str()), 0);
+    HostOutputResult r;
+    ASSERT_EQ(open_text(d + "/zol/run.log", &r), "");
+    dos_keep_host_output(&r);
+    dos_host_close(r.fd);
+    EXPECT_TRUE(exists(host("elsewhere/run.log")));
+}
+
+// Every host call of the open failed in turn: a refusal with a reason,
+// and no file left behind.
+TEST_F(HostOutput, EveryFailedCallIsARefusalThatLeavesNothing) {
+    ASSERT_EQ(::mkdir(host("logs").c_str(), 0700), 0);
+    for (bool existing : {false, true}) {
+        if (existing) write_file(host("logs/run.log"), "old\n", 0600);
+        for (FaultOp op : {FAULT_OPENPATH, FAULT_FSTAT, FAULT_OPEN, FAULT_STAT, FAULT_SETFL}) {
+            for (int skip = 0; skip < 4; skip++) {
+                SCOPED_TRACE(std::string(fault_op_name(op)) + " " + std::to_string(skip) +
+                             (existing ? " existing" : " new"));
+                fault_clear();
+                fault_set(op, skip, EIO);
+                HostOutputResult r = dos_open_host_output(host("logs/run.log").c_str(), 0600);
+                bool failed = fault_calls(op) > skip;
+                fault_clear();
+                if (r.fd >= 0) {
+                    EXPECT_FALSE(failed) << "a failed call went unseen";
+                    dos_discard_host_output(&r);
+                } else {
+                    EXPECT_TRUE(failed);
+                    EXPECT_NE(r.problem, nullptr);
+                }
+                EXPECT_EQ(exists(host("logs/run.log")), existing);
+                if (existing) {
+                    EXPECT_EQ(read_file(host("logs/run.log")), "old\n");
+                }
+            }
+        }
+    }
+}
+
+} // namespace
