@@ -44,6 +44,8 @@ int zol_posttidy_main(int argc, char** argv);
 int zol_calmove_main(int argc, char** argv);
 int zol_install_main(int argc, char** argv);
 
+#define LOG_BESIDE_ROOT "@ROOT@.log"
+
 namespace {
 
 // A folder tree: relative path -> contents ("/" for a folder).
@@ -205,6 +207,13 @@ struct Program {
 
 const Program programs[] = {
     {"posttidy", posttidy_setup, zol_posttidy_main, {"--plain", "--yes"}, "c", false},
+    // The log's calls too: the log beside the fixture, made anew each run.
+    {"posttidy_log",
+     posttidy_setup,
+     zol_posttidy_main,
+     {"--plain", "--yes", "--log=" LOG_BESIDE_ROOT},
+     "c",
+     false},
     {"calmove", calmove_setup, zol_calmove_main, {"--plain", "--yes"}, "c", false},
     {"install_choice_1",
      install_setup,
@@ -222,6 +231,14 @@ const Program programs[] = {
 };
 
 // --- one run -----------------------------------------------------------
+
+// An argument's LOG_BESIDE_ROOT stands for ROOT.log, beside the tree compared.
+std::string argument(const char* given, const std::string& root) {
+    std::string a = given;
+    size_t at = a.find(LOG_BESIDE_ROOT);
+    if (at != std::string::npos) a.replace(at, std::strlen(LOG_BESIDE_ROOT), root + ".log");
+    return a;
+}
 
 struct Outcome {
     bool exited;   // else killed by a signal
@@ -249,6 +266,7 @@ void report_at_exit() {
 // k-th call of op failing (k 0: no fault).
 Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) {
     std::filesystem::remove_all(root);
+    std::filesystem::remove(root + ".log");
     std::filesystem::create_directories(root + "/c");
     if (p.drive_a) std::filesystem::create_directories(root + "/a");
     p.setup(root);
@@ -276,8 +294,10 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
         armed_k = k;
         if (armed) fault_set(op, int(k - 1), op == FAULT_WRITE ? ENOSPC : EIO);
         std::atexit(report_at_exit);
+        std::vector<std::string> args;
+        for (const char* a : p.args) args.push_back(argument(a, root));
         std::vector<char*> argv = {const_cast<char*>(p.name)};
-        for (const char* a : p.args) argv.push_back(const_cast<char*>(a));
+        for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::exit(p.entry(int(argv.size() - 1), argv.data()));
     }
@@ -409,6 +429,7 @@ TEST_P(Sweep, EveryCallFailedInTurn) {
                 shard + 1, int(SHARDS), cases, n, n == 0 ? " (no calls of this kind)" : "",
                 silent.empty() ? "" : (", could not matter:" + list).c_str());
     std::filesystem::remove_all(root);
+    std::filesystem::remove(root + ".log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Sweep, ::testing::ValuesIn(all_cases()), case_name);
