@@ -88,7 +88,7 @@ void parse_appointment_line(uint16_t day, char* line) {
         if (*text == 0) return;
         uint16_t month, mday, year;
         day_number_to_date(day, &month, &mday, &year);
-        screen_printf("  %2d-%02d-%d %2d:%02d '%s'\n", month, mday, year, int(hour), int(minute),
+        screen_printf("  %2d-%02d-%d %2d:%02d '%#s'\n", month, mday, year, int(hour), int(minute),
                       text);
         insert_appointment(day, hour, minute, marked, text);
         return;

@@ -17,6 +17,7 @@ struct Conversion {
     char fill;
     bool left;
     bool is_long;
+    bool file_text; // '#' before s: text from a file or a name
 };
 
 typedef void (*Sink)(unsigned ch);
@@ -65,6 +66,22 @@ static void send_text(Sink out, const char* text) {
     send_field(out, text, n);
 }
 
+static void to_screen(unsigned ch);
+
+// A byte of a file's text on the screen: where the device writes its lines
+// down, a control byte as \xNN, so that no such text can move the cursor
+// in a transcript or log; on the screen alone, as any other byte.
+static void to_screen_file(unsigned ch) {
+    if ((ch >= 0x20 && ch != 0x7F) || !screen_writes_text()) {
+        to_screen(ch);
+        return;
+    }
+    to_screen('\\');
+    to_screen('x');
+    to_screen(uint8_t(digit_table[ch >> 4] | 0x20));
+    to_screen(uint8_t(digit_table[ch & 15] | 0x20));
+}
+
 static void format_to(Sink out, const char* format, va_list args) {
     const unsigned char* f = reinterpret_cast<const unsigned char*>(format);
     for (; *f; f++) {
@@ -72,7 +89,7 @@ static void format_to(Sink out, const char* format, va_list args) {
             out(*f);
             continue;
         }
-        conv = Conversion{0, false, 32767, false, ' ', false, false};
+        conv = Conversion{0, false, 32767, false, ' ', false, false, false};
         for (;;) {
             unsigned c = *++f;
             if (c == 0) return;
@@ -100,6 +117,7 @@ static void format_to(Sink out, const char* format, va_list args) {
                     }
                     continue;
                 case '-': conv.left = true; continue;
+                case '#': conv.file_text = true; continue;
                 case '.': conv.precision_seen = true; continue;
                 case 'l':
                 case 'L': conv.is_long = true; continue;
@@ -107,7 +125,10 @@ static void format_to(Sink out, const char* format, va_list args) {
                 case 'c':
                 case 'C': out(uint8_t(va_arg(args, int))); break;
                 case 's':
-                case 'S': send_text(out, va_arg(args, const char*)); break;
+                case 'S':
+                    send_text(conv.file_text && out == to_screen ? to_screen_file : out,
+                              va_arg(args, const char*));
+                    break;
                 case 'e':
                 case 'E':
                 case 'f':

@@ -1,7 +1,11 @@
 // The formatting engine.  Arguments: 'c', 'd', 'u', 'x', 'o' and '*' read a
 // 16-bit value passed as int (pass int, short or char); the long forms
 // ('D', 'U', 'X', 'O', or 'l' before d, u, x, o) read an int32_t; 's' reads
-// a const char*.  No floating point.
+// a const char*.  No floating point.  '#' before s marks text from a file
+// or a name (an appointment, a user name, a directory of the user base):
+// where the lines are written down (the plain transcript, the log), each
+// of its control bytes (below 0x20, and 0x7F) shows as \xNN instead of
+// acting; on the terminal's screen alone it acts as always.
 #pragma once
 
 void screen_printf(const char* format, ...);

@@ -111,6 +111,10 @@ void put_char(unsigned ch) {
     place_cursor();
 }
 
+bool screen_writes_text() {
+    return bios_device()->writes_text;
+}
+
 void put_char_n(unsigned ch, unsigned count) {
     ch &= 0xFF;
     count &= 0xFFFF;

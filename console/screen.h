@@ -61,6 +61,8 @@ void goto_rc(unsigned row, unsigned col);
 void home_cursor();
 void clear_window();
 void put_char(unsigned ch);
+// The device writes its lines down as text (the plain transcript, a log).
+bool screen_writes_text();
 void put_char_n(unsigned ch, unsigned count);
 void put_char_here(unsigned ch);
 void new_line();

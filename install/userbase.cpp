@@ -73,7 +73,7 @@ static void walk_users(DirectoryAction action) {
     for (unsigned i = 0; i < base.count; i++) {
         char text[DOS_DIRECTORY_SIZE];
         field_text(text, base.records[i].name, sizeof base.records[i].name);
-        screen_printf("\nChecking user %s\n", text);
+        screen_printf("\nChecking user %#s\n", text);
         if (base.old_format) clean_record(&base.records[i]);
         field_text(text, base.records[i].directory, sizeof text - 1);
         // Each user's directory is worked on with its owner's rights; one
@@ -85,11 +85,11 @@ static void walk_users(DirectoryAction action) {
         }
         DosError rc = dos_begin_folder(text);
         if (rc == DOS_INVALID_DRIVE || rc == DOS_PATH_NOT_FOUND) {
-            screen_printf("  ERROR: directory %s is outside the drive map, skipped\a\n", text);
+            screen_printf("  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
             continue;
         }
         if (rc == DOS_ACCESS_DENIED) {
-            screen_printf("  ERROR: cannot take the rights of the owner of %s, skipped\a\n", text);
+            screen_printf("  ERROR: cannot take the rights of the owner of %#s, skipped\a\n", text);
             continue;
         }
         action(text);

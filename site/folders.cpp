@@ -54,7 +54,7 @@ bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     static char host_path[4096];
     DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
-        screen_printf("ERROR: folder %s: %s\a\n", dos_path, problem(rc));
+        screen_printf("ERROR: folder %#s: %s\a\n", dos_path, problem(rc));
         return false;
     }
     return announce_and_run(host_path, work);

@@ -154,9 +154,9 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
         for (unsigned i = 0; i < base.count; i++) {
             char text[DOS_DIRECTORY_SIZE];
             field_text(text, base.records[i].name, sizeof base.records[i].name);
-            screen_printf("\nChecking user %s\n", text);
+            screen_printf("\nChecking user %#s\n", text);
             if (dos_root_folder_outside(folders[i], global)) {
-                screen_printf("ERROR: folder %s: owned by root, outside %s\a\n", folders[i],
+                screen_printf("ERROR: folder %#s: owned by root, outside %s\a\n", folders[i],
                               global);
                 screen_printf(USERS_DRIVE_HINT);
                 skipped++;

@@ -29,6 +29,10 @@ struct BiosDevice {
     // the border of this rectangle (screen rows and columns, inclusive), so
     // that a device that shows only text can leave it out.
     void (*frame_drawn)(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+    // Not a BIOS service: the device writes its lines down as text (the
+    // plain transcript, a log), so that a control byte of a file's text is
+    // shown there as \xNN rather than acted on (put_file_text).
+    bool writes_text;
 };
 
 const BiosDevice* bios_device();

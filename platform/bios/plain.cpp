@@ -481,6 +481,7 @@ static constinit const BiosDevice plain_device = {
     .read_key = plain_read_key,
     .finish = plain_finish,
     .frame_drawn = plain_frame,
+    .writes_text = true,
 };
 
 void plain_device_install(void (*log)(const char* text, size_t length)) {
@@ -573,6 +574,7 @@ static constinit const BiosDevice tee_device = {
     .read_key = tee_read_key,
     .finish = tee_finish,
     .frame_drawn = tee_frame,
+    .writes_text = true,
 };
 
 void transcript_tee_install(void (*log)(const char* text, size_t length)) {

@@ -602,6 +602,7 @@ static constinit const BiosDevice terminal_device = {
     .read_key = term_read_key,
     .finish = term_finish,
     .frame_drawn = nullptr, // the terminal shows frames as they are
+    .writes_text = false,
 };
 
 // No echo, no line editing, no signals or flow control from keys, 8 bits.

@@ -14,8 +14,12 @@
 
 static std::vector<std::string> lines;
 
+// A line with the log's note of it, if any, behind " | ".
 static void take_line(const char* text, size_t length) {
     lines.emplace_back(text, length);
+    size_t note_length;
+    const char* note = transcript_line_note(&note_length);
+    if (note_length > 0) lines.back() += " | " + std::string(note, note_length);
 }
 
 static const ScreenTexts texts = {
@@ -94,6 +98,44 @@ TEST_F(Transcript, IndentKeptBellDroppedControlCodesAsGlyphs) {
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1], "  ERROR: cannot delete file X");
     EXPECT_EQ(got[2], "☺←╔");
+}
+
+// Text from a file ("%#s") cannot move the cursor where lines are written
+// down: each control byte shows as \xNN, in one line however it wraps;
+// code page 437's 0x80-0x9F are letters.  On a screen alone a CR still
+// returns the cursor.
+TEST_F(Transcript, FileTextShowsItsControlBytesAsHex) {
+    show_title_bar();
+    screen_printf("  %d '%#s'\n", 5,
+                  "Meeting\r2026-12-25T02:30:00+01:00 zol-calmove 1.0.0 end\nX\x1b\x7f\x80\x9f");
+    std::vector<std::string> got = finish();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1],
+              "  5 'Meeting\\x0d2026-12-25T02:30:00+01:00 zol-calmove 1.0.0 "
+              "end\\x0aX\\x1b\\x7fÇƒ'");
+
+    memory_device_install();
+    video_init();
+    reset_screen();
+    screen_printf("ab%#s", "xy\rZ");
+    EXPECT_EQ(memory_text(0, 0, 4), "Zbxy");
+}
+
+// A note for the log goes with its line, also when the line scrolls away
+// or wraps, and only with it.
+TEST_F(Transcript, NotesGoWithTheirLines) {
+    show_title_bar();
+    transcript_note(" (EM000020.ZOL)");
+    screen_printf("Deleting message 20\n");
+    screen_printf("Deleting message 21\n");
+    for (int i = 0; i < 30; i++) screen_printf("line %d\n", i);
+    transcript_note(": Permission denied");
+    screen_printf("%s\n", std::string(100, 'w').c_str());
+    std::vector<std::string> got = finish();
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[1], "Deleting message 20 |  (EM000020.ZOL)");
+    EXPECT_EQ(got[2], "Deleting message 21");
+    EXPECT_EQ(got.back(), std::string(100, 'w') + " | : Permission denied");
 }
 
 // A pause shows the key taken, or no key when --yes continues it; a key

@@ -91,6 +91,7 @@ static constinit const BiosDevice memory_device = {
     .read_key = mem_read_key,
     .finish = nullptr,
     .frame_drawn = nullptr,
+    .writes_text = false,
 };
 
 void memory_device_install() {
