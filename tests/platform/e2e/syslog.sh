@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# --syslog: the first and last lines go to the system log as
+# "<PRI>Mmm dd hh:mm:ss PROG[pid]: TEXT" (facility daemon; the last line
+# an error where the exit code is not 0), checked against a listener of
+# the test's own at /dev/log in a private mount namespace with its own
+# /dev.  Without a system log: one warning on standard error, the run
+# goes on.  Needs root and unshare (else exit 77).
+# Usage: syslog.sh BIN_DIR SOURCE_DIR LISTENER
+set -uo pipefail
+bin=$1 src=$2 listener=$3
+. "$src/tests/e2e/lib.sh"
+[ "$(id -u)" = 0 ] || e2e_skip "the system log test needs root (a mount namespace)"
+e2e_need_tool unshare mount
+
+c=$E2E_DIR/c
+export DOSDRIVE_C=$c
+mkdir -p "$c/ANNA"
+e2e_mailbox "$c/ANNA/EMMAIL.MBX" 1
+: > "$c/ANNA/EM000002.ZOL"
+
+# In a mount namespace of its own: /dev a tmpfs with the nodes a run needs,
+# then MODE "none" (no listener) or "listen".
+cat > "$E2E_DIR/inside.sh" <<'INSIDE'
+set -u
+dir=$1 listener=$2 mode=$3
+shift 3
+mkdir -p "$dir/realdev"
+mount --bind /dev "$dir/realdev" || exit 77
+mount -t tmpfs -o mode=0755 tmpfs /dev || exit 77
+for node in null zero random urandom; do
+    : > "/dev/$node" && mount --bind "$dir/realdev/$node" "/dev/$node" || exit 77
+done
+if [ "$mode" = listen ]; then
+    "$listener" /dev/log 2 > "$dir/syslog.out" &
+    listening=$!
+    for ((i = 0; i < 500; i++)); do [ -S /dev/log ] && break; sleep 0.01; done
+    [ -S /dev/log ] || exit 1
+fi
+"$@" < /dev/null > "$dir/out" 2> "$dir/err"
+rc=$?
+if [ "$mode" = listen ]; then wait "$listening" || echo "listener: $?" >> "$dir/err"; fi
+exit $rc
+INSIDE
+inside() { unshare -m --propagation private bash "$E2E_DIR/inside.sh" "$E2E_DIR" "$listener" "$@"; }
+
+(cd "$c/ANNA" && inside listen "$bin/zol-posttidy" --yes --syslog)
+rc=$?
+[ "$rc" = 77 ] && e2e_skip "no private mount namespace here"
+[ "$rc" = 0 ] || e2e_fail "exit code $rc: $(cat "$E2E_DIR/err")"
+[ ! -s "$E2E_DIR/err" ] || e2e_fail "standard error: $(cat "$E2E_DIR/err")"
+time_re='[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}'
+head -1 "$E2E_DIR/syslog.out" |
+    grep -qE "^<30>$time_re zol-posttidy\\[[0-9]+\\]: start: version [0-9.]+, folder $c/ANNA, user root\$" ||
+    e2e_fail "first message: $(cat "$E2E_DIR/syslog.out")"
+sed -n 2p "$E2E_DIR/syslog.out" |
+    grep -qE "^<30>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 0; messages deleted 1, kept 0\$" ||
+    e2e_fail "last message: $(cat "$E2E_DIR/syslog.out")"
+[ "$(wc -l < "$E2E_DIR/syslog.out")" = 2 ] || e2e_fail "messages: $(cat "$E2E_DIR/syslog.out")"
+e2e_expect_folder "$c/ANNA" "EMMAIL.MBX "
+
+# No system log: one warning, the run done all the same.
+: > "$c/ANNA/EM000003.ZOL"
+(cd "$c/ANNA" && inside none "$bin/zol-posttidy" --yes --syslog)
+rc=$?
+[ "$rc" = 0 ] || e2e_fail "without a system log: exit code $rc: $(cat "$E2E_DIR/err")"
+[ "$(cat "$E2E_DIR/err")" = "zol-posttidy: cannot reach the system log: No such file or directory; the run goes on without it" ] ||
+    e2e_fail "without a system log, standard error: '$(cat "$E2E_DIR/err")'"
+e2e_expect_folder "$c/ANNA" "EMMAIL.MBX "
+echo "log e2e syslog: ok"
