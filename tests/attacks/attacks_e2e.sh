@@ -164,7 +164,21 @@ posttidy_host_folder     both   3  ETC\\APP\\: owned by root, outside
 install_cf5_special      both   0  Configure file is good
 install_cfg_private      owner  0  Creating new configure file
 install_cfg_fifo         both   0  Creating new configure file
+log_hard_link            both   1  cannot write the log tidy.log: it has more than one link
+log_link_folder          both   1  cannot write the log LOGS/zol.log: a symbolic link on the way that is not root's
+log_forged_line          both   0  Converting file: AP011990.ZOL
 "
+
+# fs.protected_hardlinks at 0 while a row runs (so that the user can link
+# to root's files), set back as the test ends whichever way it ends.
+hardlinks_unprotected() {
+    local setting=/proc/sys/fs/protected_hardlinks
+    [ -w "$setting" ] || e2e_skip "cannot set fs.protected_hardlinks here"
+    [ -n "${attack_hardlinks_saved:-}" ] || attack_hardlinks_saved=$(cat "$setting")
+    trap 'echo "$attack_hardlinks_saved" > /proc/sys/fs/protected_hardlinks; _e2e_cleanup' EXIT
+    echo 0 > "$setting"
+}
+hardlinks_restored() { echo "$attack_hardlinks_saved" > /proc/sys/fs/protected_hardlinks; }
 
 plant_calmove_year_link_out() {
     as_user ln -s "$outside/EMPTY" "$anna/AP1991.ZOL"
@@ -441,3 +455,38 @@ $(diff <(echo "$before") <(echo "$after"))"
     done
     echo "attack $name: ok"
 }
+
+# The log: a hard link of the user's to root's 0600 file, and a link of
+# hers on the way to a root-only folder; both refused before anything is
+# written.
+plant_log_hard_link() {
+    hardlinks_unprotected
+    as_user ln "$outside/LOG" "$anna/tidy.log"
+    hardlinks_restored
+}
+run_log_hard_link() {
+    attack_exec "$anna" "$bin/zol-posttidy" --log tidy.log
+    [ "$(stat -c %h "$outside/LOG")" = 2 ] || e2e_fail "the link was taken away"
+    rm "$anna/tidy.log" # her link holds the secret by its nature (LOG is compared whole)
+}
+
+plant_log_link_folder() { as_user ln -s "$outside/DIR" "$anna/LOGS"; }
+run_log_link_folder() {
+    attack_exec "$anna" "$bin/zol-posttidy" --log LOGS/zol.log
+    [ ! -e "$outside/DIR/zol.log" ] || e2e_fail "the log was made in root's folder"
+}
+
+# An appointment whose text holds a CR and a line like the program's own
+# last one: in the log it stays inside its own line, as \x0d.
+attack_forged=$'2026-12-25T02:30:00+01:00 zol-calmove 1.0.0 end: exit code 0'
+plant_log_forged_line() { month "$anna" AP011990.ZOL 1990-01-03 $'x\r'"$attack_forged"; }
+run_log_forged_line() {
+    local log=$E2E_DIR/audit.log
+    rm -f "$log"
+    attack_exec "$anna" "$bin/zol-calmove" --log "$log"
+    ! grep -qF -- "$attack_forged" <<< "$(grep -v 'x\\x0d2026' "$log")" ||
+        e2e_fail "the text made a line of its own: $(cat "$log")"
+    grep -qF "'Meeting x\\x0d$attack_forged'" "$log" || e2e_fail "the text is not shown as such: $(cat "$log")"
+    ! grep -qF "'Meeting x"$'\r' "$E2E_DIR/out" || e2e_fail "the transcript took the CR"
+}
+
