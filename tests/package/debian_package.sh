@@ -64,6 +64,7 @@ expected="./
 ./usr/share/doc/zol-maintenance/examples/systemd/zol-posttidy.timer
 ./usr/share/man/
 ./usr/share/man/man1/
+./usr/share/man/man1/zol-calendar.1.gz
 ./usr/share/man/man1/zol-calmove.1.gz
 ./usr/share/man/man1/zol-install.1.gz
 ./usr/share/man/man1/zol-posttidy.1.gz
@@ -82,6 +83,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), the project $version"
 [[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
     fail "Depends lacks the shared libraries: $(field Depends)"
+[[ "$(field Depends)" == *libical* ]] || fail "Depends lacks libical, which zol-calendar links: $(field Depends)"
 [[ ", $(field Suggests)," == *", cups-client,"* ]] || fail "Suggests: $(field Suggests), without cups-client"
 
 # Errors and warnings both fail: a new warning is fixed or overridden with
@@ -143,4 +145,18 @@ status=$?
 grep -qF "Deleting message 6" "$tmp/transcript" || { cat "$tmp/transcript" >&2; fail "no deletion in the transcript"; }
 left=$(cd "$folder" && LC_ALL=C ls | tr '\n' ' ')
 [ "$left" = "EM000005.ZOL EMMAIL.MBX " ] || fail "the folder holds $left"
+
+# The packaged zol-calendar exports a year file of one appointment.
+calendar=$tmp/calendar
+mkdir "$calendar"
+{
+    printf '\x19\x91'; head -c 6 /dev/zero; printf '\2\0\xea\x07\x62\x94'; printf '\1\0'
+    head -c $((1024 - 16)) /dev/zero
+    printf '\x19\x92\0\0\2\0\x62\x94'; head -c 56 /dev/zero
+    printf '\x19\x93\0\0\0\0\x62\x94\0\0\x1e\x09\0\0Packaged'; head -c 42 /dev/zero
+} >"$calendar/AP2026.ZOL"
+(cd "$calendar" && env -i PATH=/usr/bin:/bin DOSDRIVE_C="$calendar" "$root/usr/bin/zol-calendar" --ics out.ics) \
+    </dev/null >"$tmp/transcript" 2>&1 || { cat "$tmp/transcript" >&2; fail "zol-calendar --ics failed"; }
+grep -q '^DTSTART:20260101T093000' "$calendar/out.ics" && grep -q '^SUMMARY:Packaged' "$calendar/out.ics" ||
+    fail "the packaged zol-calendar's export: $(cat "$calendar/out.ics")"
 echo "Debian package $(basename "$deb"): ok"

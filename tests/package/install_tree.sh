@@ -26,6 +26,7 @@ expected="-rwxr-xr-x opt/zol/bin/zol-calendar
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/smb.conf
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/systemd/zol-posttidy.service
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/systemd/zol-posttidy.timer
+-rw-r--r-- opt/zol/share/man/man1/zol-calendar.1
 -rw-r--r-- opt/zol/share/man/man1/zol-calmove.1
 -rw-r--r-- opt/zol/share/man/man1/zol-install.1
 -rw-r--r-- opt/zol/share/man/man1/zol-posttidy.1
@@ -33,7 +34,7 @@ expected="-rwxr-xr-x opt/zol/bin/zol-calendar
 got=$(cd "$tmp/root" && find . ! -type d -printf '%M %P\n' | LC_ALL=C sort -k2)
 [ "$got" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$got"))"
 
-bare=$(find "$build/bin" "$tmp/root" \( -name install -o -name calmove -o -name posttidy \) -printf '%p\n')
+bare=$(find "$build/bin" "$tmp/root" \( -name install -o -name calmove -o -name posttidy -o -name calendar \) -printf '%p\n')
 [ -z "$bare" ] || fail "bare program names: $bare"
 
 cmp -s "$src/LICENSE" "$tmp/root/opt/zol/share/doc/zol-maintenance/LICENSE" || fail "LICENSE differs"
