@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The build's bin/ holds the shipped programs under their installed names
 # (nothing named install, calmove, posttidy or calendar bare), and no
-# program there holds a symbol of the tests' fault twin (all named fault_...); the
+# program there holds a symbol of the tests' fault twin (fault_...); the
 # programs that work in folders hold none of the installer's state; no
 # program there reads a test setting (no string ZOL_TEST_ in it).
 # Usage: shipped.sh BIN_DIR
