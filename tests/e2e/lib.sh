@@ -202,6 +202,9 @@ e2e_put16() { e2e_put8 "$1" "$2" "$3"; e2e_put8 "$1" $(($2 + 1)) $(($3 >> 8)); }
 e2e_put_text() { printf '%s' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 e2e_copy_bytes() { dd if="$1" of="$3" bs=1 skip="$2" seek="$4" count="$5" conv=notrunc status=none; }
 
+# The writers of the product's files below follow site/formats.h; the
+# site tests (formats_test.cpp) compare their bytes with it.
+
 # A mailbox: a 16-byte header, the record count at 2, then 66-byte records,
 # the message number at 0, the status at 10, the other bytes zero.  One
 # printf for the thousands of records of some tests.
