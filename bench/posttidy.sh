@@ -4,9 +4,10 @@
 # tmux terminal from its start to the closing pause; the same orphans are
 # then deleted by find on a fresh copy of the folder.  Prints both wall
 # times, their ratio and the peak memory of each, and (with strace) the
-# system calls per deleted file of both.
+# system calls per deleted file of both, from full logs.
 # Usage: bench/posttidy.sh   (release build in build-bench/; ORPHANS in the
-# environment makes a smaller run)
+# environment makes a smaller run; BEFORE=REV counts that git revision's
+# posttidy beside this one)
 set -uo pipefail   # no -e: the e2e helpers test for failures themselves
 . "$(dirname "$0")/lib.sh"
 ORPHANS=${ORPHANS:-90000}
@@ -54,24 +55,65 @@ echo "posttidy: $(bench_secs $tidy_ms) s from the start to the closing pause ($(
 echo "find -delete: $(bench_secs $find_ms) s, peak memory $find_rss KiB"
 echo "ratio posttidy / find: $(bench_ratio "$tidy_ms" "$find_ms")"
 
-# The looks per deleted file: posttidy in plain mode under strace on a fresh
-# copy, beside find's calls.
+# The system calls per deleted file, from a full strace log (every call,
+# getxattrat too): posttidy in plain mode on a fresh copy, its calls cut
+# at each "Deleting message" line's write, so that each piece holds one
+# file's deletion and the next file's look in the search.  With BEFORE (a
+# git revision) that revision's posttidy is built beside this one and
+# counted the same way; else the figure recorded before the deletion took
+# its last look from the descriptor is shown.  find's calls are its whole
+# run's, per deleted file.
 if command -v strace >/dev/null; then
-    calls_of() { awk -v s="$2" '$NF == s {print $4}' "$1"; }
-    dir=$E2E_DIR/strace
-    rm -rf "$dir" "$E2E_DIR/find"
-    mkdir -p "$dir" "$E2E_DIR/find"
-    "$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
-    (cd "$dir" && DOSDRIVE_C=$dir strace -f -c -o "$E2E_DIR/tidy.strace" "$bin/zol-posttidy" \
-        --plain --yes </dev/null >/dev/null)
+    # per_file LOG: "N (name n, ...)", the mean calls per piece but the write
+    per_file() {
+        local means
+        means=$(awk '
+            { sub(/^[0-9]+ +/, "") }
+            /^write\(1, "Deleting message / {
+                if (open) { files++; for (c in piece) calls[c] += piece[c] }
+                open = 1; split("", piece); next
+            }
+            open && /^[a-z_0-9]+\(/ {
+                name = $0; sub(/\(.*/, "", name)
+                # glibc makes fstat a newfstatat of the descriptor; an
+                # strace older than getxattrat shows it by number (464).
+                if (name == "newfstatat" && /AT_EMPTY_PATH/) name = "fstat"
+                if (name == "syscall_0x1d0") name = "getxattrat"
+                piece[name]++
+            }
+            END { for (c in calls) printf "%s %.2f\n", c, calls[c] / files }' "$1" | sort)
+        printf '%s (%s)\n' "$(awk '{ t += $2 } END { printf "%.2f", t }' <<<"$means")" \
+            "$(awk '$2 >= 0.01' <<<"$means" | paste -sd, | sed 's/,/, /g')"
+    }
+    strace_tidy() { # BIN LOG
+        local dir=$E2E_DIR/strace
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        "$tools/posttidy_fixture" "$dir" "$ORPHANS" || exit 1
+        (cd "$dir" && DOSDRIVE_C=$dir strace -f -o "$2" "$1/zol-posttidy" --plain --yes \
+            </dev/null >/dev/null)
+        rm -rf "$dir"
+    }
+    strace_tidy "$bin" "$E2E_DIR/tidy.strace"
+    echo "posttidy, per deleted file: $(per_file "$E2E_DIR/tidy.strace") system calls, plus the line's write"
+    if [ -n "${BEFORE:-}" ]; then
+        before=$build-before
+        rm -rf "$before/src"
+        mkdir -p "$before/src"
+        git -C "$root" archive "$BEFORE" | tar -x -C "$before/src" || exit 1
+        cmake -S "$before/src" -B "$before/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_TESTING=OFF >/dev/null || exit 1
+        cmake --build "$before/build" --target zol-posttidy >/dev/null || exit 1
+        strace_tidy "$before/build/bin" "$E2E_DIR/before.strace"
+        echo "posttidy $BEFORE, per deleted file: $(per_file "$E2E_DIR/before.strace") system calls, plus the line's write"
+    else
+        echo "posttidy before the deletion took its last look from the descriptor, per deleted file:" \
+            "8 system calls (newfstatat 2, getxattrat, openat, fstat, fcntl, unlinkat, close), plus the line's write"
+    fi
+    rm -rf "$E2E_DIR/find"
+    mkdir -p "$E2E_DIR/find"
     "$tools/posttidy_fixture" "$E2E_DIR/find" "$ORPHANS" || exit 1
-    strace -f -c -o "$E2E_DIR/find.strace" \
+    strace -f -o "$E2E_DIR/find.strace" \
         find "$E2E_DIR/find" -maxdepth 1 -name 'EM9?????.ZOL' -delete
-    for who in tidy find; do
-        f=$E2E_DIR/$who.strace
-        echo "$who, per deleted file: $(bench_ratio "$(calls_of "$f" total)" "$ORPHANS") system calls" \
-            "(newfstatat $(bench_ratio "$(calls_of "$f" newfstatat)" "$ORPHANS")," \
-            "unlinkat $(bench_ratio "$(calls_of "$f" unlinkat)" "$ORPHANS")," \
-            "openat $(bench_ratio "$(calls_of "$f" openat)" "$ORPHANS"))"
-    done
+    echo "find -delete, per deleted file: $(bench_ratio "$(grep -c '^[0-9]* *[a-z_0-9]*(' "$E2E_DIR/find.strace")" "$ORPHANS") system calls over its whole run"
 fi
