@@ -108,7 +108,7 @@ bool read_one(const char* name, int64_t first_day, int64_t last_day,
         case YEAR_READ_TOO_LARGE:
             screen_printf(
                 "  ERROR: file %s is larger than a year file can be (%lu bytes), not read\a\n",
-                name, static_cast<unsigned long>(YEAR_FILE_MAX_SIZE));
+                name, int32_t(YEAR_FILE_MAX_SIZE));
             return false;
     }
     if (year_image_kind(image) != YEAR_IMAGE_YEAR_FILE) {
