@@ -184,7 +184,7 @@ static void to_screen(unsigned ch) {
     }
 }
 
-void screen_printf(const char* format, ...) {
+void screen_printf_unchecked(const char* format, ...) {
     error_match = 0;
     va_list args;
     va_start(args, format);
@@ -192,7 +192,7 @@ void screen_printf(const char* format, ...) {
     va_end(args);
 }
 
-void log_note_printf(const char* format, ...) {
+void log_note_printf_unchecked(const char* format, ...) {
     char note[256];
     char* saved = buffer_next;
     buffer_next = note;
@@ -215,7 +215,7 @@ void reset_screen_error_lines() {
     error_match = 0;
 }
 
-void buffer_printf(char* buffer, const char* format, ...) {
+void buffer_printf_unchecked(char* buffer, const char* format, ...) {
     buffer_next = buffer;
     va_list args;
     va_start(args, format);

@@ -6,13 +6,138 @@
 // where the lines are written down (the plain transcript, the log), each
 // of its control bytes (below 0x20, and 0x7F) shows as \xNN instead of
 // acting; on the terminal's screen alone it acts as always.
+//
+// screen_printf, log_note_printf and buffer_printf check their format against their
+// arguments as they are compiled (DosFormat below): a format that is not a
+// constant, a conversion the language lacks, an argument of the wrong kind
+// or count fails the build.  Only the engine's own tests call it unchecked.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <type_traits>
 
-void screen_printf(const char* format, ...);
+void screen_printf_unchecked(const char* format, ...);
+void log_note_printf_unchecked(const char* format, ...);
+void buffer_printf_unchecked(char* buffer, const char* format, ...);
+
+namespace format_check {
+
+// What a conversion reads, and what an argument is.
+enum Kind { NUMBER_16, NUMBER_32, TEXT, NONE };
+
+// A number goes through the variable arguments as an int (16 bits read) or
+// as an int32_t: an integer or an enumeration of at most 32 bits.  A wider
+// one (long, size_t) would be read in part.
+template <class T>
+consteval Kind kind_of() {
+    if constexpr (std::is_same_v<T, bool>)
+        return NONE;
+    else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4)
+        return NUMBER_32;
+    else if constexpr (std::is_pointer_v<T> &&
+                       std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>)
+        return TEXT;
+    else
+        return NONE;
+}
+
+// Not constant: called, they stop the compilation with their name.
+void format_has_more_conversions_than_arguments();
+void format_has_fewer_conversions_than_arguments();
+void format_argument_is_not_a_number_of_at_most_32_bits();
+void format_argument_is_not_text();
+void format_conversion_is_not_in_the_language();
+void format_file_text_mark_is_not_before_s();
+
+template <size_t N>
+consteval void check(const char* f, const std::array<Kind, N>& args) {
+    size_t next = 0;
+    auto take = [&](Kind want) {
+        if (next == N) format_has_more_conversions_than_arguments();
+        Kind got = args[next++];
+        if (want == TEXT && got != TEXT) format_argument_is_not_text();
+        if (want != TEXT && got != NUMBER_32) format_argument_is_not_a_number_of_at_most_32_bits();
+    };
+    for (; *f; f++) {
+        if (*f != '%') continue;
+        bool is_long = false, file_text = false;
+        for (;;) {
+            char c = *++f;
+            if (c >= '0' && c <= '9') continue;
+            if (c == '-' || c == '.') continue;
+            if (c == '#') {
+                file_text = true;
+                continue;
+            }
+            if (c == 'l' || c == 'L') {
+                is_long = true;
+                continue;
+            }
+            if (c == '*') {
+                take(NUMBER_16);
+                continue;
+            }
+            if (file_text && c != 's' && c != 'S') format_file_text_mark_is_not_before_s();
+            if (c == '%') break;
+            if (c == 'c' || c == 'C') {
+                take(NUMBER_16);
+                break;
+            }
+            if (c == 's' || c == 'S') {
+                take(TEXT);
+                break;
+            }
+            if (c == 'd' || c == 'u' || c == 'x' || c == 'o') {
+                take(is_long ? NUMBER_32 : NUMBER_16);
+                break;
+            }
+            if (c == 'D' || c == 'U' || c == 'X' || c == 'O') {
+                take(NUMBER_32);
+                break;
+            }
+            format_conversion_is_not_in_the_language(); // and a '%' at the end
+        }
+    }
+    if (next != N) format_has_fewer_conversions_than_arguments();
+}
+
+} // namespace format_check
+
+// A format checked against the argument types Args where it is written.
+template <class... Args>
+class DosFormat {
+  public:
+    template <size_t N>
+    consteval DosFormat(const char (&text)[N]) : text_(text) {
+        format_check::check(text, std::array<format_check::Kind, sizeof...(Args)>{
+                                      format_check::kind_of<Args>()...});
+    }
+    const char* text() const { return text_; }
+
+  private:
+    const char* text_;
+};
+
+// The format of a call, its types those of the arguments that follow it.
+template <class... Args>
+using DosFormatOf = DosFormat<std::type_identity_t<Args>...>;
+
+template <class... Args>
+void screen_printf(DosFormatOf<Args...> format, Args... args) {
+    screen_printf_unchecked(format.text(), args...);
+}
+
 // Text that the log (only, with --log) shows behind the line drawn next or
 // now: "Deleting message 20" there reads "Deleting message 20 (EM000020.ZOL)".
-void log_note_printf(const char* format, ...);
-void buffer_printf(char* buffer, const char* format, ...);
+template <class... Args>
+void log_note_printf(DosFormatOf<Args...> format, Args... args) {
+    log_note_printf_unchecked(format.text(), args...);
+}
+
+template <class... Args>
+void buffer_printf(char* buffer, DosFormatOf<Args...> format, Args... args) {
+    buffer_printf_unchecked(buffer, format.text(), args...);
+}
 
 // The lines of screen_printf's output so far whose text (after blanks and
 // newlines at the start of a call or of a line) begins with "ERROR".

@@ -160,7 +160,7 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     print_centred(19, p->question);
     if (prompt_choice_answer("NY", o.yes ? 'Y' : 0) == 'Y') {
         show_title_bar();
-        if (o.dry_run) screen_printf(p->dry_start);
+        if (o.dry_run) screen_printf("%s", p->dry_start);
         failed = run_over_folders(o.users, argv + o.operands, argc - o.operands, p->work,
                                   p->folder_work);
         if (o.dry_run) screen_printf("Dry run: nothing was changed.\n");

@@ -158,7 +158,7 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
             if (dos_root_folder_outside(folders[i], global)) {
                 screen_printf("ERROR: folder %#s: owned by root, outside %s\a\n", folders[i],
                               global);
-                screen_printf(USERS_DRIVE_HINT);
+                screen_printf("%s", USERS_DRIVE_HINT);
                 skipped++;
                 continue;
             }

@@ -10,7 +10,7 @@ template <typename... Args>
 static std::string bp(const char* format, Args... args) {
     char buffer[256];
     memset(buffer, 'Z', sizeof buffer);
-    buffer_printf(buffer, format, args...);
+    buffer_printf_unchecked(buffer, format, args...);
     return buffer;
 }
 
