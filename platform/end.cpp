@@ -10,7 +10,11 @@
 static void (*signal_end)();
 static void (*log_end)(int code);
 
+#ifdef _WIN32
+static const int end_signals[] = {SIGTERM, SIGINT};
+#else
 static const int end_signals[] = {SIGTERM, SIGHUP, SIGINT};
+#endif
 
 // Steps 1 and 2 of the normal end; a second run does nothing.
 static void end_steps() {
@@ -23,6 +27,9 @@ static void on_end_signal(int sig) {
     dos_finish();
     if (signal_end) signal_end();
     if (log_end) log_end(128 + sig);
+#ifdef _WIN32
+    _exit(128 + sig);
+#else
     // The default action now: the handler reset, the signal (blocked while
     // the handler runs) unblocked and raised.
     signal(sig, SIG_DFL);
@@ -32,22 +39,29 @@ static void on_end_signal(int sig) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
     _exit(128 + sig);
+#endif
 }
 
 void platform_end_setup(void (*device_signal_end)()) {
     signal_end = device_signal_end;
+#ifdef _WIN32
+    for (int sig : end_signals) signal(sig, on_end_signal);
+#else
     struct sigaction sa = {};
     sa.sa_handler = on_end_signal;
     sigfillset(&sa.sa_mask);
     for (int sig : end_signals) sigaction(sig, &sa, nullptr);
+#endif
     std::atexit(end_steps);
 }
 
 void platform_exit(int code) {
+#ifndef _WIN32
     sigset_t set;
     sigemptyset(&set);
     for (int sig : end_signals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
+#endif
     end_steps();
     if (log_end) log_end(code);
     std::exit(code);

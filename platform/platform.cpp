@@ -10,9 +10,13 @@
 #include <string>
 #include <fcntl.h>
 #include <getopt.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/win32/system.h"
+#else
+#include <pwd.h>
+#endif
 #include "platform/bios/bios.h"
 #include "platform/bios/plain.h"
 #include "platform/bios/terminal.h"
@@ -67,6 +71,9 @@ bool platform_locale_utf8() {
 }
 
 void platform_start() {
+#ifdef _WIN32
+    win32_start();
+#endif
     platform_end_setup(terminal_signal_end);
     if (dos_init() != 0 || terminal_device_install() != 0) platform_exit(1);
 }
@@ -318,17 +325,20 @@ static void open_log(const char* path) {
 }
 
 static void write_first_log_line() {
+#ifdef _WIN32
+    utc_offset = win32_utc_offset();
+#else
     time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
     utc_offset = local.tm_gmtoff;
+#endif
     char folder[4096];
     if (!dos_working_folder(folder, sizeof folder)) std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
     // \xNN.
     static char shown[SHOWN_MAX];
     dos_host_text(folder, shown, sizeof shown);
-    struct passwd* pw = getpwuid(geteuid());
     LogLine line;
     start_log_line(&line);
     add(&line, "start: version ");
@@ -336,6 +346,11 @@ static void write_first_log_line() {
     add(&line, ", folder ");
     add(&line, shown);
     add(&line, ", user ");
+#ifdef _WIN32
+    dos_host_text(win32_user_name().c_str(), shown, sizeof shown);
+    add(&line, shown);
+#else
+    struct passwd* pw = getpwuid(geteuid());
     if (pw) {
         dos_host_text(pw->pw_name, shown, sizeof shown);
         add(&line, shown);
@@ -343,6 +358,7 @@ static void write_first_log_line() {
         add(&line, "uid ");
         add_number(&line, geteuid(), 1);
     }
+#endif
     write_log(&line);
     send_syslog(&line, SYSLOG_INFO);
 }
@@ -401,6 +417,10 @@ static void open_syslog() {
 // --- start and end ---------------------------------------------------------
 
 static bool wants_plain(const PlatformRun* run) {
+#ifdef _WIN32
+    // A console has no TERM.
+    return run->plain || run->lines || !isatty(0) || !isatty(1);
+#endif
     const char* term = std::getenv("TERM");
     return run->plain || run->lines || !isatty(0) || !isatty(1) || !term || !*term ||
            std::strcmp(term, "dumb") == 0;
@@ -408,6 +428,9 @@ static bool wants_plain(const PlatformRun* run) {
 
 void platform_start_run(const PlatformRun* run) {
     program_name = run->program;
+#ifdef _WIN32
+    win32_start();
+#endif
     plain_mode = wants_plain(run);
     platform_end_setup(plain_mode ? plain_device_restore : terminal_signal_end);
     if (dos_init() != 0) platform_exit(EXIT_FAILED);

@@ -5,11 +5,10 @@
 #include "platform/bios/plain.h"
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 #include "platform/bios/bios.h"
 #include "platform/bios/terminal.h"
+#include "input.h"
 
 enum { ROWS = 25, COLS = 80 };
 // A row's line: 80 glyphs of at most 3 bytes, and a key's name behind it.
@@ -241,7 +240,8 @@ static void hand_on_rows(int last) {
 }
 
 void transcript_set_cursor(uint8_t row, uint8_t col) {
-    if (wrap_watch && row == watch_row + 1 && col <= watch_col && watch_row + 1 < ROWS) {
+    if (wrap_watch && watch_row >= 0 && row == watch_row + 1 && col <= watch_col &&
+        watch_row + 1 < ROWS) {
         rows[watch_row].wrap_col = watch_col;
         // The row below follows it out, even when nothing is written there.
         rows[watch_row + 1].dirty = true;
@@ -338,8 +338,6 @@ void transcript_hand_on_finished() {
 // --- the plain device ---------------------------------------------------
 
 static void (*log_line)(const char* text, size_t length);
-static bool input_raw;
-static struct termios input_modes;
 static bool input_ended;
 static bool after_cr;           // the last byte was a CR: an LF right behind it is part of it
 static char prompted[LINE_MAX]; // shown on standard output, its line not yet ended
@@ -428,8 +426,7 @@ static uint16_t next_key(bool* end_of_input) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A non-blocking input (shared with another process): wait for
             // it instead of spinning.
-            struct pollfd wait = {0, POLLIN, 0};
-            if (poll(&wait, 1, -1) < 0 && errno != EINTR) input_ended = true;
+            if (!input_wait_ready()) input_ended = true;
             continue;
         }
         if (n <= 0) {
@@ -456,8 +453,7 @@ static uint16_t plain_read_key() {
 }
 
 void plain_device_restore() {
-    if (input_raw) tcsetattr(0, TCSADRAIN, &input_modes);
-    input_raw = false;
+    input_modes_restore();
 }
 
 static void plain_finish() {
@@ -489,15 +485,7 @@ void plain_device_install(void (*log)(const char* text, size_t length)) {
     input_ended = after_cr = false;
     prompted_length = 0;
     transcript_reset(&plain_sink);
-    if (isatty(0) && tcgetattr(0, &input_modes) == 0) {
-        // One key a byte, as it is typed, not shown.
-        struct termios raw = input_modes;
-        raw.c_iflag &= ~unsigned(INLCR | IGNCR | ICRNL | IXON);
-        raw.c_lflag &= ~unsigned(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        input_raw = tcsetattr(0, TCSAFLUSH, &raw) == 0;
-    }
+    input_modes_raw();
     bios_set_device(&plain_device);
 }
 

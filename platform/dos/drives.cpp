@@ -15,6 +15,21 @@
 
 static DosDriveState drives[26];
 static int current_drive;
+// Drives no setting made: the host's root as C: (on Windows, each of
+// Windows' own drive letters); a set drive of the same root wins.
+static bool implicit[26];
+
+// An absolute host path: from the root (on Windows: from a drive letter,
+// or from a server's share).
+static bool host_absolute(const char* path) {
+#ifdef _WIN32
+    char letter = char(path[0] | 0x20);
+    if (letter >= 'a' && letter <= 'z' && path[1] == ':') return path[2] == '\\' || path[2] == '/';
+    return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+#else
+    return path[0] == '/';
+#endif
+}
 
 DosDriveState* dos_drive_state(int drive) {
     return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
@@ -121,6 +136,7 @@ static void release_drives() {
         d.root.clear();
         d.given.clear();
     }
+    for (bool& i : implicit) i = false;
 }
 
 // Holds the root of drive d at the host directory path.
@@ -172,7 +188,7 @@ int dos_init() {
         if (!value) continue;
         struct stat st;
         char resolved[PATH_MAX];
-        if (value[0] == '/' && host->stat(AT_FDCWD, value, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+        if (host_absolute(value) && host->stat(AT_FDCWD, value, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
             if (!host->realpath(value, resolved) || !map_drive(d, resolved, value)) {
                 complain(std::string(variable) + "=" + dos_shown(value) +
                          ": not the absolute path of an existing directory\n");
@@ -189,10 +205,26 @@ int dos_init() {
             return -1;
         }
     }
+#ifdef _WIN32
+    for (int d = 0; d < 26; d++) {
+        char variable[] = "DOSDRIVE_A";
+        variable[9] = char('A' + d);
+        if (std::getenv(variable)) continue;
+        const char root[] = {char('A' + d), ':', 0};
+        implicit[d] = map_drive(d, root, root);
+    }
+    if (!std::getenv("DOSDRIVE_C") && !implicit[2]) {
+        complain("Cannot open the drive C:\n");
+        release_drives();
+        return -1;
+    }
+#else
     if (!std::getenv("DOSDRIVE_C") && !map_drive(2, "/", "/")) {
         complain("Cannot open the host's root directory\n");
         return -1;
     }
+    implicit[2] = !std::getenv("DOSDRIVE_C");
+#endif
 
     char cwd[PATH_MAX];
     if (!host->getcwd(cwd, sizeof cwd)) {
@@ -201,18 +233,17 @@ int dos_init() {
         return -1;
     }
     // The drive of the longest root holding it; a drive set by a variable
-    // wins over the implicit C: of the same root.
-    bool implicit_c = !std::getenv("DOSDRIVE_C");
+    // wins over an implicit one of the same root.
     int best = -1;
     for (int d = 0; d < 26; d++)
         if (drives[d].mapped && holds(drives[d].root, cwd) &&
             (best < 0 || drives[d].root.size() > drives[best].root.size() ||
-             (drives[d].root.size() == drives[best].root.size() && best == 2 && implicit_c)))
+             (drives[d].root.size() == drives[best].root.size() && implicit[best])))
             best = d;
     // Started on no drive of a DOSDRIVE_x (the host's root as the implicit
     // C: at most), with a disk image set: its root, as from the floppy.
     int image = dos_first_image_drive();
-    if (image >= 0 && (best < 0 || (best == 2 && implicit_c))) {
+    if (image >= 0 && (best < 0 || implicit[best])) {
         best = image;
     } else {
         if (best < 0) {
@@ -250,8 +281,10 @@ int dos_init() {
     current_drive = best;
     // A write beyond the host's file size limit is a short count, not a
     // signal; the spooler going away is a failed write, not a signal.
+#ifndef _WIN32
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     dos_devices_init();
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#ifndef _WIN32
 #include <linux/fs.h>
+#endif
 #include "internal.h"
 #include "host.h"
 

@@ -13,11 +13,15 @@
 // and failing entries of the twin return -1, or nullptr for a pointer, with
 // errno set (see testing/fault.cpp for the few that differ).
 #pragma once
+#ifdef _WIN32
+#include "win32/posix.h"
+#else
 #include <dirent.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 #include <ctime>
 
 #define ZOL_HOST_CALLS(X)                                                                         \

@@ -8,6 +8,9 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifdef _WIN32
+#include "win32/posix.h"
+#endif
 #include "platform/dos/dos.h"
 
 // --- 8.3 names and wildcards (names.cpp) -------------------------------
