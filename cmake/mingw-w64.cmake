@@ -10,6 +10,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# GCC 12 warns of an overlap in std::string's assignment from a literal
+# that cannot happen (its own library's code, inlined).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 find_program(ZOL_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(ZOL_WINE NAMES wine64 wine)
 if(ZOL_WINE)

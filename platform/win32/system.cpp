@@ -1,0 +1,95 @@
+#include "platform/win32/system.h"
+#include <windows.h>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <io.h>
+
+static std::wstring wide(const char* text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+    out.resize(size_t(n) - 1);
+    return out;
+}
+
+static std::string narrow(const wchar_t* text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(size_t(n) - 1);
+    return out;
+}
+
+void win32_start() {
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+std::string win32_user_name() {
+    wchar_t name[257];
+    DWORD size = 257;
+    if (!GetUserNameW(name, &size)) return "?";
+    return narrow(name);
+}
+
+long win32_utc_offset() {
+    time_t now = std::time(nullptr);
+    struct tm local;
+    if (localtime_s(&local, &now) != 0) return 0;
+    return long(_mkgmtime(&local) - now);
+}
+
+std::string win32_working_folder() {
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(n, L'\0');
+    n = GetCurrentDirectoryW(n, path.data());
+    if (n == 0) return "?";
+    path.resize(n);
+    for (wchar_t& c : path)
+        if (c == L'\\') c = L'/';
+    return narrow(path.c_str());
+}
+
+int win32_open_log(const char* path, bool* created, std::string* problem) {
+    std::wstring name = wide(path);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           share, nullptr, CREATE_NEW, flags, nullptr);
+    *created = h != INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        h = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share,
+                        nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        *problem = error == ERROR_ACCESS_DENIED      ? "Permission denied"
+                   : error == ERROR_PATH_NOT_FOUND   ? "No such file or directory"
+                   : error == ERROR_FILE_NOT_FOUND   ? "No such file or directory"
+                   : error == ERROR_SHARING_VIOLATION ? "the file is in use"
+                                                      : "error " + std::to_string(error);
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        *problem = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "it is a symbolic link"
+                                                                         : "not an ordinary file";
+        CloseHandle(h);
+        return -1;
+    }
+    int fd = _open_osfhandle(intptr_t(h), _O_APPEND | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        *problem = "no descriptor";
+    }
+    return fd;
+}
+
+void win32_remove(const char* path) {
+    DeleteFileW(wide(path).c_str());
+}
