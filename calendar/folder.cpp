@@ -166,7 +166,7 @@ unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
     Emitter emitter{each, context, UINT32_MAX, 0, {}};
     std::vector<Appointment> carry, list;
     for (const std::string& name : names) {
-        int year;
+        int year = 0;
         (void)year_file_name(name.c_str(), &year);
         list.assign(carry.begin(), carry.end());
         carry.clear();

@@ -2,6 +2,10 @@
 // the target, one event serialized at a time, then renamed into place.
 #pragma once
 #include <sys/types.h>
+#ifdef _WIN32
+typedef unsigned uid_t;
+typedef unsigned gid_t;
+#endif
 #include <cstdint>
 #include <ctime>
 #include <string>

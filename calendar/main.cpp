@@ -213,8 +213,12 @@ static void export_folder() {
     char prodid[64];
     std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
                   platform_version());
+#ifdef _WIN32
+    const char* problem = ics_begin(&file, ics_folder, target.c_str(), prodid);
+#else
     const char* problem =
         ics_begin(&file, ics_folder >= 0 ? ics_folder : AT_FDCWD, target.c_str(), prodid);
+#endif
     if (!begin_folder()) return;
     Export e{&file, name};
     unsigned files =
@@ -258,6 +262,11 @@ static void calendar_work() {
 // a run over several or when it names a folder.
 static void check_ics_target(int argc) {
     if (!options.ics) return;
+#ifdef _WIN32
+    (void)argc;
+    std::fprintf(stderr, "%s: --ics: the Windows build writes no iCalendar files\n", program);
+    std::exit(EXIT_FAILED);
+#else
     bool several = options.users || argc - options.operands > 1;
     struct stat st;
     bool folder = stat(options.ics, &st) == 0 && S_ISDIR(st.st_mode);
@@ -272,6 +281,7 @@ static void check_ics_target(int argc) {
                      std::strerror(errno));
         std::exit(EXIT_FAILED);
     }
+#endif
 }
 
 int main(int argc, char** argv) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
+#endif
 #include <unistd.h>
 #include "platform/dos/dos.h"
 #include "host.h"
@@ -81,9 +83,24 @@ HostOutputResult refused_errno() {
 
 HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
     std::string text = path ? path : "";
+    std::string root = "/";
+#ifdef _WIN32
+    // Either separator; from a drive letter's root, or a server's share.
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text.size() >= 3 && text[1] == ':' && text[2] == '/') {
+        root = text.substr(0, 2);
+        text = text.substr(2);
+    } else if (text.rfind("//", 0) == 0) {
+        size_t share = text.find('/', text.find('/', 2) + 1);
+        if (share == std::string::npos) return refused("not an ordinary file");
+        root = text.substr(0, share);
+        text = text.substr(share);
+    }
+#endif
     if (text.empty() || text.back() == '/') return refused("not an ordinary file");
     HeldFolder folder;
-    folder.reset(host->openpath(AT_FDCWD, text[0] == '/' ? "/" : ".", O_DIRECTORY));
+    folder.reset(host->openpath(AT_FDCWD, text[0] == '/' ? root.c_str() : ".", O_DIRECTORY));
     if (folder.fd < 0) return refused_errno();
     std::vector<std::string> rest = parts_of(text);
     std::string name = rest.back();

@@ -147,9 +147,16 @@ constinit const BiosDevice console_device = {
     .read_key = con_read_key,
     .finish = con_finish,
     .frame_drawn = nullptr,
+    .writes_text = false,
 };
 
 }  // namespace
+
+// The console's output is UTF-8 from the start on (win32_start), and so is
+// what goes to pipes and files, whatever the locale's names say.
+bool terminal_locale_utf8(const char*, const char*, const char*, const char*) {
+    return true;
+}
 
 void terminal_signal_end() {
     con_finish();

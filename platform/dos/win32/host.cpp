@@ -18,6 +18,7 @@
 //   - no owners, groups, extended attributes or spooler: those calls fail
 //     as unsupported; the DOS attributes are the native ones, through the
 //     FAT attribute requests.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <bcrypt.h>
 #include <winioctl.h>
@@ -710,6 +711,10 @@ int win_user_groups(uid_t, gid_t*, gid_t*, int*) {
     return fail(ENOSYS);
 }
 
+int win_group_id(const char*, gid_t*) {
+    return fail(ENOENT);
+}
+
 int win_getgroups(int, gid_t*) {
     return 0;
 }
@@ -761,6 +766,18 @@ int win_lock_holder(int fd, short, pid_t* holder) {
     if (!slot(fd)) return fail(EBADF);
     *holder = -1;
     return 0;
+}
+
+int win_socket(int, int, int) {
+    return fail(EAFNOSUPPORT);
+}
+
+int win_connect(int, const struct sockaddr*, socklen_t) {
+    return fail(EAFNOSUPPORT);
+}
+
+ssize_t win_send(int, const void*, size_t, int) {
+    return fail(EBADF);
 }
 
 ssize_t win_getxattr(int, const char*, const char*, void*, size_t) {
@@ -842,6 +859,9 @@ constinit const HostOps host_system = {
     .closedir = win_closedir,
     .getcwd = win_getcwd,
     .realpath = win_realpath,
+    .socket = win_socket,
+    .connect = win_connect,
+    .send = win_send,
     .pipe = win_pipe,
     .spawnp = win_spawnp,
     .waitpid = win_waitpid,
@@ -850,6 +870,7 @@ constinit const HostOps host_system = {
     .process_alive = win_process_alive,
     .umask = win_umask,
     .user_groups = win_user_groups,
+    .group_id = win_group_id,
     .getgroups = win_getgroups,
     .setgroups = win_setgroups,
     .setresgid = win_setresid,

@@ -175,3 +175,18 @@ inline struct tm* localtime_r(const time_t* t, struct tm* out) {
 #define WNOHANG 1
 #define ENOMEDIUM 123
 #define SYNC_FILE_RANGE_WRITE 2
+
+// The system log's socket: none on Windows (host->socket refuses).
+typedef int socklen_t;
+struct sockaddr {
+    unsigned short sa_family;
+    char sa_data[14];
+};
+struct sockaddr_un {
+    unsigned short sun_family;
+    char sun_path[108];
+};
+#define AF_UNIX 1
+#define SOCK_DGRAM 2
+#define SOCK_CLOEXEC 0x80000
+#define MSG_NOSIGNAL 0x4000

@@ -1,0 +1,16 @@
+// The Windows build's iCalendar files: none (libical is not there); --ics
+// is refused with its reason and nothing is written.
+#include "calendar/ics.h"
+
+IcsFile::~IcsFile() = default;
+
+const char* ics_begin(IcsFile* file, int, const char*, const char*) {
+    file->problem = "the Windows build writes no iCalendar files";
+    return file->problem;
+}
+
+void ics_event(IcsFile*, const IcsEvent&) {}
+
+const char* ics_commit(IcsFile* file) {
+    return file->problem ? file->problem : "the Windows build writes no iCalendar files";
+}
