@@ -438,6 +438,9 @@ void platform_start_run(const PlatformRun* run) {
     if (run->log_path) open_log(run->log_path);
     std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));
     void (*log)(const char*, size_t) = log_fd >= 0 ? log_transcript_line : nullptr;
+    // A command-line program shows no banner, question or pause: all its
+    // lines are the work's.
+    log_work = run->lines;
     if (run->lines) {
         plain_device_install_lines(log);
     } else if (plain_mode) {

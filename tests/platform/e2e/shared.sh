@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Three runs at once append to one log (two posttidy runs and a calmove
-# run, each in its own folder): every line parses as time, program[pid],
-# text; grouped by pid, each run's lines are all there and whole, its
-# first line first and its last line last.
+# Four runs at once append to one log (two posttidy runs, a calmove run
+# and a calendar run, each in its own folder): every line parses as time,
+# program[pid], text; grouped by pid, each run's lines are all there and
+# whole, its first line first and its last line last.
 # Usage: shared.sh BIN_DIR SOURCE_DIR LISTENER
 set -uo pipefail
 bin=$1 src=$2
@@ -20,6 +20,10 @@ mkdir -p "$c/CARL"
 lines=()
 for ((i = 0; i < 60; i++)); do lines+=("$((8 + i % 10)):$((i / 10))0 Meeting $i"); done
 e2e_old_month "$c/CARL/AP011990.ZOL" 1990-01-05 "${lines[@]}"
+# DORA's year file, for the calendar: CARL's month file converted first.
+mkdir -p "$c/DORA"
+e2e_old_month "$c/DORA/AP011990.ZOL" 1990-01-05 "${lines[@]}"
+(cd "$c/DORA" && "$bin/zol-calmove" --yes < /dev/null > /dev/null 2>&1) || e2e_fail "DORA's conversion failed"
 
 log=$E2E_DIR/shared.log
 pids=()
@@ -29,13 +33,15 @@ for user in ANNA BERT; do
 done
 (cd "$c/CARL" && timeout 120 "$bin/zol-calmove" --yes --log "$log" < /dev/null > /dev/null 2>&1) &
 pids+=($!)
+(cd "$c/DORA" && timeout 120 "$bin/zol-calendar" --log "$log" < /dev/null > /dev/null 2>&1) &
+pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid" || e2e_fail "a run failed (exit code $?)"; done
 
 stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
-bad=$(grep -cvE "^$stamp zol-(posttidy|calmove)\\[[0-9]+\\] [^ ]" "$log")
-[ "$bad" = 0 ] || e2e_fail "$bad lines do not parse: $(grep -vE "^$stamp zol-(posttidy|calmove)\\[[0-9]+\\] " "$log" | head -3)"
+bad=$(grep -cvE "^$stamp zol-(posttidy|calmove|calendar)\\[[0-9]+\\] [^ ]" "$log")
+[ "$bad" = 0 ] || e2e_fail "$bad lines do not parse: $(grep -vE "^$stamp zol-(posttidy|calmove|calendar)\\[[0-9]+\\] " "$log" | head -3)"
 runs=$(cut -d' ' -f2 "$log" | sort -u)
-[ "$(wc -l <<< "$runs")" = 3 ] || e2e_fail "not three runs in the log: $runs"
+[ "$(wc -l <<< "$runs")" = 4 ] || e2e_fail "not four runs in the log: $runs"
 for run in $runs; do
     grep -F " $run " "$log" | cut -d' ' -f3- > "$E2E_DIR/run"
     head -1 "$E2E_DIR/run" | grep -qE '^start: version ' || e2e_fail "$run: first line $(head -1 "$E2E_DIR/run")"
@@ -49,6 +55,10 @@ for run in $runs; do
         ;;
     zol-calmove*)
         [ "$(grep -cE "^$c/CARL: 1-05-1990 .*'Meeting [0-9]+'\$" "$E2E_DIR/run")" = 60 ] ||
+            e2e_fail "$run: not 60 appointments: $(head -5 "$E2E_DIR/run")"
+        ;;
+    zol-calendar*)
+        [ "$(grep -cE "^$c/DORA: 1990-01-05 [0-9:]{5} +Meeting [0-9]+\$" "$E2E_DIR/run")" = 60 ] ||
             e2e_fail "$run: not 60 appointments: $(head -5 "$E2E_DIR/run")"
         ;;
     esac
