@@ -20,6 +20,7 @@ void reset_screen() {
 }
 
 void show_title_bar() {
+    platform_log_work(false); // the title stays out of the log, also the second time
     reset_screen();
     screen_printf("%s", texts->title);
     goto_rc(0, 62);
