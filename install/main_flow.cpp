@@ -7,6 +7,8 @@
 #include "install/readme.h"
 #include "install/state.h"
 #include "install/userbase.h"
+#include "platform/dos/dos.h"
+#include "platform/platform.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +62,9 @@ void set_install_directory(const char* entry) {
             screen_printf("\nCreating directory:  %s\n", install_directory);
         }
     }
+    // The log's lines from here on are the installation folder's work.
+    static char host[4096];
+    if (dos_host_path(install_directory, host, sizeof host) == DOS_OK) platform_log_folder(host);
     std::strcat(install_directory, "\\");
 }
 

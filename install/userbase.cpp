@@ -8,6 +8,7 @@
 #include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/platform.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -92,7 +93,12 @@ static void walk_users(DirectoryAction action) {
             screen_printf("  ERROR: cannot take the rights of the owner of %#s, skipped\a\n", text);
             continue;
         }
+        // The log's lines of the action name the user's folder.
+        static char host[4096];
+        bool logged = dos_host_path(text, host, sizeof host) == DOS_OK;
+        if (logged) platform_log_folder(host);
         action(text);
+        if (logged) platform_log_folder(nullptr);
         dos_end_folder();
     }
     if (base.old_format) upgrade_userbase(path, base.header, base.records, base.count);

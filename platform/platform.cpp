@@ -130,7 +130,11 @@ struct LogLine {
 static int syslog_fd = -1;
 static bool syslog_warned;
 static bool log_work;              // the screen's lines go into the log now
-static char log_folder[SHOWN_MAX]; // the folder of those lines, shown, or ""
+// The folders of those lines, shown, the innermost last (an installation's
+// folder, then a user's folder of its walk).
+enum : unsigned { LOG_FOLDER_DEPTH = 2 };
+static char log_folders[LOG_FOLDER_DEPTH][SHOWN_MAX];
+static unsigned log_folder_depth;
 static char pid_text[24];
 
 static void add_bytes(LogLine* line, const char* text, size_t n) {
@@ -265,8 +269,9 @@ static void send_syslog(const LogLine* line, int severity) {
 }
 
 static void add_folder(LogLine* line) {
-    if (!log_folder[0]) return;
-    add(line, log_folder);
+    if (log_folder_depth == 0) return;
+    unsigned shown = log_folder_depth < LOG_FOLDER_DEPTH ? log_folder_depth : LOG_FOLDER_DEPTH;
+    add(line, log_folders[shown - 1]);
     add(line, ": ");
 }
 
@@ -377,10 +382,14 @@ bool platform_log_work(bool on) {
 
 void platform_log_folder(const char* host_path) {
     log_hand_on();
-    if (host_path)
-        dos_host_text(host_path, log_folder, sizeof log_folder);
-    else
-        log_folder[0] = 0;
+    if (!host_path) {
+        if (log_folder_depth > 0) log_folder_depth--;
+        return;
+    }
+    // Deeper than kept: named as the deepest kept one.
+    if (log_folder_depth < LOG_FOLDER_DEPTH)
+        dos_host_text(host_path, log_folders[log_folder_depth], SHOWN_MAX);
+    log_folder_depth++;
 }
 
 void platform_log_note(const char* text) {

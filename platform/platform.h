@@ -106,7 +106,8 @@ bool platform_in_folder();
 // on (the lines finished so far go under the setting before).
 bool platform_log_work(bool on); // gives the setting before
 // The folder (host path) whose work the following lines are, named on
-// each of them; null: none.
+// each of them, inside the one named before (two deep: an installation's
+// folder, then a user's); null: back to the one named before.
 void platform_log_folder(const char* host_path);
 // Text that the log (only) shows behind the line being drawn now.
 void platform_log_note(const char* text);
