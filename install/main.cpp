@@ -1,9 +1,11 @@
 // install: installs or upgrades the product from its distribution disks.
 #include <cstdio>
 #include <string>
+#include "install/list_users.h"
 #include "install/main_flow.h"
 #include "install/options.h"
 #include "install/state.h"
+#include "platform/dos/dos.h"
 #include "platform/platform.h"
 
 static const char program[] = "zol-install";
@@ -33,12 +35,17 @@ static const char usage[] =
     "                          last line (time, version, exit code, counts)\n"
     "      --syslog            the first and last lines and every error line also\n"
     "                          to the system log (facility daemon)\n"
+    "      --list-users=DIR    list the user base ZOL.USR of DIR (a DOS path such\n"
+    "                          as 'C:\\ZOL') as the walk reads it: each user's\n"
+    "                          name and directory, and whether the walk would\n"
+    "                          visit it; needs no distribution\n"
     "\n"
     "End of input answers as ESC does: an unanswered question changes nothing.\n"
     "\n"
     "Exit status:\n"
     "  0  the work ended and showed no error line\n"
-    "  1  the user's abort (ESC, end of input), a fatal end, a refused start\n"
+    "  1  the user's abort (ESC, end of input), a fatal end, a refused start;\n"
+    "     --list-users: the user base is missing or damaged\n"
     "  2  a usage error; nothing was touched\n"
     "  3  the work ran to its end but showed an error line (ERROR..., \"Cannot\n"
     "     open file README.DOC\", \"Error writing to device\")\n"
@@ -68,6 +75,13 @@ int main(int argc, char** argv) {
             return EXIT_DONE;
         case OPTIONS_USAGE: platform_usage_error(program, parsed.usage_error.c_str());
         case OPTIONS_RUN: break;
+    }
+    if (o.list_users) {
+        // Only the drive map: no screen, no distribution, nothing written.
+        if (dos_init() != 0) return EXIT_FAILED;
+        int code = list_user_base(program, o.list_users);
+        dos_finish();
+        return code;
     }
     InstallAnswers& a = install_answers;
     a.directory = o.directory_given ? o.directory.c_str() : nullptr;

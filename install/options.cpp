@@ -4,6 +4,7 @@
 #include <cstring>
 #include "install/readme.h"
 #include "install/state.h"
+#include "site/users.h"
 
 // A field's answer as the editor takes it: at most width characters, no
 // blank or control code, letters in upper case.  The usage error's text,
@@ -44,7 +45,8 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
         PRINT,
         PLAIN,
         LOG,
-        SYSLOG
+        SYSLOG,
+        LIST_USERS
     };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
@@ -59,6 +61,7 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
         {"plain", no_argument, nullptr, PLAIN},
         {"log", required_argument, nullptr, LOG},
         {"syslog", no_argument, nullptr, SYSLOG},
+        {"list-users", required_argument, nullptr, LIST_USERS},
         {nullptr, 0, nullptr, 0},
     };
     static const char* const networks[] = {"none", "netbios", "novell", nullptr};
@@ -107,12 +110,21 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
                 o.log_path = optarg;
                 break;
             case SYSLOG: o.syslog = true; break;
+            case LIST_USERS:
+                if (!users_directory_fits(optarg))
+                    return {OPTIONS_USAGE,
+                            "--list-users: the directory has more than 62 characters"};
+                o.list_users = optarg;
+                break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
         if (!error.empty()) return {OPTIONS_USAGE, error};
     }
     if (optind < argc)
         return {OPTIONS_USAGE, "unexpected argument '" + std::string(argv[optind]) + "'"};
+    if (o.list_users && (o.yes || o.plain || o.log_path || o.syslog || o.directory_given || o.choice ||
+                         o.network || o.view_readme || o.print_readme))
+        return {OPTIONS_USAGE, "--list-users goes with no other option"};
     if (o.choice == '2' && (o.network || o.view_readme || o.print_readme))
         return {OPTIONS_USAGE,
                 "--network, --readme and --print go with choice 1, not --remove-old"};

@@ -18,6 +18,7 @@ struct InstallOptions {
     unsigned view_readme;  // --readme: 'N' skip, 'Y' show
     unsigned print_readme; // --print: 'N' skip, 'Y' print to print_name
     std::string print_name;
+    const char* list_users; // --list-users: the directory, or null
 };
 
 // Parses argv from a fresh getopt state.  With OPTIONS_RUN, out holds the

@@ -161,6 +161,7 @@ posttidy_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not reada
 posttidy_folder_link     both   3  LNK: not readable
 install_host_folder      both   3  is outside the drive map, skipped
 posttidy_host_folder     both   3  ETC\\APP\\: owned by root, outside
+list_users_host_folder   both   0  skipped: owned by root, outside
 install_cf5_special      both   0  Configure file is good
 install_cfg_private      owner  0  Creating new configure file
 install_cfg_fifo         both   0  Creating new configure file
@@ -396,6 +397,18 @@ run_posttidy_host_folder() {
      echo "$rc" > "$E2E_DIR/rc")
     rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
     host_check EM000001.ZOL
+}
+
+plant_list_users_host_folder() { host_layout; }
+run_list_users_host_folder() {
+    (unset DOSDRIVE_C; cd / && timeout -k 5 30 "$bin/zol-install" --list-users="$hdos\\ZOL" \
+        < /dev/null > "$E2E_DIR/out" 2>&1; echo $? > "$E2E_DIR/rc")
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
+    grep -qx "APP  *${hdos//\\/\\\\}\\\\ETC\\\\APP\\\\  *skipped: owned by root, outside ${hdos//\\/\\\\}\\\\ZOL\\\\" <<< "$out" &&
+        grep -qF "visited: $h/ZOL/ANNA" <<< "$out" || { echo "$out" >&2; e2e_fail "the listing"; }
+    [ "$(tail -n 1 <<< "$out")" = "C: is the host's root: set DOSDRIVE_C to the shared folder" ] ||
+        { echo "$out" >&2; e2e_fail "no hint"; }
+    rm -rf "$h"
 }
 
 plant_install_cf5_special() {

@@ -22,7 +22,7 @@ common="help version yes plain log"
 declare -A long=(
     [zol-posttidy]="$common dry-run users"
     [zol-calmove]="$common dry-run users"
-    [zol-install]="$common dir upgrade remove-old network readme print"
+    [zol-install]="$common dir upgrade remove-old network readme print list-users"
 )
 declare -A product=(
     [zol-posttidy]="EMAIL Files Cleanup Program, Version 4.20"
@@ -63,6 +63,8 @@ errors=(
     "zol-install|$folder|--readme=maybe|--readme: 'maybe' is none of skip, show"
     "zol-install|$folder|--upgrade,--remove-old|--upgrade and --remove-old do not go together"
     "zol-install|$folder|--remove-old,--readme=show|--network, --readme and --print go with choice 1, not --remove-old"
+    "zol-install|$folder|--list-users=C:\\ZOL|--list-users goes with no other option"
+    "zol-install|$folder|--list-users=C:\\$(printf 'L%.0s' {1..62})|--list-users: the directory has more than 62 characters"
 )
 before=$(e2e_snapshot "$folder")
 for row in "${errors[@]}"; do
