@@ -62,6 +62,7 @@ expected="./
 ./usr/share/doc/zol-maintenance/examples/systemd/
 ./usr/share/doc/zol-maintenance/examples/systemd/zol-posttidy.service
 ./usr/share/doc/zol-maintenance/examples/systemd/zol-posttidy.timer
+./usr/share/doc/zol-maintenance/formats.md.gz
 ./usr/share/man/
 ./usr/share/man/man1/
 ./usr/share/man/man1/zol-calendar.1.gz

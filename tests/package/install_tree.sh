@@ -26,6 +26,7 @@ expected="-rwxr-xr-x opt/zol/bin/zol-calendar
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/smb.conf
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/systemd/zol-posttidy.service
 -rw-r--r-- opt/zol/share/doc/zol-maintenance/examples/systemd/zol-posttidy.timer
+-rw-r--r-- opt/zol/share/doc/zol-maintenance/formats.md
 -rw-r--r-- opt/zol/share/man/man1/zol-calendar.1
 -rw-r--r-- opt/zol/share/man/man1/zol-calmove.1
 -rw-r--r-- opt/zol/share/man/man1/zol-install.1
