@@ -35,13 +35,6 @@ DosDriveState* dos_drive_state(int drive) {
     return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
 }
 
-void dos_chain_release(DosChain* chain) {
-    for (size_t i = chain->borrowed; i < chain->fds.size(); i++) host->close(chain->fds[i]);
-    chain->fds.clear();
-    chain->names.clear();
-    chain->borrowed = 0;
-}
-
 // Through the plain host table: a fault set for a test's file writes does
 // not swallow the messages.
 void dos_write_stderr(const char* text) {
@@ -129,10 +122,9 @@ static std::vector<std::string> split_host(const std::string& rest) {
 
 static void release_drives() {
     for (DosDriveState& d : drives) {
-        dos_chain_release(&d.current);
-        if (d.mapped && d.root_fd >= 0) host->close(d.root_fd);
+        d.current.clear();
+        d.root_fd.reset();
         d.mapped = false;
-        d.root_fd = -1;
         d.root.clear();
         d.given.clear();
     }
@@ -142,21 +134,16 @@ static void release_drives() {
 // Holds the root of drive d at the host directory path.
 static bool map_drive(int d, const std::string& path, const std::string& given) {
     DosDriveState& drive = drives[d];
-    int fd = host->openpath(AT_FDCWD, path.c_str(), O_DIRECTORY);
+    HostFd fd(host->openpath(AT_FDCWD, path.c_str(), O_DIRECTORY));
     struct stat st;
-    if (fd < 0) return false;
-    if (host->fstat(fd, &st) != 0) {
-        host->close(fd);
-        return false;
-    }
+    if (!fd || host->fstat(fd.get(), &st) != 0) return false;
     drive.mapped = true;
     drive.root = path;
     drive.given = given;
-    drive.root_fd = fd;
+    drive.root_fd = std::move(fd);
     drive.dev = st.st_dev;
     drive.ino = st.st_ino;
-    drive.current.fds = {fd};
-    drive.current.borrowed = 1;
+    drive.current = DosChain::view_root(drive.root_fd.get());
     return true;
 }
 
@@ -165,13 +152,12 @@ static bool map_drive(int d, const std::string& path, const std::string& given) 
 static bool hold_current(int d, const std::vector<std::string>& parts) {
     DosChain& chain = drives[d].current;
     for (const std::string& part : parts) {
-        int fd = host->openpath(chain.fds.back(), part.c_str(), O_DIRECTORY | O_NOFOLLOW);
-        if (fd < 0) return false;
-        chain.fds.push_back(fd);
-        chain.names.push_back(part);
+        HostFd fd(host->openpath(chain.top(), part.c_str(), O_DIRECTORY | O_NOFOLLOW));
+        if (!fd) return false;
+        chain.push(std::move(fd), part);
     }
     struct stat held, here;
-    return host->fstat(chain.fds.back(), &held) == 0 && host->stat(AT_FDCWD, ".", &here, 0) == 0 &&
+    return host->fstat(chain.top(), &held) == 0 && host->stat(AT_FDCWD, ".", &here, 0) == 0 &&
            held.st_dev == here.st_dev && held.st_ino == here.st_ino;
 }
 
@@ -371,30 +357,21 @@ DosError dos_enter_folder(const char* host_path) {
     for (const std::string& part : parts) length += part.size() + 1;
     if (length > DOS_DIRECTORY_SIZE) return DOS_PATH_NOT_FOUND;
     dos_end_folder();
-    DosChain chain;
-    chain.fds = {drives[drive].root_fd};
-    chain.borrowed = 1;
+    DosChain chain = DosChain::view_root(drives[drive].root_fd.get());
     for (const std::string& part : parts) {
-        int fd = host->openpath(chain.fds.back(), part.c_str(), O_DIRECTORY | O_NOFOLLOW);
-        if (fd < 0) {
-            int err = errno;
-            dos_chain_release(&chain);
-            return DosError(dos_error_from_errno(err, DOS_FILE_NOT_FOUND));
-        }
-        chain.fds.push_back(fd);
-        chain.names.push_back(part);
+        HostFd fd(host->openpath(chain.top(), part.c_str(), O_DIRECTORY | O_NOFOLLOW));
+        if (!fd) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+        chain.push(std::move(fd), part);
     }
     struct stat held;
-    DIR* d = host->opendir(chain.fds.back());
-    if (!d || host->fstat(chain.fds.back(), &held) != 0 || held.st_dev != st.st_dev ||
+    DIR* d = host->opendir(chain.top());
+    if (!d || host->fstat(chain.top(), &held) != 0 || held.st_dev != st.st_dev ||
         held.st_ino != st.st_ino) {
         if (d) host->closedir(d);
-        dos_chain_release(&chain);
         return DOS_ACCESS_DENIED;
     }
     host->closedir(d);
-    dos_chain_release(&drives[drive].current);
-    drives[drive].current = chain;
+    drives[drive].current = std::move(chain);
     current_drive = drive;
     return DOS_OK;
 }
@@ -402,7 +379,7 @@ DosError dos_enter_folder(const char* host_path) {
 // The host path of a chain of drive.
 static std::string chain_path(int drive, const DosChain& chain) {
     std::string path = drives[drive].root;
-    for (const std::string& name : chain.names) {
+    for (const std::string& name : chain.names()) {
         if (path.back() != '/') path += '/';
         path += name;
     }
@@ -419,7 +396,6 @@ DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
     DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
     if (rc != DOS_OK) return rc;
     std::string path = chain_path(drive_of(dos_path), chain);
-    dos_chain_release(&chain);
     if (path.size() + 1 > size) return DOS_PATH_NOT_FOUND;
     std::memcpy(host_path, path.c_str(), path.size() + 1);
     return DOS_OK;
@@ -457,31 +433,17 @@ DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned si
     int drive = drive_of(dos_path);
     std::string path = chain_path(drive, chain);
     size_t length = 0;
-    for (const std::string& name : chain.names) length += name.size() + 1;
-    DIR* d = host->opendir(chain.fds.back());
+    for (const std::string& name : chain.names()) length += name.size() + 1;
+    DIR* d = host->opendir(chain.top());
     if (d) host->closedir(d);
     rc = !d                                                      ? DOS_ACCESS_DENIED
          : length > DOS_DIRECTORY_SIZE || path.size() + 1 > size ? DOS_PATH_NOT_FOUND
                                                                  : DOS_OK;
     // The folders borrowed from another chain get handles of their own.
-    size_t own = 1;
-    for (; rc == DOS_OK && own < chain.borrowed; own++) {
-        int fd = host->dup(chain.fds[own]);
-        if (fd < 0) {
-            rc = DosError(dos_error_from_errno(errno, DOS_PATH_NOT_FOUND));
-            break;
-        }
-        chain.fds[own] = fd;
-    }
-    if (rc != DOS_OK) {
-        for (size_t i = 1; i < own; i++) host->close(chain.fds[i]);
-        dos_chain_release(&chain);
-        return rc;
-    }
-    chain.borrowed = 1;
+    if (rc == DOS_OK) rc = chain.own_below_root();
+    if (rc != DOS_OK) return rc;
     dos_end_folder();
-    dos_chain_release(&drives[drive].current);
-    drives[drive].current = chain;
+    drives[drive].current = std::move(chain);
     current_drive = drive;
     std::memcpy(host_path, path.c_str(), path.size() + 1);
     return DOS_OK;
@@ -500,7 +462,7 @@ DosError dos_current_directory(int drive, char* buffer) {
     DosDriveState* state = dos_drive_state(d);
     if (!state) return DOS_INVALID_DRIVE;
     std::string text;
-    for (const std::string& part : state->current.names) {
+    for (const std::string& part : state->current.names()) {
         if (!text.empty()) text += '\\';
         text += dos_upper(part);
     }

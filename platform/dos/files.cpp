@@ -121,7 +121,7 @@ static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
         if (t->link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
         if (t->link == LINK_DENIED) return DOS_ACCESS_DENIED;
         if (t->link != LINK_INSIDE) return DOS_PATH_NOT_FOUND;
-        dir = t->link_chain.fds.back();
+        dir = t->link_chain.top();
         name = &t->link_host;
         st = &t->link_st;
     }
@@ -144,7 +144,6 @@ DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     DosTarget t;
     DosError rc = dos_resolve_found(path, &t) ? DOS_OK : dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = open_target(&t, mode, handle);
-    dos_release(&t);
     return rc;
 }
 
@@ -183,7 +182,6 @@ DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* han
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = create_target(t, attr, mode, handle);
-    dos_release(&t);
     return rc;
 }
 
@@ -456,7 +454,6 @@ DosError dos_delete(const char* path) {
     DosTarget t;
     rc = dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = delete_target(t);
-    dos_release(&t);
     return rc;
 }
 
@@ -521,7 +518,6 @@ static DosError rename_targets(const DosTarget& a, const char* to) {
             rc = errno == EEXIST ? DOS_ACCESS_DENIED
                                  : dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     }
-    dos_release(&b);
     return rc;
 }
 
@@ -533,7 +529,6 @@ DosError dos_rename(const char* from, const char* to) {
     DosTarget a;
     DosError rc = dos_resolve_found(from, &a) ? DOS_OK : dos_resolve(from, &a, 0);
     if (rc == DOS_OK) rc = rename_targets(a, to);
-    dos_release(&a);
     return rc;
 }
 
@@ -550,6 +545,5 @@ DosError dos_mkdir(const char* path) {
     DosTarget t;
     DosError rc = dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = mkdir_target(t);
-    dos_release(&t);
     return rc;
 }

@@ -109,8 +109,7 @@ bool dos_resolve_found(const char* path, DosTarget* t) {
         return false;
     *t = DosTarget{};
     t->drive = found.drive;
-    t->chain.fds = {found.dir};
-    t->chain.borrowed = 1;
+    t->chain = DosChain::view_root(found.dir);
     t->name = found.name;
     t->host = found.host;
     t->exists = true;

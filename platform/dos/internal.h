@@ -38,28 +38,80 @@ int dos_host_preference(const std::string& a, const std::string& b, const std::s
 
 enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_LPT1, DEVICE_LPT2, DEVICE_LPT3, DEVICE_REFUSED };
 
-// A folder held open with every folder above it up to its drive's root:
-// fds[0] is the root, fds.back() the folder.  The first `borrowed` handles
-// belong to another chain (a drive's root, the current directory) and are
-// not closed with this one.  names: the host names below the root.
-struct DosChain {
-    std::vector<int> fds;
-    size_t borrowed = 0;
-    std::vector<std::string> names;
+// A host descriptor the layer owns: closed (through the host table) when
+// its owner goes.  Move-only; release() hands it on as a plain number.
+class HostFd {
+  public:
+    HostFd() = default;
+    explicit HostFd(int fd) : fd_(fd) {}
+    HostFd(HostFd&& other) noexcept : fd_(other.release()) {}
+    HostFd& operator=(HostFd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    ~HostFd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes what it holds and takes fd.
+    void reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
 };
 
-// Closes the chain's own handles and empties it.
-void dos_chain_release(DosChain* chain);
+// A folder held open with every folder above it up to its drive's root:
+// fd(0) is the root, top() the folder; names() the host names below the
+// root.  The upper folders may be borrowed, a view of handles that another
+// owner keeps open for longer (a drive's root, its current directory, the
+// entered folder): those are never closed here.  The folders below them the
+// chain owns and closes when it goes.  Move-only.
+class DosChain {
+  public:
+    DosChain() = default;
+    // The root and the first `below` folders of from, borrowed.
+    static DosChain view(const DosChain& from, size_t below);
+    // A chain of just a root that another owner holds.
+    static DosChain view_root(int root);
+    size_t size() const { return borrowed_.size() + owned_.size(); }
+    bool empty() const { return size() == 0; }
+    int fd(size_t i) const {
+        return i < borrowed_.size() ? borrowed_[i] : owned_[i - borrowed_.size()].get();
+    }
+    int top() const { return fd(size() - 1); }
+    const std::vector<std::string>& names() const { return names_; }
+    // Adds the folder name below the top, held by fd.
+    void push(HostFd fd, const std::string& name);
+    // One folder up: its handle closed if owned, let go if borrowed.  False
+    // at the root.
+    bool pop();
+    void clear();
+    // Gives every borrowed folder below the root a handle of its own, so
+    // that the chain outlives the owner it borrowed them from.  0, or the
+    // DOS error of a failed duplication (the chain as it was).
+    DosError own_below_root();
+
+  private:
+    std::vector<int> borrowed_; // a view: another owner closes these
+    std::vector<HostFd> owned_;
+    std::vector<std::string> names_;
+};
 
 // A mapped drive: its root held open from the start, the device and inode
 // that tell a link's target inside it, and its current directory.
 struct DosDriveState {
-    bool mapped;
+    bool mapped = false;
     std::string root;  // the root's real host path
     std::string given; // ... as the setting spells it
-    int root_fd;
-    dev_t dev;
-    ino_t ino;
+    HostFd root_fd;
+    dev_t dev = 0;
+    ino_t ino = 0;
     DosChain current; // the current directory, held from the start
 };
 
@@ -74,7 +126,7 @@ enum DosLink { LINK_NONE, LINK_INSIDE, LINK_NOWHERE, LINK_OUTSIDE, LINK_DENIED }
 // and the final entry as the host has it (never followed).
 struct DosTarget {
     int drive;
-    DosChain chain;   // chain.fds.back(): the folder of the final part
+    DosChain chain;   // chain.top(): the folder of the final part
     std::string name; // final part: DOS form (a pattern's raw upper case)
     std::string host; // its host name: the found spelling, or name for a new one
     bool exists;
@@ -90,7 +142,7 @@ struct DosTarget {
 };
 
 inline int dos_dir_fd(const DosTarget& t) {
-    return t.chain.fds.back();
+    return t.chain.top();
 }
 
 enum : unsigned {
@@ -101,9 +153,8 @@ enum : unsigned {
 // through a link that leaves the drive, an empty final part), 5 (a folder
 // the host denies; run as root, a folder that a link in a folder of another
 // user than root led to and that is not that user's) or 15.  A missing final entry is not an error here.
-// Every result, also a failed one, is given back with dos_release.
+// The target owns what it holds; a failed result holds nothing to keep.
 DosError dos_resolve(const char* path, DosTarget* target, unsigned flags);
-void dos_release(DosTarget* target);
 // A whole path as a folder (a trailing separator allowed), held open in
 // chain.  0; 15; 3 with *outside set when the path leaves its drive (a
 // link out of it, or above its root); else 3 or 5 for a folder missing,

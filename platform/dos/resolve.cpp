@@ -64,7 +64,7 @@ static DosError make_whole(const char* path, WholePath* w, bool folder, bool* ou
     if (is_separator(*p)) {
         p++;
     } else {
-        for (const std::string& name : state->current.names) w->dirs.push_back({name, true});
+        for (const std::string& name : state->current.names()) w->dirs.push_back({name, true});
         w->from_current = w->dirs.size();
     }
     std::vector<std::string> pieces;
@@ -107,12 +107,6 @@ static DosError make_whole(const char* path, WholePath* w, bool folder, bool* ou
     return DOS_OK;
 }
 
-static void borrow(DosChain* chain, const DosChain& from, size_t count) {
-    chain->fds.assign(from.fds.begin(), from.fds.begin() + long(count) + 1);
-    chain->borrowed = chain->fds.size();
-    chain->names.assign(from.names.begin(), from.names.begin() + long(count));
-}
-
 static bool same_part(const Part& a, const Part& b) {
     return a.host_name == b.host_name &&
            (a.host_name ? a.text == b.text : dos_upper(a.text) == dos_upper(b.text));
@@ -133,11 +127,11 @@ static bool start(const WholePath& w, DosChain* chain, size_t* first) {
     }
     if (use_entered) {
         if (entered.absent) return false;
-        borrow(chain, entered.chain, entered.chain.fds.size() - 1);
+        *chain = DosChain::view(entered.chain, entered.chain.size() - 1);
         *first = entered.key.size();
         return true;
     }
-    borrow(chain, state->current, best);
+    *chain = DosChain::view(state->current, best);
     *first = best;
     return true;
 }
@@ -154,28 +148,8 @@ struct Walk {
     bool mixed = false;
 };
 
-static void push(Walk* w, int fd, const std::string& name) {
-    w->chain->fds.push_back(fd);
-    w->chain->names.push_back(name);
-}
-
-// One folder up; false at the drive's root.
-static bool pop(Walk* w) {
-    DosChain* c = w->chain;
-    if (c->fds.size() <= 1) return false;
-    if (c->fds.size() > c->borrowed)
-        host->close(c->fds.back());
-    else
-        c->borrowed--;
-    c->fds.pop_back();
-    c->names.pop_back();
-    return true;
-}
-
 static void to_root(Walk* w) {
-    dos_chain_release(w->chain);
-    w->chain->fds = {dos_drive_state(w->drive)->root_fd};
-    w->chain->borrowed = 1;
+    *w->chain = DosChain::view_root(dos_drive_state(w->drive)->root_fd.get());
 }
 
 static std::vector<std::string> split_host(const std::string& text) {
@@ -239,7 +213,7 @@ static bool read_link(int dir, const std::string& name, std::string* text) {
 static DosError note_steer(Walk* w) {
     if (!dos_as_root()) return DOS_OK;
     struct stat st;
-    if (host->fstat(w->chain->fds.back(), &st) != 0)
+    if (host->fstat(w->chain->top(), &st) != 0)
         return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
     if (st.st_uid != 0) {
         if (w->steer != 0 && w->steer != st.st_uid) w->mixed = true;
@@ -274,10 +248,10 @@ enum Step { STEP_IN, STEP_ABSENT, STEP_LINK, STEP_NOT_DIR, STEP_ERROR };
 // Enters the folder name of the walk's folder, never through a link; a
 // link there is read into link.
 static Step enter(Walk* w, const std::string& name, std::string* link) {
-    int top = w->chain->fds.back();
-    int fd = host->openpath(top, name.c_str(), O_DIRECTORY | O_NOFOLLOW);
-    if (fd >= 0) {
-        push(w, fd, name);
+    int top = w->chain->top();
+    HostFd fd(host->openpath(top, name.c_str(), O_DIRECTORY | O_NOFOLLOW));
+    if (fd) {
+        w->chain->push(std::move(fd), name);
         return STEP_IN;
     }
     if (errno == ENOENT) return STEP_ABSENT;
@@ -334,7 +308,7 @@ static DosError step(Walk* w, const Part& part, std::deque<Part>* pending) {
     if (part.host_name) {
         if (part.text == ".") return DOS_OK;
         if (part.text == "..") {
-            if (pop(w)) return DOS_OK;
+            if (w->chain->pop()) return DOS_OK;
             w->outside = true;
             return DOS_PATH_NOT_FOUND;
         }
@@ -372,7 +346,7 @@ static DosError step(Walk* w, const Part& part, std::deque<Part>* pending) {
         }
         // Another spelling of the host, from the folder's listing.
         if (round == 1 || !letters) break;
-        scan(w->chain->fds.back(), names, n, true, best, found);
+        scan(w->chain->top(), names, n, true, best, found);
         count = 0;
         for (int i = 0; i < n; i++)
             if (found[i]) spellings[count++] = best[i];
@@ -390,7 +364,7 @@ static DosError walk(Walk* w, std::deque<Part> pending) {
     }
     if (w->steer == 0) return DOS_OK;
     struct stat st;
-    if (w->mixed || host->fstat(w->chain->fds.back(), &st) != 0 || st.st_uid != w->steer)
+    if (w->mixed || host->fstat(w->chain->top(), &st) != 0 || st.st_uid != w->steer)
         return DOS_ACCESS_DENIED;
     return DOS_OK;
 }
@@ -416,20 +390,14 @@ bool dos_lookup(int dir, const std::string& part, std::string* host_name, struct
     return false;
 }
 
-void dos_release(DosTarget* t) {
-    dos_chain_release(&t->chain);
-    dos_chain_release(&t->link_chain);
-}
-
 void dos_follow_final(DosTarget* t) {
-    dos_chain_release(&t->link_chain);
     t->link = LINK_OUTSIDE;
     Walk w = {t->drive, &t->link_chain, 0, false};
-    borrow(&t->link_chain, t->chain, t->chain.fds.size() - 1);
+    t->link_chain = DosChain::view(t->chain, t->chain.size() - 1);
     std::string name = t->host;
     for (;;) {
         std::string text;
-        if (note_steer(&w) != DOS_OK || !read_link(t->link_chain.fds.back(), name, &text) ||
+        if (note_steer(&w) != DOS_OK || !read_link(t->link_chain.top(), name, &text) ||
             ++w.links > LINK_LIMIT || text.empty()) {
             t->link = LINK_NOWHERE;
             return;
@@ -459,7 +427,7 @@ void dos_follow_final(DosTarget* t) {
                                                 : LINK_NOWHERE;
             return;
         }
-        int top = t->link_chain.fds.back();
+        int top = t->link_chain.top();
         if (host->stat(top, final.c_str(), &t->link_st, AT_SYMLINK_NOFOLLOW) != 0) {
             t->link = LINK_NOWHERE;
             return;
@@ -475,8 +443,8 @@ void dos_follow_final(DosTarget* t) {
 
 static void clear(DosTarget* t) {
     t->drive = 0;
-    t->chain = DosChain{};
-    t->link_chain = DosChain{};
+    t->chain.clear();
+    t->link_chain.clear();
     t->name.clear();
     t->host.clear();
     t->exists = false;
@@ -527,7 +495,7 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
 
 DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
     *outside = false;
-    dos_chain_release(chain);
+    chain->clear();
     WholePath whole;
     DosError rc = make_whole(path, &whole, true, outside);
     if (rc != DOS_OK) return rc;
@@ -536,7 +504,7 @@ DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
     Walk w = {whole.drive, chain, 0, false};
     rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
     *outside = w.outside;
-    if (rc != DOS_OK) dos_chain_release(chain);
+    if (rc != DOS_OK) chain->clear();
     return rc;
 }
 
@@ -544,9 +512,9 @@ DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
     dos_drop_folder();
     DosChain chain;
     DosError rc = dos_resolve_folder(path, &chain, outside);
-    if (rc == DOS_OK && host->fstat(chain.fds.back(), st) != 0) {
+    if (rc == DOS_OK && host->fstat(chain.top(), st) != 0) {
         rc = dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-        dos_chain_release(&chain);
+        chain.clear();
     }
     WholePath whole;
     bool ignored;
@@ -557,14 +525,14 @@ DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
     entered.absent = rc != DOS_OK;
     entered.drive = whole.drive;
     entered.key = whole.dirs;
-    entered.chain = chain;
+    entered.chain = std::move(chain);
     return rc;
 }
 
 void dos_drop_folder() {
     dos_forget_found();
     if (!entered.held) return;
-    dos_chain_release(&entered.chain);
+    entered.chain.clear();
     entered.key.clear();
     entered.held = false;
 }

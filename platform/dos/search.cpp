@@ -98,7 +98,6 @@ static void look_through(const Search* s, const SearchEntry& e, struct stat* st)
             st->st_size = 0;
         }
     }
-    dos_release(&t);
 }
 
 // The next entry that is still there and that the attribute lets through.
@@ -163,7 +162,6 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
         dos_found_reset();
     std::string name = t.name;
     bool directory_ref = t.directory_ref;
-    dos_release(&t);
     // A path that leads nowhere has nothing to find; a host error on the
     // way is no such end.
     if (rc != DOS_OK) return rc == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : rc;

@@ -234,7 +234,6 @@ DosError dos_create_temp(const char* target, bool copy_existing, uint16_t* handl
     DosTarget t;
     DosError rc = dos_resolve(target, &t, 0);
     if (rc == DOS_OK) rc = create_temp(t, copy_existing, handle);
-    dos_release(&t);
     return rc;
 }
 
