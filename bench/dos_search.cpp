@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     int count = argc > 2 ? std::atoi(argv[2]) : 100000;
     setenv("DOSDRIVE_C", dir.c_str(), 1);
-    if (chdir(dir.c_str()) != 0 || dos_init() != 0) return 1;
+    if (chdir(dir.c_str()) != 0 || !dos_init()) return 1;
 
     make_files(dir, count);
     auto start = std::chrono::steady_clock::now();

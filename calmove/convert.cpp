@@ -124,7 +124,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
-    if (open_year_file(year) != 0) {
+    if (!open_year_file(year)) {
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
@@ -154,7 +154,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
 static void convert_in_folder() {
     forget_dry_run_copies();
     FindBlock find_block;
-    for (int found = find_file(&find_block, "AP??????.ZOL"); found;
+    for (bool found = find_file(&find_block, "AP??????.ZOL"); found;
          found = find_file(&find_block, "")) {
         const char* name = find_block.name;
         if (strlen(name) != 12) continue;

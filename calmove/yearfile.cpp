@@ -202,7 +202,7 @@ static int load_image(const char* name, uint16_t* handle, bool* opened) {
     return -1;
 }
 
-int open_year_file(unsigned year) {
+bool open_year_file(unsigned year) {
     char name[16];
     buffer_printf(name, "AP%04d.ZOL", int(year));
     memset(free_taken, 0, sizeof free_taken);
@@ -214,25 +214,25 @@ int open_year_file(unsigned year) {
         if (kept && kept->held) {
             image.bytes = kept->bytes;
             decode_header(image.bytes.data(), &header);
-            return 0;
+            return true;
         }
     }
     uint16_t handle;
     bool opened;
-    if (load_image(name, &handle, &opened) != 0) return -1;
-    int rc = 0;
+    if (load_image(name, &handle, &opened) != 0) return false;
+    bool created = true;
     if (!year_file_dry_run && dos_create_temp(name, false, &year_handle) != DOS_OK) {
         screen_printf("  ERROR: cannot open/create file %s\a\n", name);
         image.bytes.clear();
-        rc = -1;
+        created = false;
     }
     if (opened) (void)dos_close(handle); // only read: nothing to lose
-    if (rc != 0) return rc;
+    if (!created) return false;
     if (image.bytes.empty())
         start_header(year);
     else
         decode_header(image.bytes.data(), &header);
-    return 0;
+    return true;
 }
 
 void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,

@@ -20,12 +20,12 @@ struct AppointmentCounts {
 };
 extern AppointmentCounts appointment_counts;
 
-// Opens the year's file and reads it whole into memory: 0, or -1 with the
-// message printed.  A file larger than any year file can be (see
+// Opens the year's file and reads it whole into memory: true, or false with
+// the message printed.  A file larger than any year file can be (see
 // site/formats.h) is not a year file.  The insertions change the image;
 // close_year_file writes it to a temporary file and puts that in the
 // file's place.
-int open_year_file(unsigned year);
+[[nodiscard]] bool open_year_file(unsigned year);
 // Inserts one appointment in time order; an empty text, a day outside the
 // file's year and a duplicate store nothing.
 void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,

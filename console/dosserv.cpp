@@ -15,8 +15,8 @@ static int find_with(FindBlock* find_block, const char* pattern, uint8_t attr) {
     return rc == DOS_OK ? 1 : 0;
 }
 
-int find_file(FindBlock* find_block, const char* pattern) {
-    return find_with(find_block, pattern, SEARCH_ATTR);
+bool find_file(FindBlock* find_block, const char* pattern) {
+    return find_with(find_block, pattern, SEARCH_ATTR) != 0;
 }
 
 int find_any_file(FindBlock* find_block, const char* pattern) {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include "platform/dos/dos.h"
 
-// Empty pattern: find next with the same block.  1 when found, else 0.
-int find_file(FindBlock* find_block, const char* pattern);
+// Empty pattern: find next with the same block.  True when found.
+bool find_file(FindBlock* find_block, const char* pattern);
 // find_file that also finds hidden and system files.
 int find_any_file(FindBlock* find_block, const char* pattern);
-// Why the last find_file gave 0: 0 at the end of the listing (nothing, or
+// Why the last find_file found nothing: 0 at the end of the listing (nothing, or
 // nothing more, found; also no such folder), else the DOS error of a failed search, after which
 // the names not yet found are unknown (DOS_NAME_CLASH: dos_clash_names).
 int find_file_error();

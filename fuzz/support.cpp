@@ -98,7 +98,7 @@ void fuzz_begin() {
     dos_finish();
     for (uint16_t h = 5; h < 20; h++) (void)dos_close(h);
     empty_folder(drive);
-    if (dos_init() != 0) std::abort();
+    if (!dos_init()) std::abort();
     check_descriptors();
     memory_device_install();
     device = *bios_device();

@@ -133,7 +133,7 @@ void remove_old_modules(const char* directory) {
     char path[DOS_PATH_SIZE];
     FindBlock find_block;
     build_file_path(path, directory, "*.BIN");
-    for (int found = find_file(&find_block, path); found; found = find_file(&find_block, "")) {
+    for (bool found = find_file(&find_block, path); found; found = find_file(&find_block, "")) {
         char name[DOS_NAME_SIZE];
         field_text(name, find_block.name, DOS_NAME_SIZE - 1);
         screen_printf("  Deleting old module %s\n", name);

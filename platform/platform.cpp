@@ -75,7 +75,7 @@ void platform_start() {
     win32_start();
 #endif
     platform_end_setup(terminal_signal_end);
-    if (dos_init() != 0 || terminal_device_install() != 0) platform_exit(1);
+    if (!dos_init() || terminal_device_install() != 0) platform_exit(1);
 }
 
 std::string platform_usage_line(const char* program, const char* text) {
@@ -442,7 +442,7 @@ void platform_start_run(const PlatformRun* run) {
 #endif
     plain_mode = wants_plain(run);
     platform_end_setup(plain_mode ? plain_device_restore : terminal_signal_end);
-    if (dos_init() != 0) platform_exit(EXIT_FAILED);
+    if (!dos_init()) platform_exit(EXIT_FAILED);
     if (run->check) run->check();
     if (run->log_path) open_log(run->log_path);
     std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));

@@ -208,7 +208,7 @@ static void tidy_in_folder() {
         screen_printf("  ERROR: mailbox not read in full, no message deleted\a\n");
         return;
     }
-    for (int found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
+    for (bool found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
         if (!check_message_file(&block)) return;
     // A clash is reported by the first search, before anything is deleted.
     search_failed(find_file_error() == DOS_NAME_CLASH ? ", no message deleted" : "");

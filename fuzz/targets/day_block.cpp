@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A day of 1990, or one around it when the first byte says so.
     uint16_t day = uint16_t(24837 + (size ? data[0] : 0) * 2 - 200);
     bool ended = fuzz_run([&] {
-        if (open_year_file(1990) != 0) return;
+        if (!open_year_file(1990)) return;
         parse_day_block(day, block, length);
         close_year_file();
     });

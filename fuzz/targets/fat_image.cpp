@@ -104,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A refused image says why on standard error; not for every input.
     int saved = dup(2), null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    int rc = dos_init();
+    bool started = dos_init();
     dup2(saved, 2);
     close(saved);
     close(null);
-    if (rc != 0) return 0;
+    if (!started) return 0;
     walk("A:\\", 0);
     CHECK(dos_disk_changed(1) == DOS_OK); // one image: the same disk
     walk("A:\\", 2);

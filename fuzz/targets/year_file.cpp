@@ -43,11 +43,11 @@ static std::vector<Insert> parse_inserts(const uint8_t* p, size_t n) {
 static void store_mode(const uint8_t* data, size_t size) {
     std::vector<Insert> inserts = parse_inserts(data, size);
     bool ended = fuzz_run([&] {
-        if (open_year_file(1990) != 0) return;
+        if (!open_year_file(1990)) return;
         for (const Insert& in : inserts) {
             if (in.reopen) {
                 close_year_file();
-                if (open_year_file(1990) != 0) return;
+                if (!open_year_file(1990)) return;
             }
             insert_appointment(uint16_t(FIRST_DAY_1990 + in.index), in.hour, in.minute, in.marked,
                                in.text.c_str());
@@ -91,7 +91,7 @@ static void image_mode(const uint8_t* data, size_t size) {
     std::string before = fuzz_read("AP1990.ZOL");
     uint8_t seed = size ? data[size / 2] : 0;
     bool ended = fuzz_run([&] {
-        if (open_year_file(1990) != 0) return;
+        if (!open_year_file(1990)) return;
         insert_appointment(uint16_t(FIRST_DAY_1990 + seed % 8), 9, 30, false, "Board");
         insert_appointment(uint16_t(FIRST_DAY_1990 + seed % 8), 8, 0, true, "Early");
         insert_appointment(uint16_t(FIRST_DAY_1990 + 300), 23, 59, false, "Late");

@@ -28,7 +28,7 @@ void dos_devices_init() {
 
 // The device a path's final part names: the name before any point (an
 // extension is ignored) and without a trailing colon.
-int dos_device_of(const std::string& component) {
+DosDevice dos_device_of(const std::string& component) {
     std::string name = dos_upper(component);
     size_t dot = name.find('.');
     if (dot != std::string::npos) name.resize(dot);
@@ -45,9 +45,9 @@ int dos_device_of(const std::string& component) {
 
 // Starts `lp -s` (no banner of its own on the terminal) with its standard
 // input on a pipe; the data written to the handle go down that pipe.
-static int start_spooler(int* fd, pid_t* pid) {
+static bool start_spooler(int* fd, pid_t* pid) {
     int fds[2];
-    if (host->pipe(fds) != 0) return -1;
+    if (host->pipe(fds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -61,7 +61,7 @@ static int start_spooler(int* fd, pid_t* pid) {
     if (err != 0) {
         host->close(fds[1]);
         errno = err;
-        return -1;
+        return false;
     }
     // A spooler that finds no printer (no default destination, no
     // scheduler) ends at once, before it reads its input: wait a moment for
@@ -71,16 +71,16 @@ static int start_spooler(int* fd, pid_t* pid) {
         if (host->waitpid(*pid, &status, WNOHANG) == *pid) {
             host->close(fds[1]);
             errno = ENXIO;
-            return -1;
+            return false;
         }
         struct timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
     *fd = fds[1];
-    return 0;
+    return true;
 }
 
-DosError dos_device_open(int device, unsigned mode, uint16_t* handle) {
+DosError dos_device_open(DosDevice device, unsigned mode, uint16_t* handle) {
     if (device == DEVICE_REFUSED) return DOS_ACCESS_DENIED;
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
@@ -99,7 +99,7 @@ DosError dos_device_open(int device, unsigned mode, uint16_t* handle) {
     }
     int fd;
     pid_t pid;
-    if (start_spooler(&fd, &pid) != 0) return DOS_ACCESS_DENIED;
+    if (!start_spooler(&fd, &pid)) return DOS_ACCESS_DENIED;
     h->kind = HANDLE_LPT_PIPE;
     h->fd = fd;
     h->child = pid;

@@ -73,8 +73,8 @@ static_assert(sizeof(FindBlock) == 44);
 
 // Reads the drive map (DOSDRIVE_A to DOSDRIVE_Z) and the working directory.
 // On a bad setting writes a message naming it to standard error and
-// returns -1; 0 on success.  May be called again (tests do).
-[[nodiscard]] int dos_init();
+// returns false, holding nothing.  May be called again (tests do).
+[[nodiscard]] bool dos_init();
 // Removes the temporary files of all-at-once writes still open; called as
 // the process ends.
 void dos_finish();
@@ -150,9 +150,9 @@ struct DosFileStamp {
 // host path.  dos_close_all closes every handle still open, removing the
 // temporary files of all-at-once writes among them (their targets stay as
 // they were).
-DosError dos_enter_folder(const char* host_path);
-DosError dos_host_path(const char* dos_path, char* host_path, unsigned size);
-DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size);
+[[nodiscard]] DosError dos_enter_folder(const char* host_path);
+[[nodiscard]] DosError dos_host_path(const char* dos_path, char* host_path, unsigned size);
+[[nodiscard]] DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size);
 void dos_close_all();
 // Run as root, for a folder (a DOS path) on a drive at the host's root (C:
 // without DOSDRIVE_C): whether it is owned by root and lies outside the

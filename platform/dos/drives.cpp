@@ -35,89 +35,14 @@ DosDriveState* dos_drive_state(int drive) {
     return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
 }
 
-// Through the plain host table: a fault set for a test's file writes does
-// not swallow the messages.
-void dos_write_stderr(const char* text) {
-    size_t length = std::strlen(text);
-    while (length > 0) {
-        ssize_t n = host->write(2, text, length);
-        if (n <= 0) return;
-        text += n;
-        length -= size_t(n);
-    }
-}
-
 static void complain(const std::string& text) {
     dos_write_stderr(text.c_str());
-}
-
-// The length of the valid UTF-8 character of a printable code point (not
-// C1) at text[i], or 0.
-static size_t printable_utf8(const std::string& text, size_t i) {
-    unsigned char c = (unsigned char)text[i];
-    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (length == 0 || c > 0xF4 || i + length > text.size()) return 0;
-    unsigned code = c & (0x7F >> length);
-    for (size_t k = 1; k < length; k++) {
-        unsigned char next = (unsigned char)text[i + k];
-        if ((next & 0xC0) != 0x80) return 0;
-        code = code << 6 | (next & 0x3F);
-    }
-    static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code < 0xA0) return 0; // C1 controls
-    return length;
-}
-
-std::string dos_shown(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = (unsigned char)text[i];
-        if (c >= 32 && c < 127) {
-            out += char(c);
-            i++;
-            continue;
-        }
-        size_t length = c >= 0x80 ? printable_utf8(text, i) : 0;
-        if (length > 0) {
-            out.append(text, i, length);
-            i += length;
-            continue;
-        }
-        char code[5];
-        std::snprintf(code, sizeof code, "\\x%02x", c);
-        out += code;
-        i++;
-    }
-    return out;
-}
-
-void dos_host_text(const char* text, char* out, size_t size) {
-    if (size == 0) return;
-    std::string shown = dos_shown(text);
-    size_t n = shown.size() < size - 1 ? shown.size() : size - 1;
-    // Never half a character.
-    while (n > 0 && n < shown.size() && (shown[n] & 0xC0) == 0x80) n--;
-    std::memcpy(out, shown.data(), n);
-    out[n] = 0;
 }
 
 // True when root holds path (path is root or lies below it).
 static bool holds(const std::string& root, const std::string& path) {
     if (root == "/") return true;
     return path == root || (path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
-}
-
-static std::vector<std::string> split_host(const std::string& rest) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < rest.size()) {
-        size_t j = rest.find('/', i);
-        if (j == std::string::npos) j = rest.size();
-        if (j > i) parts.push_back(rest.substr(i, j - i));
-        i = j + 1;
-    }
-    return parts;
 }
 
 static void release_drives() {
@@ -161,12 +86,9 @@ static bool hold_current(int d, const std::vector<std::string>& parts) {
            held.st_dev == here.st_dev && held.st_ino == here.st_ino;
 }
 
-int dos_init() {
-    dos_owner_init();
-    release_drives();
-    dos_search_reset();
-    dos_tidy_reset();
-    dos_image_reset();
+// The drives of DOSDRIVE_A to DOSDRIVE_Z, and C: at the host's root where
+// no DOSDRIVE_C is set.  False with the message written.
+static bool map_settings() {
     for (int d = 0; d < 26; d++) {
         char variable[] = "DOSDRIVE_A";
         variable[9] = char('A' + d);
@@ -175,20 +97,16 @@ int dos_init() {
         struct stat st;
         char resolved[PATH_MAX];
         if (host_absolute(value) && host->stat(AT_FDCWD, value, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-            if (!host->realpath(value, resolved) || !map_drive(d, resolved, value)) {
-                complain(std::string(variable) + "=" + dos_shown(value) +
-                         ": not the absolute path of an existing directory\n");
-                release_drives();
-                return -1;
-            }
-            continue;
+            if (host->realpath(value, resolved) && map_drive(d, resolved, value)) continue;
+            complain(std::string(variable) + "=" + dos_shown(value) +
+                     ": not the absolute path of an existing directory\n");
+            return false;
         }
         // Anything else must be disk images or block devices.
         std::string why;
-        if (dos_image_setup(d, value, &why) != 0) {
+        if (!dos_image_setup(d, value, &why)) {
             complain(std::string(variable) + "=" + dos_shown(value) + ": " + dos_shown(why) + "\n");
-            release_drives();
-            return -1;
+            return false;
         }
     }
 #ifdef _WIN32
@@ -201,70 +119,86 @@ int dos_init() {
     }
     if (!std::getenv("DOSDRIVE_C") && !implicit[2]) {
         complain("Cannot open the drive C:\n");
-        release_drives();
-        return -1;
+        return false;
     }
 #else
     if (!std::getenv("DOSDRIVE_C") && !map_drive(2, "/", "/")) {
         complain("Cannot open the host's root directory\n");
-        return -1;
+        return false;
     }
     implicit[2] = !std::getenv("DOSDRIVE_C");
 #endif
+    return true;
+}
 
-    char cwd[PATH_MAX];
-    if (!host->getcwd(cwd, sizeof cwd)) {
-        complain("Cannot read the working directory\n");
-        release_drives();
-        return -1;
-    }
-    // The drive of the longest root holding it; a drive set by a variable
-    // wins over an implicit one of the same root.
+// The drive of the longest root holding the host path cwd; a drive set by
+// a variable wins over an implicit one of the same root.  -1 for none.
+static int drive_of_working(const char* cwd) {
     int best = -1;
     for (int d = 0; d < 26; d++)
         if (drives[d].mapped && holds(drives[d].root, cwd) &&
             (best < 0 || drives[d].root.size() > drives[best].root.size() ||
              (drives[d].root.size() == drives[best].root.size() && implicit[best])))
             best = d;
+    return best;
+}
+
+// The current drive, and its current directory held: the working
+// directory.  False with the message written.
+static bool enter_working() {
+    char cwd[PATH_MAX];
+    if (!host->getcwd(cwd, sizeof cwd)) {
+        complain("Cannot read the working directory\n");
+        return false;
+    }
+    int best = drive_of_working(cwd);
     // Started on no drive of a DOSDRIVE_x (the host's root as the implicit
     // C: at most), with a disk image set: its root, as from the floppy.
     int image = dos_first_image_drive();
     if (image >= 0 && (best < 0 || implicit[best])) {
-        best = image;
-    } else {
-        if (best < 0) {
-            if (drives[0].mapped) {
-                complain("The working directory " + dos_shown(cwd) +
-                         " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
-                release_drives();
-                return -1;
-            }
-            best = 0;
-            if (!map_drive(0, cwd, cwd)) {
-                complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
-                release_drives();
-                return -1;
-            }
-        }
-        const std::string& root = drives[best].root;
-        std::string rest = root == "/" ? std::string(cwd) : std::string(cwd).substr(root.size());
-        std::vector<std::string> parts = split_host(rest);
-        // The DOS form of the current directory must fit DOS's field.
-        size_t length = 0;
-        for (const std::string& part : parts) length += part.size() + 1;
-        if (length > DOS_DIRECTORY_SIZE) {
+        current_drive = image;
+        return true;
+    }
+    if (best < 0) {
+        if (drives[0].mapped) {
             complain("The working directory " + dos_shown(cwd) +
-                     " is too deep for DOS: its path on the drive exceeds 63 characters\n");
-            release_drives();
-            return -1;
+                     " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
+            return false;
         }
-        if (!hold_current(best, parts)) {
+        best = 0;
+        if (!map_drive(0, cwd, cwd)) {
             complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
-            release_drives();
-            return -1;
+            return false;
         }
     }
+    const std::string& root = drives[best].root;
+    std::vector<std::string> parts =
+        dos_split_host(root == "/" ? std::string(cwd) : std::string(cwd).substr(root.size()));
+    // The DOS form of the current directory must fit DOS's field.
+    if (!dos_depth_fits(parts)) {
+        complain("The working directory " + dos_shown(cwd) +
+                 " is too deep for DOS: its path on the drive exceeds 63 characters\n");
+        return false;
+    }
+    if (!hold_current(best, parts)) {
+        complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+        return false;
+    }
     current_drive = best;
+    return true;
+}
+
+bool dos_init() {
+    dos_owner_init();
+    release_drives();
+    dos_search_reset();
+    dos_tidy_reset();
+    dos_image_reset();
+    if (!map_settings() || !enter_working()) {
+        release_drives();
+        dos_image_reset();
+        return false;
+    }
     // A write beyond the host's file size limit is a short count, not a
     // signal; the spooler going away is a failed write, not a signal.
 #ifndef _WIN32
@@ -272,7 +206,7 @@ int dos_init() {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     dos_devices_init();
-    return 0;
+    return true;
 }
 
 // The drive whose root holds the host path (the one with the longest
@@ -291,10 +225,9 @@ static int drive_holding(const std::string& path) {
 // the way kept in a folder of another user than root leads into that
 // user's folder.
 static bool followed_safely(const char* host_path, const struct stat& st) {
-    std::vector<std::string> pending = split_host(host_path);
+    std::vector<std::string> pending = dos_split_host(host_path);
     int fd = host->openpath(AT_FDCWD, host_path[0] == '/' ? "/" : ".", O_DIRECTORY);
-    uid_t steer = 0;
-    bool mixed = false;
+    DosLinkRule rule;
     int links = 0;
     while (fd >= 0 && !pending.empty()) {
         std::string part = pending.front();
@@ -306,7 +239,8 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
         if (next < 0 || host->fstat(next, &entry) != 0 ||
             (S_ISLNK(entry.st_mode) &&
              ((n = host->readlink(fd, part.c_str(), text, sizeof text)) <= 0 ||
-              size_t(n) >= sizeof text || ++links > 40 || host->fstat(fd, &folder) != 0))) {
+              size_t(n) >= sizeof text || ++links > DOS_LINK_LIMIT ||
+              host->fstat(fd, &folder) != 0))) {
             if (next >= 0) host->close(next);
             host->close(fd);
             return false;
@@ -317,11 +251,8 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
             continue;
         }
         host->close(next);
-        if (folder.st_uid != 0) {
-            mixed = mixed || (steer != 0 && steer != folder.st_uid);
-            steer = folder.st_uid;
-        }
-        std::vector<std::string> parts = split_host(std::string(text, size_t(n)));
+        rule.note(folder);
+        std::vector<std::string> parts = dos_split_host(std::string(text, size_t(n)));
         pending.insert(pending.begin(), parts.begin(), parts.end());
         if (text[0] == '/') {
             host->close(fd);
@@ -332,7 +263,7 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
     bool same =
         fd >= 0 && host->fstat(fd, &end) == 0 && end.st_dev == st.st_dev && end.st_ino == st.st_ino;
     if (fd >= 0) host->close(fd);
-    return same && (steer == 0 || (!mixed && end.st_uid == steer));
+    return same && rule.allows(end);
 }
 
 // The host folder (as the administrator names it: links in it followed by
@@ -352,10 +283,8 @@ DosError dos_enter_folder(const char* host_path) {
     if (drive < 0) return DOS_INVALID_DRIVE;
     const std::string& root = drives[drive].root;
     std::string path = resolved;
-    std::vector<std::string> parts = split_host(root == "/" ? path : path.substr(root.size()));
-    size_t length = 0;
-    for (const std::string& part : parts) length += part.size() + 1;
-    if (length > DOS_DIRECTORY_SIZE) return DOS_PATH_NOT_FOUND;
+    std::vector<std::string> parts = dos_split_host(root == "/" ? path : path.substr(root.size()));
+    if (!dos_depth_fits(parts)) return DOS_PATH_NOT_FOUND;
     dos_end_folder();
     DosChain chain = DosChain::view_root(drives[drive].root_fd.get());
     for (const std::string& part : parts) {
@@ -386,16 +315,12 @@ static std::string chain_path(int drive, const DosChain& chain) {
     return path;
 }
 
-static int drive_of(const char* dos_path) {
-    return dos_path[0] != 0 && dos_path[1] == ':' ? (dos_path[0] & 0x1f) - 1 : current_drive;
-}
-
 DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
     DosChain chain;
     bool outside;
     DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
     if (rc != DOS_OK) return rc;
-    std::string path = chain_path(drive_of(dos_path), chain);
+    std::string path = chain_path(dos_path_drive(dos_path), chain);
     if (path.size() + 1 > size) return DOS_PATH_NOT_FOUND;
     std::memcpy(host_path, path.c_str(), path.size() + 1);
     return DOS_OK;
@@ -430,15 +355,13 @@ DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned si
     bool outside;
     DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
     if (rc != DOS_OK) return rc;
-    int drive = drive_of(dos_path);
+    int drive = dos_path_drive(dos_path);
     std::string path = chain_path(drive, chain);
-    size_t length = 0;
-    for (const std::string& name : chain.names()) length += name.size() + 1;
     DIR* d = host->opendir(chain.top());
     if (d) host->closedir(d);
-    rc = !d                                                      ? DOS_ACCESS_DENIED
-         : length > DOS_DIRECTORY_SIZE || path.size() + 1 > size ? DOS_PATH_NOT_FOUND
-                                                                 : DOS_OK;
+    rc = !d                                                         ? DOS_ACCESS_DENIED
+         : !dos_depth_fits(chain.names()) || path.size() + 1 > size ? DOS_PATH_NOT_FOUND
+                                                                    : DOS_OK;
     // The folders borrowed from another chain get handles of their own.
     if (rc == DOS_OK) rc = chain.own_below_root();
     if (rc != DOS_OK) return rc;
@@ -469,17 +392,4 @@ DosError dos_current_directory(int drive, char* buffer) {
     text = text.substr(0, DOS_DIRECTORY_SIZE - 1);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return DOS_OK;
-}
-
-DosError dos_error_from_errno(int err, DosError not_found) {
-    switch (err) {
-        case ENOENT: return not_found;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return DOS_PATH_NOT_FOUND;
-        case EMFILE:
-        case ENFILE: return DOS_TOO_MANY_FILES;
-        case EXDEV: return DOS_NOT_SAME_DEVICE;
-        default: return DOS_ACCESS_DENIED;
-    }
 }

@@ -39,12 +39,12 @@ static bool read_at(int fd, uint64_t offset, void* buffer, size_t count) {
     return true;
 }
 
-static int refuse(std::string* why, const std::string& text) {
+static bool refuse(std::string* why, const std::string& text) {
     *why = text;
-    return -1;
+    return false;
 }
 
-int fat_load(int fd, uint64_t size, FatVolume* v, std::string* why) {
+bool fat_load(int fd, uint64_t size, FatVolume* v, std::string* why) {
     uint8_t boot[512];
     if (size < sizeof boot) return refuse(why, "too short for a boot sector");
     if (!read_at(fd, 0, boot, sizeof boot)) return refuse(why, "cannot read the boot sector");
@@ -102,7 +102,7 @@ int fat_load(int fd, uint64_t size, FatVolume* v, std::string* why) {
         v->fat.clear();
         return refuse(why, "cannot read the FAT");
     }
-    return 0;
+    return true;
 }
 
 uint32_t fat_entry(const FatVolume& v, uint32_t cluster) {
@@ -198,45 +198,45 @@ static bool decode_all(const uint8_t* p, uint32_t count, uint32_t* slot,
     return true;
 }
 
-int fat_read_dir(const FatVolume& v, uint32_t cluster, std::vector<FatEntry>* entries) {
+bool fat_read_dir(const FatVolume& v, uint32_t cluster, std::vector<FatEntry>* entries) {
     entries->clear();
     uint32_t slot = 0;
     if (cluster == 0) {
         std::vector<uint8_t> root(size_t(v.root_entries) * ENTRY_BYTES);
-        if (!read_at(v.fd, v.root_offset, root.data(), root.size())) return -1;
+        if (!read_at(v.fd, v.root_offset, root.data(), root.size())) return false;
         decode_all(root.data(), v.root_entries, &slot, entries);
-        return 0;
+        return true;
     }
     std::vector<uint32_t> chain;
     bool whole = follow(v, cluster, 0, &chain);
     uint32_t per_cluster = v.cluster_bytes / ENTRY_BYTES;
     std::vector<uint8_t> block(v.cluster_bytes);
     for (uint32_t c : chain) {
-        if (slot >= DIRECTORY_LIMIT) return 0;
+        if (slot >= DIRECTORY_LIMIT) return true;
         if (!read_at(v.fd, v.data_offset + uint64_t(c - 2) * v.cluster_bytes, block.data(),
                      block.size()))
-            return -1;
-        if (!decode_all(block.data(), per_cluster, &slot, entries)) return 0;
+            return false;
+        if (!decode_all(block.data(), per_cluster, &slot, entries)) return true;
     }
-    return whole ? 0 : -1;
+    return whole;
 }
 
-int fat_read_file(const FatVolume& v, const std::vector<uint32_t>& chain, uint32_t size,
-                  uint32_t offset, void* buffer, unsigned count, unsigned* done) {
+bool fat_read_file(const FatVolume& v, const std::vector<uint32_t>& chain, uint32_t size,
+                   uint32_t offset, void* buffer, unsigned count, unsigned* done) {
     *done = 0;
-    if (offset >= size) return 0;
+    if (offset >= size) return true;
     uint64_t want = std::min<uint64_t>(count, size - offset);
     uint8_t* p = static_cast<uint8_t*>(buffer);
     while (*done < want) {
         uint64_t at = uint64_t(offset) + *done;
         uint64_t index = at / v.cluster_bytes;
-        if (index >= chain.size()) return -1;
+        if (index >= chain.size()) return false;
         uint32_t within = uint32_t(at % v.cluster_bytes);
         uint64_t piece = std::min<uint64_t>(want - *done, v.cluster_bytes - within);
         uint64_t where = v.data_offset + uint64_t(chain[index] - 2) * v.cluster_bytes + within;
         if (where + piece > v.image_bytes || !read_at(v.fd, where, p + *done, size_t(piece)))
-            return -1;
+            return false;
         *done += unsigned(piece);
     }
-    return 0;
+    return true;
 }

@@ -34,9 +34,9 @@ struct FatEntry {
 };
 
 // Checks the boot sector of the image or device open on fd, whose length
-// is size bytes, and loads its FAT.  0, or -1 with why saying what is wrong
-// (for a message: "bytes per sector 0", "truncated: ...").
-int fat_load(int fd, uint64_t size, FatVolume* v, std::string* why);
+// is size bytes, and loads its FAT; why says what is wrong
+// (for a message: "bytes per sector 0", "truncated: ...").  False with why.
+bool fat_load(int fd, uint64_t size, FatVolume* v, std::string* why);
 
 // The FAT entry of a cluster (2 to cluster_count + 1), as stored.
 uint32_t fat_entry(const FatVolume& v, uint32_t cluster);
@@ -52,15 +52,15 @@ bool fat_file_chain(const FatVolume& v, uint32_t first, uint32_t size,
 // cluster 0, else the folder whose chain starts there (bounded by the
 // volume's cluster count, a loop is a fault).  Deleted and long-name
 // entries, the volume label, "." and ".." and entries without a valid DOS
-// name are left out; a first byte 0x05 stands for 0xE5.  0, or -1 when the
+// name are left out; a first byte 0x05 stands for 0xE5.  False when the
 // directory cannot be read to its end (entries then holds those before
 // the fault).
-int fat_read_dir(const FatVolume& v, uint32_t cluster, std::vector<FatEntry>* entries);
+bool fat_read_dir(const FatVolume& v, uint32_t cluster, std::vector<FatEntry>* entries);
 
 // Reads up to count bytes at offset of a file of size bytes whose clusters
 // are chain (from fat_file_chain).  done receives the bytes read, short at
-// the end of the file.  0, or -1 when a byte the size promises cannot be
+// the end of the file.  False when a byte the size promises cannot be
 // read (beyond a broken chain, a host read error): done then counts the
 // bytes before it.
-int fat_read_file(const FatVolume& v, const std::vector<uint32_t>& chain, uint32_t size,
-                  uint32_t offset, void* buffer, unsigned count, unsigned* done);
+bool fat_read_file(const FatVolume& v, const std::vector<uint32_t>& chain, uint32_t size,
+                   uint32_t offset, void* buffer, unsigned count, unsigned* done);

@@ -165,7 +165,7 @@ static bool give_owner(int to, const struct stat& st) {
     return done;
 }
 
-int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms) {
+DosError dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms) {
     uint32_t fat;
     if (fat_attributes(from, &fat)) {
         // FAT: no owners, no extended attributes; its own attributes kept.

@@ -152,7 +152,7 @@ bool dos_delete_found(const char* path, DosError* rc) {
     } else {
         // The attributes the search read, unless the file changed since.
         uint8_t attr = dos_attributes_fd(fd, found.host.c_str(), st);
-        *rc = (attr & DOS_ATTR_READONLY) ? DOS_ACCESS_DENIED : DosError(dos_lock(fd, true, st));
+        *rc = (attr & DOS_ATTR_READONLY) ? DOS_ACCESS_DENIED : dos_lock(fd, true, st);
         if (*rc == DOS_OK && host->unlink(found.dir, found.host.c_str(), 0) != 0)
             *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     }
@@ -184,7 +184,7 @@ int dos_open_regular(int dir, const std::string& name, const struct stat& entry,
 static DosError allowed(int fd, const std::string& name, const struct stat& st, bool write) {
     if (write && (dos_attributes_fd(fd, name.c_str(), st) & DOS_ATTR_READONLY))
         return DOS_ACCESS_DENIED;
-    return DosError(dos_lock(fd, write, st));
+    return dos_lock(fd, write, st);
 }
 
 int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,

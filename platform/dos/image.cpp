@@ -43,7 +43,7 @@ static struct {
     int drive;
     uint32_t serial;
     uint32_t cluster;
-    int rc;
+    bool read; // to its end
     std::vector<FatEntry> entries;
 } listing;
 
@@ -75,7 +75,7 @@ int dos_first_image_drive() {
 }
 
 // Opens and checks one disk; on success v holds the volume, open.
-static int open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
+static bool open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
     // Never waits: a FIFO put in an image's place is refused by the check below.
     int fd = host->open(AT_FDCWD, disk.path.c_str(),
                         O_RDONLY | O_NONBLOCK | O_NOCTTY | (disk.device ? O_EXCL : 0), 0);
@@ -87,7 +87,7 @@ static int open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
             *why = "no disk in the drive";
         else
             *why = std::string("cannot be opened: ") + std::strerror(err);
-        return -1;
+        return false;
     }
     struct stat st;
     off_t end;
@@ -95,25 +95,25 @@ static int open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
         (end = host->lseek(fd, 0, SEEK_END)) < 0) {
         host->close(fd);
         *why = "cannot be read";
-        return -1;
+        return false;
     }
     std::string reason;
-    if (fat_load(fd, uint64_t(end), v, &reason) != 0) {
+    if (!fat_load(fd, uint64_t(end), v, &reason)) {
         host->close(fd);
         *why = "not a FAT12 or FAT16 disk: " + reason;
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
-static int mount(ImageDrive* x, std::string* why) {
-    if (open_disk(x->disks[x->current], &x->volume, why) != 0) return -1;
+static bool mount(ImageDrive* x, std::string* why) {
+    if (!open_disk(x->disks[x->current], &x->volume, why)) return false;
     x->mounted = true;
     x->serial = ++mount_serial;
-    return 0;
+    return true;
 }
 
-int dos_image_setup(int drive, const std::string& value, std::string* why) {
+bool dos_image_setup(int drive, const std::string& value, std::string* why) {
     ImageDrive* x = &drives[drive];
     unmount(x);
     x->disks.clear();
@@ -142,7 +142,7 @@ int dos_image_setup(int drive, const std::string& value, std::string* why) {
             ImageDisk disk = {path, S_ISBLK(st.st_mode)};
             FatVolume v;
             std::string reason;
-            if (open_disk(disk, &v, &reason) == 0) {
+            if (open_disk(disk, &v, &reason)) {
                 host->close(v.fd);
                 x->disks.push_back(disk);
                 continue;
@@ -150,14 +150,14 @@ int dos_image_setup(int drive, const std::string& value, std::string* why) {
             *why = where + reason;
         }
         x->disks.clear();
-        return -1;
+        return false;
     }
     // Checked alike, the first is the disk in the drive.
-    if (mount(x, why) != 0) {
+    if (!mount(x, why)) {
         x->disks.clear();
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 DosError dos_disk_changed(int drive) {
@@ -173,41 +173,29 @@ DosError dos_disk_changed(int drive) {
     unmount(x);
     x->current = next;
     std::string why;
-    return mount(x, &why) == 0 ? DOS_OK : DOS_NOT_READY;
+    return mount(x, &why) ? DOS_OK : DOS_NOT_READY;
 }
 
 // --- paths on an image drive -------------------------------------------
 
-static bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// The drive of a DOS path: its letter, or the current drive; -1 for an
-// invalid drive part.
-static int path_drive(const char* path) {
-    char c = path[0];
-    if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':') return (c & 0x1f) - 1;
-    if (c != 0 && path[1] == ':' && !is_separator(c)) return -1;
-    return dos_current_drive();
-}
-
 bool dos_on_image(const char* path) {
-    return dos_image_drive(path_drive(path));
+    return dos_image_drive(dos_path_drive(path));
 }
 
-// The entries of a directory of a mounted drive, through the cache.
-static int read_listing(int drive, uint32_t cluster) {
+// The entries of a directory of a mounted drive, through the cache; false
+// when it cannot be read to its end.
+static bool read_listing(int drive, uint32_t cluster) {
     ImageDrive* x = &drives[drive];
     if (!listing.valid || listing.drive != drive || listing.serial != x->serial ||
         listing.cluster != cluster) {
-        listing.rc = fat_read_dir(x->volume, cluster, &listing.entries);
+        listing.read = fat_read_dir(x->volume, cluster, &listing.entries);
         // A failed read is not kept: the next look reads the disk again.
-        listing.valid = listing.rc == 0;
+        listing.valid = listing.read;
         listing.drive = drive;
         listing.serial = x->serial;
         listing.cluster = cluster;
     }
-    return listing.rc;
+    return listing.read;
 }
 
 static const FatEntry* find_entry(const std::string& name) {
@@ -221,7 +209,7 @@ struct ImagePath {
     uint32_t dir;       // the cluster of the folder holding the last part (0: root)
     std::string name;   // the last part: its DOS form, or a pattern's raw upper case
     bool directory_ref; // the last part was "." or ".."
-    int device;
+    DosDevice device;
     bool exists;
     FatEntry entry;
 };
@@ -229,54 +217,23 @@ struct ImagePath {
 // As dos_resolve: 0, 3 (a folder of the path missing or unreadable, a path
 // above the root, an empty last part), 15, or 21 (no readable disk).
 static DosError resolve(const char* path, ImagePath* t, bool pattern) {
-    t->drive = path_drive(path);
+    t->drive = dos_path_drive(path);
     if (!dos_image_drive(t->drive)) return DOS_INVALID_DRIVE;
     ImageDrive* x = &drives[t->drive];
     if (!x->mounted) return DOS_NOT_READY;
     t->directory_ref = t->exists = false;
     t->device = DEVICE_NONE;
-    const char* p = path;
-    if (p[0] != 0 && p[1] == ':') p += 2;
+    DosPathParts whole;
+    bool outside = false;
+    DosError rc = dos_parse_path(path, false, &whole, &outside);
+    if (rc != DOS_OK) return rc;
+    const std::string& last = whole.last;
+    t->directory_ref = last == ".";
     std::vector<std::string> parts;
-    if (is_separator(*p)) {
-        p++;
-    } else {
-        char current[64];
-        if (dos_current_directory(t->drive + 1, current) != DOS_OK) return DOS_INVALID_DRIVE;
-        for (const char* q = current; *q;) {
-            const char* e = std::strchr(q, '\\');
-            size_t n = e ? size_t(e - q) : std::strlen(q);
-            parts.emplace_back(q, n);
-            q += n + (e ? 1 : 0);
-        }
-    }
-    std::vector<std::string> pieces;
-    for (;;) {
-        const char* q = p;
-        while (*q && !is_separator(*q)) q++;
-        pieces.emplace_back(p, size_t(q - p));
-        if (!*q) break;
-        p = q + 1;
-    }
-    std::string last = pieces.back();
-    pieces.pop_back();
-    if (last == "." || last == "..") {
-        pieces.push_back(last);
-        t->directory_ref = true;
-    }
-    for (const std::string& piece : pieces) {
-        if (piece.empty() || dos_has_wildcards(piece)) return DOS_PATH_NOT_FOUND;
-        if (piece == ".") continue;
-        if (piece == "..") {
-            if (parts.empty()) return DOS_PATH_NOT_FOUND;
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(dos_normalize_name(piece));
-    }
+    for (const DosPart& part : whole.dirs) parts.push_back(dos_normalize_name(part.text));
     uint32_t dir = 0;
     for (const std::string& part : parts) {
-        if (read_listing(t->drive, dir) != 0) return DOS_PATH_NOT_FOUND;
+        if (!read_listing(t->drive, dir)) return DOS_PATH_NOT_FOUND;
         const FatEntry* e = find_entry(part);
         if (!e || !(e->attr & DOS_ATTR_DIRECTORY)) return DOS_PATH_NOT_FOUND;
         dir = e->cluster;
@@ -291,7 +248,7 @@ static DosError resolve(const char* path, ImagePath* t, bool pattern) {
     t->device = dos_device_of(last);
     if (t->device != DEVICE_NONE) return DOS_OK;
     t->name = dos_normalize_name(last);
-    if (read_listing(t->drive, dir) != 0) return DOS_PATH_NOT_FOUND;
+    if (!read_listing(t->drive, dir)) return DOS_PATH_NOT_FOUND;
     if (dos_has_wildcards(last)) return DOS_OK;
     if (const FatEntry* e = find_entry(t->name)) {
         t->exists = true;
@@ -354,9 +311,10 @@ DosError dos_image_refuse(const char* path, unsigned flags, unsigned mode, uint1
     return DOS_ACCESS_DENIED;
 }
 
-static int read_raw(ImageFile* f, void* buffer, unsigned count, unsigned* done) {
-    int rc = fat_read_file(drives[f->drive].volume, f->chain, f->entry.size, f->position, buffer,
-                           count, done);
+// False when a byte the file holds could not be read.
+static bool read_raw(ImageFile* f, void* buffer, unsigned count, unsigned* done) {
+    bool rc = fat_read_file(drives[f->drive].volume, f->chain, f->entry.size, f->position, buffer,
+                            count, done);
     f->position += *done;
     return rc;
 }
@@ -364,14 +322,14 @@ static int read_raw(ImageFile* f, void* buffer, unsigned count, unsigned* done) 
 // Text mode: CR LF becomes LF and a Ctrl-Z ends the file.  The output is
 // never longer than the bytes read, so they are read into the caller's
 // buffer and translated in place.
-static int read_text(ImageFile* f, unsigned char* out, unsigned count, unsigned* done) {
+static bool read_text(ImageFile* f, unsigned char* out, unsigned count, unsigned* done) {
     unsigned produced = 0;
-    int rc = 0;
-    while (produced < count && !f->text_eof && rc == 0) {
+    bool sound = true;
+    while (produced < count && !f->text_eof && sound) {
         unsigned char* raw = out + produced;
         uint32_t start = f->position;
         unsigned got;
-        rc = read_raw(f, raw, count - produced, &got);
+        sound = read_raw(f, raw, count - produced, &got);
         if (got == 0) break;
         unsigned i = 0;
         for (; i < got; i++) {
@@ -387,8 +345,8 @@ static int read_text(ImageFile* f, unsigned char* out, unsigned count, unsigned*
                     next = raw[i + 1];
                     n = 1;
                 } else {
-                    fat_read_file(drives[f->drive].volume, f->chain, f->entry.size, start + got,
-                                  &next, 1, &n);
+                    (void)fat_read_file(drives[f->drive].volume, f->chain, f->entry.size,
+                                        start + got, &next, 1, &n);
                 }
                 if (n == 1 && next == '\n') {
                     out[produced++] = '\n';
@@ -401,15 +359,16 @@ static int read_text(ImageFile* f, unsigned char* out, unsigned count, unsigned*
         f->position = start + i;
     }
     *done = produced;
-    return produced == 0 && rc != 0 ? -1 : 0;
+    return produced > 0 || sound;
 }
 
 DosError dos_image_read(DosHandle* h, void* buffer, unsigned count, unsigned* done) {
     ImageFile* f = file_of(h);
     if (!current(f)) return DOS_ACCESS_DENIED;
-    int rc = (h->mode & DOS_TEXT) ? read_text(f, static_cast<unsigned char*>(buffer), count, done)
-                                  : read_raw(f, buffer, count, done);
-    return rc != 0 && *done == 0 ? DOS_ACCESS_DENIED : DOS_OK;
+    bool sound = (h->mode & DOS_TEXT)
+                     ? read_text(f, static_cast<unsigned char*>(buffer), count, done)
+                     : read_raw(f, buffer, count, done);
+    return !sound && *done == 0 ? DOS_ACCESS_DENIED : DOS_OK;
 }
 
 DosError dos_image_seek(DosHandle* h, int32_t offset, int origin, uint32_t* position) {
@@ -485,7 +444,7 @@ static DosError advance(FindBlock* block) {
     }
     // A directory that cannot be read again: the names after the slot are
     // unknown, which is no end of the listing.
-    if (read_listing(drive, cluster) != 0) {
+    if (!read_listing(drive, cluster)) {
         s[STATE_MARK] = 0;
         return DOS_ACCESS_DENIED;
     }
@@ -510,7 +469,7 @@ DosError dos_image_find_first(const char* pattern, uint8_t attr, FindBlock* bloc
     ImagePath t;
     if (resolve(pattern, &t, true) != DOS_OK) return DOS_PATH_NOT_FOUND;
     if (t.directory_ref) return DOS_FILE_NOT_FOUND;
-    if (read_listing(t.drive, t.dir) != 0) return DOS_PATH_NOT_FOUND;
+    if (!read_listing(t.drive, t.dir)) return DOS_PATH_NOT_FOUND;
     uint8_t* s = block->search_state;
     std::memset(s, 0, sizeof block->search_state);
     s[STATE_MARK] = SEARCH_MARK;

@@ -103,6 +103,56 @@ class DosChain {
     std::vector<std::string> names_;
 };
 
+// --- path rules (paths.cpp) ---------------------------------------------
+
+// The drive of a DOS path (0 = A): its letter, or the current drive; -1 for
+// a drive part that is no letter.
+int dos_path_drive(const char* path);
+
+// A part of a path to walk: a DOS name, looked up as DOS names are, or a
+// host name (of the current directory, or from a link), taken exactly.
+struct DosPart {
+    std::string text;
+    bool host_name;
+};
+
+// A DOS path made whole lexically, as DOS does: "." and ".." taken out
+// against the drive's current directory, never above its root.
+struct DosPathParts {
+    int drive = 0;
+    std::vector<DosPart> dirs;
+    size_t from_current = 0; // leading dirs that are the current directory's
+    std::string last;        // the final part ("." for the folder itself)
+};
+
+// folder: the whole path is a folder (a trailing separator allowed), so
+// every part is a dir and last stays empty.  0; 15 for a drive neither
+// mapped nor an image; 3 for an empty or wildcard folder part, or (with
+// *outside set) a path above the drive's root.
+DosError dos_parse_path(const char* path, bool folder, DosPathParts* parts, bool* outside);
+
+// The parts of a host path, empty ones (doubled or trailing slashes) left out.
+std::vector<std::string> dos_split_host(const std::string& text);
+
+// True when the folders below a drive's root (host names) fit DOS's
+// current directory field: 63 characters with their backslashes.
+bool dos_depth_fits(const std::vector<std::string>& names);
+
+// The most links one walk follows: the host's own limit, so that a path
+// the host resolves resolves here too.
+enum : int { DOS_LINK_LIMIT = 40 };
+
+// Run as root, the owner of a folder (other than root) whose link a walk
+// followed chose where it went from there: the folder it ends in must be
+// that user's, and links of two such users on one walk lead nowhere.
+struct DosLinkRule {
+    uid_t steer = 0;
+    bool mixed = false;
+    // A link in folder is about to be followed.
+    void note(const struct stat& folder);
+    bool allows(const struct stat& end) const;
+};
+
 // A mapped drive: its root held open from the start, the device and inode
 // that tell a link's target inside it, and its current directory.
 struct DosDriveState {
@@ -132,10 +182,10 @@ struct DosTarget {
     bool exists;
     struct stat st;     // the entry itself (a link's own)
     bool directory_ref; // the final part was "." or "..": the folder itself, host "."
-    int device;
+    DosDevice device;
     // A final link (S_ISLNK(st.st_mode)): where it leads; for LINK_INSIDE
     // the folder, host name and entry of its end, inside the same drive.
-    int link;
+    DosLink link;
     DosChain link_chain;
     std::string link_host;
     struct stat link_st;
@@ -215,7 +265,7 @@ enum HandleKind {
 enum : int { DOS_FIRST_HANDLE = 5, DOS_HANDLE_COUNT = 20 };
 
 struct DosHandle {
-    int kind;
+    HandleKind kind;
     int fd;
     unsigned mode;
     // A binary regular file keeps its position here and moves its data with
@@ -296,7 +346,7 @@ void dos_mark_archive(int fd, bool created, int dirfd, const char* folder);
 // attribute this process can read (the DOS record with its archive bit
 // set); on FAT its FAT attributes instead.  What the file system cannot
 // hold is skipped; 0, or 5 when anything else could not be copied.
-int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
+[[nodiscard]] DosError dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
 
 // --- locks (locks.cpp) ---------------------------------------------------
 
@@ -307,13 +357,13 @@ int dos_copy_metadata(int from, int to, const struct stat& st, mode_t perms);
 // another handle of this process holds on the file is no conflict: that
 // lock guards it (deny-none sharing among the process's own handles),
 // unless another process holds a POSIX lock of the file as well.
-int dos_lock(int fd, bool write, const struct stat& st);
+[[nodiscard]] DosError dos_lock(int fd, bool write, const struct stat& st);
 
 // --- devices (devices.cpp) ----------------------------------------------
 
-int dos_device_of(const std::string& component);
+DosDevice dos_device_of(const std::string& component);
 void dos_devices_init();
-DosError dos_device_open(int device, unsigned mode, uint16_t* handle);
+DosError dos_device_open(DosDevice device, unsigned mode, uint16_t* handle);
 // Closes a device handle; 0 or 5 (the spooler failed).
 DosError dos_device_close(DosHandle* h);
 
@@ -381,8 +431,8 @@ int dos_open_guarded(int dir, const std::string& name, const struct stat& st, in
 
 void dos_image_reset();
 // Makes drive an image drive from DOSDRIVE_x's value (one or more paths
-// separated by ':'), each disk checked.  0, or -1 with why for the message.
-int dos_image_setup(int drive, const std::string& value, std::string* why);
+// separated by ':'), each disk checked.  False with why for the message.
+[[nodiscard]] bool dos_image_setup(int drive, const std::string& value, std::string* why);
 bool dos_image_drive(int drive);
 // The first image drive (0 = A), or -1.
 int dos_first_image_drive();

@@ -18,7 +18,7 @@ static const DosHandle* held_here(const struct stat& st) {
     return nullptr;
 }
 
-int dos_lock(int fd, bool write, const struct stat& st) {
+DosError dos_lock(int fd, bool write, const struct stat& st) {
     short type = write ? F_WRLCK : F_RDLCK;
     if (host->lock(fd, type) == 0) return DOS_OK;
     // EACCES: what POSIX allows in place of EAGAIN for a held lock.

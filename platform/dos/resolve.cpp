@@ -14,22 +14,6 @@
 #include "internal.h"
 #include "host.h"
 
-enum : int { LINK_LIMIT = 32 };
-
-// A part of a path to walk: a DOS name, looked up as DOS names are, or a
-// host name (of the current directory, or from a link), taken exactly.
-struct Part {
-    std::string text;
-    bool host_name;
-};
-
-struct WholePath {
-    int drive;
-    std::vector<Part> dirs;
-    size_t from_current; // leading dirs that are the current directory's
-    std::string last;
-};
-
 // The folder held by dos_begin_folder: its path as made whole, and its
 // chain.  absent: it could not be held, and paths through it lead nowhere
 // until it is let go (never to what the host has there later).
@@ -37,77 +21,17 @@ static struct {
     bool held;
     bool absent;
     int drive;
-    std::vector<Part> key;
+    std::vector<DosPart> key;
     DosChain chain;
 } entered;
 
-static bool is_separator(char c) {
-    return c == '\\' || c == '/';
+// The lexical parse of a path on a folder drive (15 for an image drive).
+static DosError folder_path(const char* path, bool folder, DosPathParts* whole, bool* outside) {
+    if (!dos_drive_state(dos_path_drive(path))) return DOS_INVALID_DRIVE;
+    return dos_parse_path(path, folder, whole, outside);
 }
 
-// folder: the whole path is a folder (a trailing separator allowed), so
-// every part is a dir and last stays empty.
-static DosError make_whole(const char* path, WholePath* w, bool folder, bool* outside) {
-    const char* p = path;
-    int drive = dos_current_drive();
-    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-        drive = (p[0] & 0x1f) - 1;
-        p += 2;
-    } else if (p[0] != 0 && p[1] == ':' && !is_separator(p[0])) {
-        return DOS_INVALID_DRIVE;
-    }
-    DosDriveState* state = dos_drive_state(drive);
-    if (!state) return DOS_INVALID_DRIVE;
-    w->drive = drive;
-    w->dirs.clear();
-    w->from_current = 0;
-    if (is_separator(*p)) {
-        p++;
-    } else {
-        for (const std::string& name : state->current.names()) w->dirs.push_back({name, true});
-        w->from_current = w->dirs.size();
-    }
-    std::vector<std::string> pieces;
-    for (;;) {
-        const char* q = p;
-        while (*q && !is_separator(*q)) q++;
-        pieces.emplace_back(p, size_t(q - p));
-        if (!*q) break;
-        p = q + 1;
-    }
-    if (folder && pieces.back().empty()) pieces.pop_back();
-    size_t count = folder ? pieces.size() : pieces.size() - 1;
-    for (size_t i = 0; i < count; i++) {
-        const std::string& piece = pieces[i];
-        if (piece.empty() || dos_has_wildcards(piece)) return DOS_PATH_NOT_FOUND;
-        if (piece == ".") continue;
-        if (piece == "..") {
-            if (w->dirs.empty()) {
-                *outside = true;
-                return DOS_PATH_NOT_FOUND;
-            }
-            w->dirs.pop_back();
-            if (w->from_current > w->dirs.size()) w->from_current = w->dirs.size();
-            continue;
-        }
-        w->dirs.push_back({piece, false});
-    }
-    w->last.clear();
-    if (folder) return DOS_OK;
-    w->last = pieces.back();
-    if (w->last == "..") {
-        if (w->dirs.empty()) {
-            *outside = true;
-            return DOS_PATH_NOT_FOUND;
-        }
-        w->dirs.pop_back();
-        if (w->from_current > w->dirs.size()) w->from_current = w->dirs.size();
-        w->last = ".";
-    }
-    return DOS_OK;
-}
-
-static bool same_part(const Part& a, const Part& b) {
+static bool same_part(const DosPart& a, const DosPart& b) {
     return a.host_name == b.host_name &&
            (a.host_name ? a.text == b.text : dos_upper(a.text) == dos_upper(b.text));
 }
@@ -115,7 +39,7 @@ static bool same_part(const Part& a, const Part& b) {
 // The held chain the walk of w starts from; *first: the index of the
 // first dir still to walk.  False for a path through the entered folder
 // that could not be held.
-static bool start(const WholePath& w, DosChain* chain, size_t* first) {
+static bool start(const DosPathParts& w, DosChain* chain, size_t* first) {
     const DosDriveState* state = dos_drive_state(w.drive);
     size_t best = w.from_current;
     bool use_entered = false;
@@ -141,27 +65,11 @@ struct Walk {
     DosChain* chain;
     int links;
     bool outside;
-    // Run as root: the owner (not root) of a folder whose link the walk
-    // followed chose where it went from there, so the folder it ends in
-    // must be that user's; mixed when links of two such users were met.
-    uid_t steer = 0;
-    bool mixed = false;
+    DosLinkRule rule; // run as root
 };
 
 static void to_root(Walk* w) {
     *w->chain = DosChain::view_root(dos_drive_state(w->drive)->root_fd.get());
-}
-
-static std::vector<std::string> split_host(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t j = text.find('/', i);
-        if (j == std::string::npos) j = text.size();
-        if (j > i) parts.push_back(text.substr(i, j - i));
-        i = j + 1;
-    }
-    return parts;
 }
 
 // The parts of an absolute host path below the drive's root, when the path
@@ -172,7 +80,7 @@ static bool below_root(int drive, const std::vector<std::string>& parts,
                        std::vector<std::string>* rest) {
     const DosDriveState* state = dos_drive_state(drive);
     for (const std::string* form : {&state->root, &state->given}) {
-        std::vector<std::string> root = split_host(*form);
+        std::vector<std::string> root = dos_split_host(*form);
         if (root.size() <= parts.size() && std::equal(root.begin(), root.end(), parts.begin())) {
             rest->assign(parts.begin() + long(root.size()), parts.end());
             return true;
@@ -215,21 +123,18 @@ static DosError note_steer(Walk* w) {
     struct stat st;
     if (host->fstat(w->chain->top(), &st) != 0)
         return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-    if (st.st_uid != 0) {
-        if (w->steer != 0 && w->steer != st.st_uid) w->mixed = true;
-        w->steer = st.st_uid;
-    }
+    w->rule.note(st);
     return DOS_OK;
 }
 
 // Puts the target of a link before the parts still to walk; an absolute
 // target starts again from the drive's root.  3 when it leaves the drive
 // (w->outside) or after too many links.
-static DosError follow(Walk* w, const std::string& text, std::deque<Part>* pending) {
-    if (++w->links > LINK_LIMIT || text.empty()) return DOS_PATH_NOT_FOUND;
+static DosError follow(Walk* w, const std::string& text, std::deque<DosPart>* pending) {
+    if (++w->links > DOS_LINK_LIMIT || text.empty()) return DOS_PATH_NOT_FOUND;
     DosError rc = note_steer(w);
     if (rc != DOS_OK) return rc;
-    std::vector<std::string> parts = split_host(text);
+    std::vector<std::string> parts = dos_split_host(text);
     if (text[0] == '/') {
         std::vector<std::string> rest;
         if (!below_root(w->drive, parts, &rest)) {
@@ -303,7 +208,7 @@ static void scan(int dir, const std::string* names, int count, bool dots, std::s
 }
 
 // One step of the walk into the folder a part names.
-static DosError step(Walk* w, const Part& part, std::deque<Part>* pending) {
+static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending) {
     std::string link;
     if (part.host_name) {
         if (part.text == ".") return DOS_OK;
@@ -355,17 +260,16 @@ static DosError step(Walk* w, const Part& part, std::deque<Part>* pending) {
 }
 
 // 5 when a user's link led the walk into a folder not that user's.
-static DosError walk(Walk* w, std::deque<Part> pending) {
+static DosError walk(Walk* w, std::deque<DosPart> pending) {
     while (!pending.empty()) {
-        Part part = pending.front();
+        DosPart part = pending.front();
         pending.pop_front();
         DosError rc = step(w, part, &pending);
         if (rc != DOS_OK) return rc;
     }
-    if (w->steer == 0) return DOS_OK;
+    if (w->rule.steer == 0) return DOS_OK;
     struct stat st;
-    if (w->mixed || host->fstat(w->chain->top(), &st) != 0 || st.st_uid != w->steer)
-        return DOS_ACCESS_DENIED;
+    if (host->fstat(w->chain->top(), &st) != 0 || !w->rule.allows(st)) return DOS_ACCESS_DENIED;
     return DOS_OK;
 }
 
@@ -392,17 +296,17 @@ bool dos_lookup(int dir, const std::string& part, std::string* host_name, struct
 
 void dos_follow_final(DosTarget* t) {
     t->link = LINK_OUTSIDE;
-    Walk w = {t->drive, &t->link_chain, 0, false};
+    Walk w = {t->drive, &t->link_chain, 0, false, {}};
     t->link_chain = DosChain::view(t->chain, t->chain.size() - 1);
     std::string name = t->host;
     for (;;) {
         std::string text;
         if (note_steer(&w) != DOS_OK || !read_link(t->link_chain.top(), name, &text) ||
-            ++w.links > LINK_LIMIT || text.empty()) {
+            ++w.links > DOS_LINK_LIMIT || text.empty()) {
             t->link = LINK_NOWHERE;
             return;
         }
-        std::vector<std::string> parts = split_host(text);
+        std::vector<std::string> parts = dos_split_host(text);
         if (text[0] == '/') {
             std::vector<std::string> rest;
             if (!below_root(t->drive, parts, &rest)) return;
@@ -418,7 +322,7 @@ void dos_follow_final(DosTarget* t) {
             parts.push_back("..");
             final = ".";
         }
-        std::deque<Part> pending;
+        std::deque<DosPart> pending;
         for (const std::string& part : parts) pending.push_back({part, true});
         DosError rc = walk(&w, pending);
         if (rc != DOS_OK) {
@@ -456,15 +360,15 @@ static void clear(DosTarget* t) {
 
 DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     clear(t);
-    WholePath whole;
+    DosPathParts whole;
     bool outside = false;
-    DosError rc = make_whole(path, &whole, false, &outside);
+    DosError rc = folder_path(path, false, &whole, &outside);
     if (rc != DOS_OK) return rc;
     t->drive = whole.drive;
     size_t first;
     if (!start(whole, &t->chain, &first)) return DOS_PATH_NOT_FOUND;
-    Walk w = {whole.drive, &t->chain, 0, false};
-    rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
+    Walk w = {whole.drive, &t->chain, 0, false, {}};
+    rc = walk(&w, std::deque<DosPart>(whole.dirs.begin() + long(first), whole.dirs.end()));
     if (rc != DOS_OK) return rc;
     const std::string& last = whole.last;
     if (last.empty()) return DOS_PATH_NOT_FOUND;
@@ -496,13 +400,13 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
 DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
     *outside = false;
     chain->clear();
-    WholePath whole;
-    DosError rc = make_whole(path, &whole, true, outside);
+    DosPathParts whole;
+    DosError rc = folder_path(path, true, &whole, outside);
     if (rc != DOS_OK) return rc;
     size_t first;
     if (!start(whole, chain, &first)) return DOS_PATH_NOT_FOUND;
-    Walk w = {whole.drive, chain, 0, false};
-    rc = walk(&w, std::deque<Part>(whole.dirs.begin() + long(first), whole.dirs.end()));
+    Walk w = {whole.drive, chain, 0, false, {}};
+    rc = walk(&w, std::deque<DosPart>(whole.dirs.begin() + long(first), whole.dirs.end()));
     *outside = w.outside;
     if (rc != DOS_OK) chain->clear();
     return rc;
@@ -516,9 +420,9 @@ DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
         rc = dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
         chain.clear();
     }
-    WholePath whole;
+    DosPathParts whole;
     bool ignored;
-    if (make_whole(path, &whole, true, &ignored) != DOS_OK) return rc;
+    if (folder_path(path, true, &whole, &ignored) != DOS_OK) return rc;
     // Kept also when it failed: a folder that appears there later (a link
     // made meanwhile) is never walked into.
     entered.held = true;

@@ -52,7 +52,7 @@ TEST_F(ConvertTest, ParseLineTable) {
          true,
          {8, 0, 0, long_text.substr(0, 49)}},
     };
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     for (size_t k = 0; k < cases.size(); k++) {
         reset_screen();
         char line[2048];
@@ -78,7 +78,7 @@ TEST_F(ConvertTest, ParseLineTable) {
 }
 
 TEST_F(ConvertTest, DayBlockLines) {
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     char block[2048];
     std::string b = std::string(
                         "8:00 x\0\0"

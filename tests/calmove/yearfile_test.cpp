@@ -14,7 +14,7 @@ class YearFileTest : public CalmoveTest {};
 static const uint16_t Y1990 = day_of(1990, 1, 1);
 
 TEST_F(YearFileTest, NewFileLayoutByteByByte) {
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     uint16_t day = day_of(1990, 3, 3);
     insert_appointment(day, 10, 30, true, "Meeting");
     insert_appointment(day, 23, 59, false, "Late");
@@ -32,7 +32,7 @@ TEST_F(YearFileTest, NewFileLayoutByteByByte) {
 }
 
 TEST_F(YearFileTest, TimeOrderAndDuplicates) {
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     uint16_t day = day_of(1990, 6, 1);
     insert_appointment(day, 10, 30, false, "first");
     insert_appointment(day, 9, 0, false, "early");
@@ -67,7 +67,7 @@ TEST_F(YearFileTest, TextIsCutTo49AndComparedCut) {
     std::string sixty(60, 'a');
     for (int i = 0; i < 60; i++) sixty[i] = char('A' + i % 26);
     std::string other = sixty.substr(0, 49) + "different tail";
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(Y1990, 8, 0, false, sixty.c_str());
     insert_appointment(Y1990, 8, 0, false, other.c_str()); // same first 49: duplicate
     insert_appointment(Y1990, 8, 0, false, "");            // empty: nothing
@@ -79,7 +79,7 @@ TEST_F(YearFileTest, TextIsCutTo49AndComparedCut) {
 }
 
 TEST_F(YearFileTest, DaysOutsideTheYear) {
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(Y1990 - 1, 8, 0, false, "before");
     insert_appointment(Y1990 + 365, 8, 0, false, "next new year"); // index 365
     insert_appointment(Y1990 + 366, 8, 0, false, "beyond");
@@ -107,7 +107,7 @@ TEST_F(YearFileTest, ExistingHeaderIsUsedAsReadWithItsFreeList) {
     write_file("AP1990.ZOL", file);
 
     uint16_t first = day_of(1989, 1, 1);
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(first + 9, 7, 5, false, "a"); // day record 3, appointment 1
     insert_appointment(first + 9, 7, 0, false, "b"); // slot 4
     close_year_file();
@@ -124,7 +124,7 @@ TEST_F(YearFileTest, ExistingHeaderIsUsedAsReadWithItsFreeList) {
 }
 
 TEST_F(YearFileTest, ReservedFieldsOfExistingRecordsArePreserved) {
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(Y1990, 12, 0, false, "noon");
     close_year_file();
     Bytes file = read_file("AP1990.ZOL");
@@ -135,7 +135,7 @@ TEST_F(YearFileTest, ReservedFieldsOfExistingRecordsArePreserved) {
     file[slot_offset(2) + 2] = 0x82; // flags of the scheduler
     write_file("AP1990.ZOL", file);
 
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(Y1990, 13, 0, false, "later"); // links behind slot 2
     close_year_file();
     Bytes want = file;
@@ -204,7 +204,7 @@ TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
             fault_clear();
             fault_set(FAULT_WRITE, 0, 28 /* ENOSPC */, -1);
             year_file_dry_run = dry;
-            EXPECT_EQ(open_year_file(unsigned(c.year)), -1);
+            EXPECT_FALSE(open_year_file(unsigned(c.year)));
             year_file_dry_run = false;
             EXPECT_EQ(fault_calls(FAULT_WRITE), 0) << c.name;
             EXPECT_EQ(fault_calls(FAULT_OPEN), 1) << c.name;
@@ -221,7 +221,7 @@ TEST_F(YearFileTest, ForeignOrShortFileIsNotWrittenOver) {
 
 TEST_F(YearFileTest, EmptyFileGetsANewHeader) {
     write_file("AP1990.ZOL", {});
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     close_year_file();
     EXPECT_EQ(read_file("AP1990.ZOL"), year_header(1990));
 }
@@ -230,7 +230,7 @@ TEST_F(YearFileTest, ReadOnlyYearFileCannotBeOpened) {
     uint16_t h;
     ASSERT_EQ(dos_create("AP1990.ZOL", DOS_ATTR_READONLY, DOS_WRITE, &h), 0);
     ASSERT_EQ(dos_close(h), 0);
-    EXPECT_EQ(open_year_file(1990), -1);
+    EXPECT_FALSE(open_year_file(1990));
     EXPECT_EQ(row(0), "  ERROR: cannot open/create file AP1990.ZOL");
     EXPECT_EQ(read_file("AP1990.ZOL"), Bytes{});
 }
@@ -252,7 +252,7 @@ TEST_F(YearFileTest, FileThatCannotBeWrittenIsLeftAsItWas) {
     for (FaultOp op : ops) {
         write_file("AP1990.ZOL", before);
         reset_screen();
-        ASSERT_EQ(open_year_file(1990), 0);
+        ASSERT_TRUE(open_year_file(1990));
         insert_appointment(Y1990 + 5, 9, 0, false, "new");
         insert_appointment(Y1990 + 6, 9, 0, false, "new day");
         fault_set(op, 0, 28 /* ENOSPC */, -1);
@@ -273,9 +273,9 @@ TEST_F(YearFileTest, EveryFailedHostCallOfTheOpenLeavesTheFile) {
             ASSERT_LT(skip, 50);
             reset_screen();
             fault_set(op, skip, 5 /* EIO */, -1);
-            int rc = open_year_file(1990);
+            bool opened = open_year_file(1990);
             fault_clear();
-            if (rc == 0) {
+            if (opened) {
                 close_year_file();
                 break;
             }
@@ -294,7 +294,7 @@ TEST_F(YearFileTest, EveryFailedHostCallOfTheOpenLeavesTheFile) {
 TEST_F(YearFileTest, NothingChangesBeforeTheClose) {
     Bytes before = one_day_file();
     write_file("AP1990.ZOL", before);
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(Y1990 + 5, 9, 0, false, "new");
     EXPECT_EQ(read_file("AP1990.ZOL"), before);
     close_year_file();
@@ -322,12 +322,12 @@ TEST_F(YearFileTest, FileLargerThanTheFormatAllowsIsNotAYearFile) {
             forget_dry_run_copies();
             fault_clear();
             year_file_dry_run = dry;
-            int rc = open_year_file(1990);
-            if (rc == 0) close_year_file();
+            bool opened = open_year_file(1990);
+            if (opened) close_year_file();
             year_file_dry_run = false;
             EXPECT_LE(fault_calls(FAULT_READ), 4);
             fault_clear();
-            EXPECT_EQ(rc, c.year_file ? 0 : -1);
+            EXPECT_EQ(opened, c.year_file);
             EXPECT_EQ(row(0), c.year_file ? "" : "  ERROR: file AP1990.ZOL is not a year file");
             struct stat st;
             ASSERT_EQ(stat(host("AP1990.ZOL").c_str(), &st), 0);
@@ -345,7 +345,7 @@ TEST_F(YearFileTest, HostTransfersDoNotGrowWithTheInsertions) {
     auto transfers = [&](unsigned inserts) {
         write_file("AP1990.ZOL", one_day_file());
         fault_clear();
-        EXPECT_EQ(open_year_file(1990), 0);
+        EXPECT_TRUE(open_year_file(1990));
         for (unsigned k = 0; k < inserts; k++)
             insert_appointment(Y1990 + 5, 9 + k / 60 % 12, k % 60, false,
                                ("n" + std::to_string(k)).c_str());
@@ -428,7 +428,7 @@ TEST_P(YearFileFatalTest, EndsTheProgramAndLeavesTheFile) {
     EXPECT_EXIT(
         {
             print_top_row_at_exit();
-            if (open_year_file(1990) != 0) exit(3);
+            if (!open_year_file(1990)) exit(3);
             for (int k = 0; k < c.inserts; k++)
                 insert_appointment(uint16_t(Y1990 + c.day_offset), 9, k, false, "new");
             close_year_file();

@@ -6,10 +6,10 @@ using DosServ = DosFixture;
 
 TEST_F(DosServ, FindFileFoldsEveryErrorIntoZero) {
     FindBlock block;
-    EXPECT_EQ(find_file(&block, "INSTALL.EXE"), 0);
-    EXPECT_EQ(find_file(&block, "NODIR\\*.*"), 0);
-    EXPECT_EQ(find_file(&block, "Q:\\*.*"), 0);
-    EXPECT_EQ(find_file(&block, "..\\*.*"), 0);
+    EXPECT_FALSE(find_file(&block, "INSTALL.EXE"));
+    EXPECT_FALSE(find_file(&block, "NODIR\\*.*"));
+    EXPECT_FALSE(find_file(&block, "Q:\\*.*"));
+    EXPECT_FALSE(find_file(&block, "..\\*.*"));
 }
 
 TEST_F(DosServ, FindFileSearchesToTheEnd) {
@@ -17,17 +17,17 @@ TEST_F(DosServ, FindFileSearchesToTheEnd) {
     make_file("em000002.mbx", "x");
     make_file(".EM000003.MBX", "x"); // hidden on the host
     FindBlock block;
-    ASSERT_EQ(find_file(&block, "EM??????.MBX"), 1);
+    ASSERT_TRUE(find_file(&block, "EM??????.MBX"));
     EXPECT_STREQ(reinterpret_cast<const char*>(&block) + 30, "EM000001.MBX");
-    ASSERT_EQ(find_file(&block, ""), 1);
+    ASSERT_TRUE(find_file(&block, ""));
     EXPECT_STREQ(block.name, "EM000002.MBX");
-    EXPECT_EQ(find_file(&block, ""), 0);
+    EXPECT_FALSE(find_file(&block, ""));
 }
 
 TEST_F(DosServ, FindFileOnADirectorysPath) {
     make_dir("ZOL");
     FindBlock block;
-    ASSERT_EQ(find_file(&block, "C:\\ZOL"), 1);
+    ASSERT_TRUE(find_file(&block, "C:\\ZOL"));
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(&block)[21] & 0x10, 0x10);
 }
 
@@ -74,7 +74,7 @@ TEST_F(DosServ, CurrentDriveAndDirectory) {
     make_dir("zol");
     make_dir("zol/Users");
     ASSERT_EQ(chdir(host("zol/Users").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(current_directory('C', buffer), 0);
     EXPECT_STREQ(buffer, "ZOL\\USERS");
     EXPECT_EQ(current_directory('@', buffer), 0); // 0: the current drive

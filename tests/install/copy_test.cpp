@@ -362,7 +362,7 @@ TEST_F(Copy, DiskChangeToAnImageThatCannotBeRead) {
     for (bool unattended : {false, true}) {
         std::filesystem::remove_all(zol());
         std::filesystem::create_directory(zol());
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
         ASSERT_EQ(current_drive(), 'A'); // started on no drive: the first image
         ASSERT_EQ(std::rename(two.c_str(), image_away.c_str()), 0);
         fresh_screen();

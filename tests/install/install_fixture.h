@@ -53,7 +53,7 @@ class InstallTest : public DriveTest {
         setenv("DOSDRIVE_C", c.c_str(), 1);
         setenv("DOSDRIVE_D", d.c_str(), 1);
         ASSERT_EQ(chdir(a.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
         fresh_screen();
         set_window(3, 19, 5, 73); // the title bar's work window
         work_buffer = buffer;

@@ -87,7 +87,7 @@ TEST_F(MainFlow, DirectoryTooLongForTheFieldEndsAbnormally) {
                                         "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6");
     // Typed while the current directory is A:\DIRNAME1\...\DIRNAME6.
     ASSERT_EQ(chdir((a + "/DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     set_install_directory("ABCDE");
     EXPECT_STREQ(install_directory, ("A:\\" + dir59 + "\\").c_str());
     EXPECT_TRUE(std::filesystem::is_directory(

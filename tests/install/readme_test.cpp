@@ -86,7 +86,7 @@ class Readme : public DriveTest {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         // The printer is a host file of the fixture.
         setenv("DOSDEVICE_LPT1", host("printer").c_str(), 1);
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
         fresh_screen();
         spy = *bios_device();
         memory_read_key = spy.read_key;
@@ -318,7 +318,7 @@ TEST_F(Readme, PrintFailures) {
     for (const char* device : {"/dev/full", "/dev/null"}) {
         SCOPED_TRACE(device);
         setenv("DOSDEVICE_LPT1", device, 1);
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
         snapshots.clear();
         memory_device_install();
         bios_set_device(&spy);

@@ -25,7 +25,7 @@ class QualifyDirectory : public DriveTest {
         setenv("DOSDRIVE_A", a.c_str(), 1);
         setenv("DOSDRIVE_D", (dir + "/d").c_str(), 1);
         ASSERT_EQ(chdir(a.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
     }
 
     void TearDown() override {
@@ -65,7 +65,7 @@ TEST_F(QualifyDirectory, Cases) {
     };
     for (const QualifyCase& q : cases) {
         ASSERT_EQ(chdir((a + q.cwd).c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
         char out[QUALIFY_BUFFER_SIZE];
         std::memset(out, 'x', sizeof out);
         qualify_directory(out, q.typed);
@@ -83,7 +83,7 @@ TEST_F(QualifyDirectory, LongestResultFitsTheBuffer) {
     }
     std::filesystem::create_directories(path);
     ASSERT_EQ(chdir(path.c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     char cwd[64];
     ASSERT_EQ(current_directory('A', cwd), 0);
     ASSERT_EQ(std::string(cwd), dos);

@@ -27,7 +27,7 @@ void DriveTest::SetUp() {
     setenv("DOSDRIVE_C", dir.c_str(), 1);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     fault_clear();
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
 }
 
 // Gives the owner write access all through the tree (and read and search

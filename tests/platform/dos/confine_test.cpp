@@ -35,7 +35,7 @@ class Confine : public DosFixture {
         write_file(c + "/SUB/F.TXT", "inside");
         setenv("DOSDRIVE_C", c.c_str(), 1);
         ASSERT_EQ(chdir(c.c_str()), 0);
-        ASSERT_EQ(dos_init(), 0);
+        ASSERT_TRUE(dos_init());
     }
 
     void link(const std::string& target, const std::string& name) {
@@ -73,7 +73,7 @@ std::string init_message() {
     char path[] = "/tmp/zol-confine-stderr.XXXXXX";
     int fd = mkstemp(path);
     dup2(fd, 2);
-    EXPECT_EQ(dos_init(), -1);
+    EXPECT_FALSE(dos_init());
     dup2(saved, 2);
     close(saved);
     std::string message = read_file(path);
@@ -107,7 +107,7 @@ TEST_F(Confine, LinksAreFollowedOnlyWhileTheyStayInsideTheDrive) {
     for (const Case& k : cases) link(k.target, k.name);
     // Spelled as the setting gives the root, which is itself a link.
     setenv("DOSDRIVE_C", alias.c_str(), 1);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     link(alias + "/SUB/F.TXT", "ALIAS.TXT");
     EXPECT_EQ(dos_contents("ALIAS.TXT"), "inside");
     for (const Case& k : cases) {
@@ -208,7 +208,7 @@ TEST_F(Confine, FoldersSwappedForLinksAfterTheStartChangeNothing) {
         write_file(c + "/" + folder + "/EM000001.ZOL", folder);
     }
     ASSERT_EQ(chdir((c + "/ANNA").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     ASSERT_EQ(dos_begin_folder("C:\\CARL\\"), DOS_OK);
     for (const char* folder : {"ANNA", "CARL"}) {
         std::string old = c + "/" + folder + ".OLD";
@@ -307,7 +307,7 @@ TEST_F(Confine, EnteringAFolderOfARunByItsDosPath) {
 
 TEST_F(Confine, NewAndReplacedFilesGetTheirPermissionsAtTheCommit) {
     mode_t old_mask = umask(027);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     write_file(c + "/SETID.EXE", "old", 06755);
     write_file(c + "/SOURCE.EXE", "program", 0755);
     uint16_t h, from;
@@ -447,7 +447,7 @@ TEST_F(Confine, WorkInAFolderIsDoneWithItsOwnersRights) {
         write_file(folder + "/ROOTS.DAT", "root's", 0644);
         int step = in_child([&] {
             if (k.setting) dos_owner_switch_off(true); // as the test builds set it
-            if (dos_init() != 0) return 1;
+            if (!dos_init()) return 1;
             if (dos_begin_folder("C:\\USER\\") != DOS_OK) return 2;
             uid_t r, e, s;
             getresuid(&r, &e, &s);
@@ -510,7 +510,7 @@ TEST_F(Confine, AUsersLinksLeadOnlyToThatUsersFolders) {
     }
     for (const char* mine : {"USER", "USER/MINE.TXT", "USER/OWN", "USER/OWN/G.TXT"})
         ASSERT_EQ(::chown((c + "/" + mine).c_str(), 65534, 65534), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     for (const Case& k : cases) {
         uint16_t h;
         int rc = dos_open(k.path, DOS_READ, &h);

@@ -59,7 +59,7 @@ TEST_F(DosDevices, NulDiscardsUnderEverySpelling) {
 TEST_F(DosDevices, PrintersToHostFiles) {
     setenv("DOSDEVICE_LPT1", host("lpt1.out").c_str(), 1);
     setenv("DOSDEVICE_LPT2", host("lpt2.out").c_str(), 1);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(print("LPT1", "one\n"), DOS_OK);
     EXPECT_EQ(print("PRN", "two\n"), DOS_OK);
     EXPECT_EQ(print("lpt1:", "three\n"), DOS_OK);
@@ -70,14 +70,14 @@ TEST_F(DosDevices, PrintersToHostFiles) {
     unsetenv("DOSDEVICE_LPT1");
     unsetenv("DOSDEVICE_LPT2");
     setenv("DOSDEVICE_LPT3", host("nodir/lpt3").c_str(), 1);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_create("LPT3", 0, DOS_WRITE, &h), DOS_ACCESS_DENIED);
     unsetenv("DOSDEVICE_LPT3");
 }
 
 TEST_F(DosDevices, TheDefaultPrinterThroughLp) {
     fake_lp();
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(print("LPT1", "page; rm -rf /\n"), DOS_OK);
     EXPECT_EQ(host_contents("lp.data"), "page; rm -rf /\r\n");
     EXPECT_EQ(host_contents("lp.args"), "-s\n");
@@ -85,7 +85,7 @@ TEST_F(DosDevices, TheDefaultPrinterThroughLp) {
 
 TEST_F(DosDevices, NoPrinterToReach) {
     setenv("PATH", host("empty").c_str(), 1);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     uint16_t h;
     EXPECT_EQ(dos_create("LPT1", 0, DOS_WRITE | DOS_TEXT, &h), DOS_ACCESS_DENIED);
     EXPECT_EQ(dos_open("PRN", DOS_WRITE, &h), DOS_ACCESS_DENIED);

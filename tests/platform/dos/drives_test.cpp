@@ -5,14 +5,14 @@
 
 using DosDrives = DosFixture;
 
-// dos_init's result and what it wrote on standard error.
+// dos_init's result (0 or -1) and what it wrote on standard error.
 static int init_capturing(std::string* message) {
     fflush(stderr);
     int saved = dup(2);
     char path[] = "/tmp/zol-dos-stderr.XXXXXX";
     int fd = mkstemp(path);
     dup2(fd, 2);
-    int rc = dos_init();
+    int rc = dos_init() ? 0 : -1;
     dup2(saved, 2);
     close(saved);
     message->clear();
@@ -45,7 +45,7 @@ TEST_F(DosDrives, BadSettingsAreRefusedNamingTheVariable) {
         unsetenv(c.variable);
         setenv("DOSDRIVE_C", saved_c.c_str(), 1);
     }
-    EXPECT_EQ(dos_init(), 0);
+    EXPECT_TRUE(dos_init());
 }
 
 TEST_F(DosDrives, TheLongestRootHoldingTheWorkingDirectoryIsCurrent) {
@@ -55,7 +55,7 @@ TEST_F(DosDrives, TheLongestRootHoldingTheWorkingDirectoryIsCurrent) {
     setenv("DOSDRIVE_F", host("zol").c_str(), 1);
     setenv("DOSDRIVE_G", host("zol/data").c_str(), 1);
     ASSERT_EQ(chdir(host("zol/data/Sub").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_current_drive(), 6);
     char buffer[64];
     ASSERT_EQ(dos_current_directory(0, buffer), DOS_OK);
@@ -86,7 +86,7 @@ TEST_F(DosDrives, WithoutDosDriveCTheHostRootIsC) {
     make_file("work/f.txt", "f");
     unsetenv("DOSDRIVE_C");
     ASSERT_EQ(chdir(host("work").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_current_drive(), 2);
     char buffer[64];
     ASSERT_EQ(dos_current_directory(3, buffer), DOS_OK);
@@ -105,7 +105,7 @@ TEST_F(DosDrives, AWorkingDirectoryUnderNoRoot) {
     setenv("DOSDRIVE_C", host("c").c_str(), 1);
     ASSERT_EQ(chdir(host("floppy").c_str()), 0);
     // A: unset: the working directory is the root of A:.
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_current_drive(), 0);
     char buffer[64];
     ASSERT_EQ(dos_current_directory(1, buffer), DOS_OK);
@@ -136,7 +136,7 @@ TEST_F(DosDrives, RootsGivenThroughSymbolicLinks) {
     ASSERT_EQ(symlink(host("real").c_str(), host("link").c_str()), 0);
     setenv("DOSDRIVE_D", host("link").c_str(), 1);
     ASSERT_EQ(chdir(host("link").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_current_drive(), 3);
     unsetenv("DOSDRIVE_D");
 }
@@ -165,7 +165,7 @@ TEST_F(DosDrives, AWorkingDirectoryUnderAFolderBeginningWithAPoint) {
     make_dir(".hid/sub");
     make_dir(".Mixed");
     ASSERT_EQ(chdir(host(".hid/sub").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     char buffer[64];
     ASSERT_EQ(dos_current_directory(0, buffer), DOS_OK);
     EXPECT_STREQ(buffer, ".HID\\SUB");

@@ -78,7 +78,7 @@ TEST_F(DosFiles, TheLastPartIsFoundByItsDosNameOnly) {
 
     make_dir("my dir");
     ASSERT_EQ(chdir(host("my dir").c_str()), 0);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     char cwd[64];
     ASSERT_EQ(dos_current_directory(0, cwd), DOS_OK);
     ASSERT_STREQ(cwd, "MY DIR");
@@ -365,7 +365,7 @@ TEST_F(DosFiles, RenameAcrossDrives) {
     std::string other = host("other");
     make_dir("other");
     setenv("DOSDRIVE_D", other.c_str(), 1);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     make_file("A.TXT", "a");
     EXPECT_EQ(dos_rename("C:\\A.TXT", "D:\\A.TXT"), DOS_NOT_SAME_DEVICE);
     unsetenv("DOSDRIVE_D");

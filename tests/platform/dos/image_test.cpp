@@ -136,7 +136,7 @@ class ImageDrive : public DosFixture {
         std::string path = host("stderr.tmp");
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
-        int rc = dos_init();
+        int rc = dos_init() ? 0 : -1;
         dup2(saved, 2);
         ::close(saved);
         ::close(fd);
@@ -450,10 +450,10 @@ TEST_F(ImageDrive, CurrentDriveRule) {
     EXPECT_EQ(dos_contents("INSTALL.EXE"), "i");
     EXPECT_EQ(search("*.EXE"), Strings{"INSTALL.EXE"});
     unsetenv("DOSDRIVE_A");
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_current_drive(), 1); // B:, the first image drive
     setenv("DOSDRIVE_D", "/", 1);      // a drive set for the host's root
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_current_drive(), 3);
     unsetenv("DOSDRIVE_D");
     setenv("DOSDRIVE_C", dir.c_str(), 1);
@@ -751,7 +751,7 @@ TEST_F(ImageDrive, BlockDevice) {
     EXPECT_EQ(::open(device.c_str(), O_RDONLY | O_EXCL), -1);
     EXPECT_EQ(errno, EBUSY);
     unsetenv("DOSDRIVE_A");
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     int held = ::open(device.c_str(), O_RDONLY | O_EXCL);
     ASSERT_GE(held, 0);
     std::string message;

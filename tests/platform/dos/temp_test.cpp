@@ -431,7 +431,7 @@ TEST_F(DosTemp, LeftoversNoOneHoldsGoOncePerFolderAndRun) {
     EXPECT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
     EXPECT_TRUE(host_exists(cases[0].name));
     ::close(held);
-    ASSERT_EQ(dos_init(), 0);
+    ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
     EXPECT_FALSE(host_exists(cases[0].name));
     EXPECT_FALSE(host_exists(cases[2].name)); // its holder is gone
