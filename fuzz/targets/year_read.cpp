@@ -34,7 +34,7 @@ static Walked walk_file(const YearImage& image) {
 
 static void store_mode(const uint8_t* p, size_t n) {
     bool ended = fuzz_run([&] {
-        if (open_year_file(1990) != 0) return;
+        if (!open_year_file(1990)) return;
         while (n >= 5) {
             size_t length = p[4] % 64 < n - 5 ? p[4] % 64 : n - 5;
             std::string text(reinterpret_cast<const char*>(p + 5), length);

@@ -58,7 +58,7 @@ class YearReadTest : public CalmoveTest {};
 
 TEST_F(YearReadTest, WhatTheStoreWroteReadsBack) {
     // The last day of the index is 1 January of the next year in a common year.
-    ASSERT_EQ(open_year_file(1990), 0);
+    ASSERT_TRUE(open_year_file(1990));
     insert_appointment(day_of(1990, 12, 31), 23, 59, false, "Late");
     insert_appointment(day_of(1991, 1, 1), 0, 0, true, "Next year");
     insert_appointment(day_of(1990, 1, 1), 10, 30, false, "Second");
