@@ -327,24 +327,24 @@ DosError dos_host_path(const char* dos_path, char* host_path, unsigned size) {
 }
 
 bool dos_root_folder_outside(const char* path, const char* within) {
-    int drive = drive_of(path);
-    if (!dos_as_root() || drive < 0 || drive >= 26 || !drives[drive].mapped ||
-        drives[drive].root != "/")
-        return false;
+    int drive = dos_path_drive(path);
+    DosDriveState* state = dos_drive_state(drive);
+    if (!dos_as_root() || !state || state->root != "/") return false;
+    std::string folder;
+    {
+        DosChain chain;
+        bool outside;
+        if (dos_resolve_folder(path, &chain, &outside) != DOS_OK) return false; // the walk's to report
+        struct stat st;
+        if (host->fstat(chain.top(), &st) != 0 || st.st_uid != 0) return false;
+        folder = chain_path(drive, chain);
+    }
+    int within_drive = dos_path_drive(within);
     DosChain chain;
     bool outside;
-    if (dos_resolve_folder(path, &chain, &outside) != DOS_OK) return false; // the walk's to report
-    struct stat st;
-    bool roots = host->fstat(chain.fds.back(), &st) == 0 && st.st_uid == 0;
-    std::string folder = chain_path(drive, chain);
-    dos_chain_release(&chain);
-    if (!roots) return false;
-    int within_drive = drive_of(within);
-    if (within_drive < 0 || within_drive >= 26 || !drives[within_drive].mapped ||
-        dos_resolve_folder(within, &chain, &outside) != DOS_OK)
+    if (!dos_drive_state(within_drive) || dos_resolve_folder(within, &chain, &outside) != DOS_OK)
         return true; // no directory to hold it
     std::string holder = chain_path(within_drive, chain);
-    dos_chain_release(&chain);
     if (holder.back() != '/') holder += '/';
     return folder + '/' != holder && folder.compare(0, holder.size(), holder) != 0;
 }

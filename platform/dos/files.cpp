@@ -471,7 +471,6 @@ DosError dos_file_stamp(const char* path, DosFileStamp* stamp) {
         *stamp = DosFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
                               ctime_later ? st.st_ctim : st.st_mtim};
     }
-    dos_release(&t);
     return rc;
 }
 
