@@ -150,7 +150,7 @@ unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
     // The names first: the search is not held open while files are read.
     std::vector<std::string> names;
     FindBlock block;
-    for (int found = find_file(&block, "AP????.ZOL"); found; found = find_file(&block, "")) {
+    for (bool found = find_file(&block, "AP????.ZOL"); found; found = find_file(&block, "")) {
         int year;
         if (year_file_name(block.name, &year)) names.emplace_back(block.name);
     }
