@@ -51,6 +51,6 @@ DosError DosChain::own_below_root() {
     }
     for (HostFd& fd : owned_) copies.push_back(std::move(fd));
     owned_ = std::move(copies);
-    borrowed_.resize(borrowed_.empty() ? 0 : 1);
+    if (borrowed_.size() > 1) borrowed_.erase(borrowed_.begin() + 1, borrowed_.end());
     return DOS_OK;
 }
