@@ -157,10 +157,10 @@ struct UserRecord {
     uint8_t tail[4];
 };
 static_assert(sizeof(UserRecord) == USER_RECORD_SIZE);
-enum : unsigned {
-    USER_NAME_AT = offsetof(UserRecord, name),
-    USER_DIRECTORY_AT = offsetof(UserRecord, directory),
-    USER_AUX_TEXT_AT = offsetof(UserRecord, aux_text),
-    USER_EXT_AREA_AT = offsetof(UserRecord, ext_area),
-    USER_TAIL_AT = offsetof(UserRecord, tail),
-};
+// The fields' offsets (constants, not an enumeration: they are reckoned
+// with the sizes above).
+constexpr unsigned USER_NAME_AT = offsetof(UserRecord, name);
+constexpr unsigned USER_DIRECTORY_AT = offsetof(UserRecord, directory);
+constexpr unsigned USER_AUX_TEXT_AT = offsetof(UserRecord, aux_text);
+constexpr unsigned USER_EXT_AREA_AT = offsetof(UserRecord, ext_area);
+constexpr unsigned USER_TAIL_AT = offsetof(UserRecord, tail);
