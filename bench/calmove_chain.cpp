@@ -9,18 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "site/formats.h"
 
 enum : unsigned {
-    HEADER_SIZE = 1024,
-    RECORD_SIZE = 64,
-    MAX_RECORDS = 65535,
-    OLD_HEADER_SIZE = 128,
-    OLD_ENTRIES = 32,
     OLD_BLOCK_USED = 2046,
     DAY_NUMBER = 1,    // 2 January 1990, counted from 1 January 1990
     FIRST_DAY = 24837, // 1 January 1990, counted from 1 January 1922
-    OLD_DAY_OFFSET = 8035,
-    CTRL_Z = 26,
 };
 
 static void put16(std::string& b, size_t at, unsigned value) {
@@ -38,27 +32,27 @@ static void put(const std::string& path, const std::string& bytes) {
 }
 
 static std::string year_file(unsigned chain) {
-    std::string b(HEADER_SIZE + (chain + 1) * RECORD_SIZE, '\0');
-    put16(b, 0, 0x9119);
-    put16(b, 8, chain + 1); // record_count
-    put16(b, 10, 1990);
-    put16(b, 12, FIRST_DAY);
-    put16(b, 14 + 2 * DAY_NUMBER, 1); // the day record in slot 1
-    size_t day = HEADER_SIZE;
-    put16(b, day, 0x9219);
-    put16(b, day + 4, chain ? 2 : 0);
-    put16(b, day + 6, FIRST_DAY + DAY_NUMBER);
-    b[day + 8 + 96 / 8] = char(0x80); // 8:00 is slot 96
+    std::string b(year_record_offset(chain + 2), '\0');
+    put16(b, YEAR_MAGIC_AT, YEAR_FILE_MAGIC);
+    put16(b, YEAR_RECORD_COUNT_AT, chain + 1);
+    put16(b, YEAR_YEAR_AT, 1990);
+    put16(b, YEAR_FIRST_DAY_AT, FIRST_DAY);
+    put16(b, YEAR_DAY_INDEX_AT + 2 * DAY_NUMBER, 1); // the day record in slot 1
+    size_t day = year_record_offset(1);
+    put16(b, day + DAY_MAGIC_AT, DAY_RECORD_MAGIC);
+    put16(b, day + DAY_FIRST_APPOINTMENT_AT, chain ? 2 : 0);
+    put16(b, day + DAY_DAY_AT, FIRST_DAY + DAY_NUMBER);
+    b[day + DAY_BUSY_MAP_AT + 96 / 8] = char(0x80); // 8:00 is slot 96
     for (unsigned i = 0; i < chain; i++) {
-        size_t at = HEADER_SIZE + (i + 1) * RECORD_SIZE;
-        put16(b, at, 0x9319);
-        put16(b, at + 4, i + 1 < chain ? i + 3 : 0);
-        put16(b, at + 6, FIRST_DAY + DAY_NUMBER);
-        b[at + 10] = 0; // 8:00 to 8:00
-        b[at + 11] = 8;
-        b[at + 12] = 0;
-        b[at + 13] = 8;
-        std::snprintf(&b[at + 14], 50, "Existing %u", i);
+        size_t at = year_record_offset(i + 2);
+        put16(b, at + APPOINTMENT_MAGIC_AT, APPOINTMENT_MAGIC);
+        put16(b, at + APPOINTMENT_NEXT_AT, i + 1 < chain ? i + 3 : 0);
+        put16(b, at + APPOINTMENT_DAY_AT, FIRST_DAY + DAY_NUMBER);
+        b[at + APPOINTMENT_START_MINUTE_AT] = 0; // 8:00 to 8:00
+        b[at + APPOINTMENT_START_HOUR_AT] = 8;
+        b[at + APPOINTMENT_END_MINUTE_AT] = 0;
+        b[at + APPOINTMENT_END_HOUR_AT] = 8;
+        std::snprintf(&b[at + APPOINTMENT_TEXT_AT], APPOINTMENT_TEXT_FIELD, "Existing %u", i);
     }
     return b;
 }
@@ -66,13 +60,14 @@ static std::string year_file(unsigned chain) {
 // The lines go into as many blocks of the day as they need, each entry of
 // the header naming the same day.
 static std::string month_file(unsigned add) {
-    std::string header(OLD_HEADER_SIZE, '\0'), blocks, block;
+    std::string header(MONTH_INDEX_SIZE, '\0'), blocks, block;
     unsigned entries = 0;
     auto end_block = [&]() {
-        block += char(CTRL_Z);
-        while (block.size() < OLD_HEADER_SIZE) block += ' ';
-        put16(header, 4 * entries, FIRST_DAY + DAY_NUMBER + OLD_DAY_OFFSET);
-        put16(header, 4 * entries + 2, unsigned(OLD_HEADER_SIZE + blocks.size()));
+        block += char(MONTH_BLOCK_END);
+        while (block.size() < MONTH_BLOCK_MIN) block += ' ';
+        size_t entry = MONTH_ENTRY_SIZE * entries;
+        put16(header, entry + MONTH_ENTRY_DAY_AT, FIRST_DAY + DAY_NUMBER + MONTH_DAY_OFFSET);
+        put16(header, entry + MONTH_ENTRY_OFFSET_AT, unsigned(MONTH_INDEX_SIZE + blocks.size()));
         entries++;
         blocks += block;
         block.clear();
@@ -81,7 +76,7 @@ static std::string month_file(unsigned add) {
         char line[64];
         int n = std::snprintf(line, sizeof line, "23:59 Item %u", i);
         if (block.size() + size_t(n) + 2 > OLD_BLOCK_USED) end_block();
-        if (entries == OLD_ENTRIES) {
+        if (entries == MONTH_ENTRY_COUNT) {
             std::fprintf(stderr, "calmove_chain: ADD too large for one month file\n");
             _exit(2);
         }
@@ -100,7 +95,7 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     unsigned long chain = std::strtoul(argv[2], nullptr, 10);
     unsigned long add = std::strtoul(argv[3], nullptr, 10);
-    if (chain + 1 > MAX_RECORDS) {
+    if (chain + 1 > YEAR_RECORD_MAX) {
         std::fprintf(stderr, "calmove_chain: CHAIN too large\n");
         return 2;
     }
