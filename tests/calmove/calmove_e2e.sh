@@ -1,7 +1,7 @@
 # The fixture of the calmove end-to-end tests (e2e/*.sh here): old month
 # files in a folder mapped as drive C:, and the year files expected from
-# them, put together here field by field from the file format,
-# independently of the program.  Source this after tests/e2e/lib.sh, with
+# them, put together field by field from the file format by the writers
+# of tests/e2e/lib.sh, independently of the program.  Source this after tests/e2e/lib.sh, with
 # bin set (the test's first argument).
 #
 #   calmove_start            start calmove, wait for its question
@@ -16,39 +16,14 @@ fixture=$E2E_DIR/c
 mkdir -p "$fixture"
 export DOSDRIVE_C=$fixture
 
-# Days from 1 January 1922 (day numbers).
-days_since() { echo $((($(date -u -d "$2" +%s) - $(date -u -d "$1" +%s)) / 86400)); }
-day() { days_since 1922-01-01 "$1"; }
-
 # old_month NAME DATE LINE... [-- DATE LINE...]: e2e_old_month in the fixture.
 old_month() { local name=$1; shift; e2e_old_month "$fixture/$name" "$@"; }
 
-# Expected year files.
-year_header() {   # FILE YEAR RECORD_COUNT
-    e2e_zeros 1024 > "$1"
-    e2e_put16 "$1" 0 $((0x9119)); e2e_put16 "$1" 8 "$3"; e2e_put16 "$1" 10 "$2"
-    e2e_put16 "$1" 12 "$(day "$2-01-01")"
-}
-slot() { echo $((($1 - 1) * 64 + 1024)); }
-grow() { local want=$(($(slot "$2") + 64)) have; have=$(stat -c %s "$1"); [ "$have" -lt "$want" ] && e2e_zeros $((want - have)) >> "$1"; true; }
-index() { e2e_put16 "$1" $((14 + 2 * $2)) "$3"; }   # FILE I RECORD
-day_record() {   # FILE N DATE FIRST SLOT...
-    local f=$1 n=$2 date=$3 first=$4 o s byte
-    shift 4
-    grow "$f" "$n"; o=$(slot "$n")
-    e2e_put16 "$f" "$o" $((0x9219)); e2e_put16 "$f" $((o + 4)) "$first"; e2e_put16 "$f" $((o + 6)) "$(day "$date")"
-    declare -A map=()
-    for s; do map[$((s / 8))]=$((${map[$((s / 8))]:-0} | (0x80 >> (s % 8)))); done
-    for byte in "${!map[@]}"; do e2e_put8 "$f" $((o + 8 + byte)) "${map[$byte]}"; done
-}
-appointment() {   # FILE N DATE HOUR MINUTE FLAGS NEXT TEXT
-    local f=$1 o
-    grow "$f" "$2"; o=$(slot "$2")
-    e2e_put16 "$f" "$o" $((0x9319)); e2e_put8 "$f" $((o + 2)) "$6"; e2e_put16 "$f" $((o + 4)) "$7"
-    e2e_put16 "$f" $((o + 6)) "$(day "$3")"
-    e2e_put8 "$f" $((o + 10)) "$5"; e2e_put8 "$f" $((o + 11)) "$4"; e2e_put8 "$f" $((o + 12)) "$5"; e2e_put8 "$f" $((o + 13)) "$4"
-    e2e_put_text "$f" $((o + 14)) "$8"
-}
+# Expected year files (the writers of tests/e2e/lib.sh).
+year_header() { e2e_year_header "$@"; }    # FILE YEAR RECORD_COUNT
+index() { e2e_year_index "$@"; }           # FILE I RECORD
+day_record() { e2e_day_record "$@"; }      # FILE N DATE FIRST SLOT...
+appointment() { e2e_appointment "$@"; }    # FILE N DATE HOUR MINUTE FLAGS NEXT TEXT
 
 calmove_start() {
     e2e_start "$fixture" "$prog"

@@ -48,6 +48,17 @@
 #   e2e_old_month FILE DATE LINE... [-- DATE LINE...]
 #                            an old month file, one day block per DATE
 #                            (YYYY-MM-DD)
+#   e2e_year_header FILE YEAR RECORD_COUNT
+#                            a year file's header alone (1024 bytes)
+#   e2e_year_index FILE I RECORD
+#                            day index entry I (0-365) names RECORD
+#   e2e_day_record FILE N DATE FIRST SLOT...
+#                            record slot N (from 1) a day record of DATE
+#                            (YYYY-MM-DD), its list from FIRST, the
+#                            five-minute SLOTs busy; the file grows to it
+#   e2e_appointment FILE N DATE HOUR MINUTE FLAGS NEXT TEXT
+#                            record slot N an appointment from HOUR:MINUTE
+#                            to the same time, the list going on at NEXT
 #   e2e_user_record NAME DIRECTORY [AUX [FILL]]
 #                            a 128-byte user record on standard output,
 #                            FILL (an octal escape for tr, e.g. '\377';
@@ -248,6 +259,49 @@ e2e_old_month() {
         entry=$((entry + 1))
     done
     cat "$blocks" >> "$f"
+}
+
+# A year file: a 1024-byte header (magic 0x9119 at 0, the record count at
+# 8, the year at 10, the day number of 1 January at 12, the day index of
+# record numbers at 14), then 64-byte record slots from 1.  Day numbers
+# count from 1 January 1922.
+_e2e_day() { echo $((($(date -u -d "$1" +%s) - $(date -u -d 1922-01-01 +%s)) / 86400)); }
+_e2e_slot() { echo $((($1 - 1) * 64 + 1024)); }
+_e2e_grow() {
+    local want=$(($(_e2e_slot "$2") + 64)) have
+    have=$(stat -c %s "$1")
+    [ "$have" -lt "$want" ] && e2e_zeros $((want - have)) >> "$1"
+    true
+}
+e2e_year_header() {
+    e2e_zeros 1024 > "$1"
+    e2e_put16 "$1" 0 $((0x9119)); e2e_put16 "$1" 8 "$3"; e2e_put16 "$1" 10 "$2"
+    e2e_put16 "$1" 12 "$(_e2e_day "$2-01-01")"
+}
+e2e_year_index() { e2e_put16 "$1" $((14 + 2 * $2)) "$3"; }
+# A day record: magic 0x9219, the first appointment at 4, the day at 6,
+# the busy map from 8 (a bit a slot, the high bit first).
+e2e_day_record() {
+    local f=$1 n=$2 date=$3 first=$4 o s byte
+    shift 4
+    _e2e_grow "$f" "$n"; o=$(_e2e_slot "$n")
+    e2e_put16 "$f" "$o" $((0x9219)); e2e_put16 "$f" $((o + 4)) "$first"
+    e2e_put16 "$f" $((o + 6)) "$(_e2e_day "$date")"
+    declare -A map=()
+    for s; do map[$((s / 8))]=$((${map[$((s / 8))]:-0} | (0x80 >> (s % 8)))); done
+    for byte in "${!map[@]}"; do e2e_put8 "$f" $((o + 8 + byte)) "${map[$byte]}"; done
+}
+# An appointment: magic 0x9319, the flags at 2, the next at 4, the day at
+# 6, start minute and hour at 10 and 11, end minute and hour at 12 and 13,
+# the text from 14.
+e2e_appointment() {
+    local f=$1 o
+    _e2e_grow "$f" "$2"; o=$(_e2e_slot "$2")
+    e2e_put16 "$f" "$o" $((0x9319)); e2e_put8 "$f" $((o + 2)) "$6"; e2e_put16 "$f" $((o + 4)) "$7"
+    e2e_put16 "$f" $((o + 6)) "$(_e2e_day "$3")"
+    e2e_put8 "$f" $((o + 10)) "$5"; e2e_put8 "$f" $((o + 11)) "$4"
+    e2e_put8 "$f" $((o + 12)) "$5"; e2e_put8 "$f" $((o + 13)) "$4"
+    e2e_put_text "$f" $((o + 14)) "$8"
 }
 
 # A text field: TEXT, its NUL, then FILL (zeros when empty) up to WIDTH.

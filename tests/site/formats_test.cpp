@@ -1,6 +1,7 @@
 // The end-to-end tests' byte writers (tests/e2e/lib.sh) against the layouts
 // of site/formats.h: each writer's file, byte for byte, as the header's
-// offsets and sizes build it.
+// offsets and sizes build it (the year file's through the calmove tests'
+// builders, which follow the header).
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "../calmove/calmove_fixture.h"
 #include "site/formats.h"
 
 namespace {
@@ -159,6 +161,27 @@ TEST_F(LibWriters, OldMonthFileFollowsTheLayout) {
     EXPECT_EQ(*got, want);
     // The year file's day numbers: the old ones less the difference.
     EXPECT_EQ(old_day(1922y / January / 1), unsigned(MONTH_DAY_OFFSET));
+}
+
+TEST_F(LibWriters, YearFileFollowsTheLayout) {
+    std::optional<std::string> got = run(
+        "e2e_year_header \"$out\" 1990 4; e2e_year_index \"$out\" 63 1; "
+        "e2e_year_index \"$out\" 365 4; "
+        "e2e_day_record \"$out\" 1 1990-03-05 3 0 7 8 252 287; "
+        "e2e_appointment \"$out\" 3 1990-03-05 21 0 1 2 'Pay rent'; "
+        "e2e_appointment \"$out\" 2 1990-03-05 23 55 0 0 '" +
+        std::string(APPOINTMENT_TEXT_MAX, 'T') + "'; e2e_day_record \"$out\" 4 1990-12-31 0");
+    if (!got) GTEST_SKIP() << "tmux is not installed";
+    Bytes want = year_header(1990);
+    set_record_count(want, 4);
+    set_day_index(want, 63, 1);
+    set_day_index(want, 365, 4);
+    put_day_record(want, 1, day_of(1990, 3, 5), 3, {0, 7, 8, 252, 287});
+    put_appointment(want, 3, day_of(1990, 3, 5), 21, 0, true, 2, "Pay rent");
+    put_appointment(want, 2, day_of(1990, 3, 5), 23, 55, false, 0,
+                    std::string(APPOINTMENT_TEXT_MAX, 'T'));
+    put_day_record(want, 4, day_of(1990, 12, 31), 0, {});
+    EXPECT_EQ(*got, std::string(want.begin(), want.end()));
 }
 
 } // namespace
