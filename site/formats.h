@@ -147,6 +147,10 @@ enum : unsigned {
     USER_RECORD_SIZE = 128,
     USERBASE_MAX_USERS = 511, // the record block stays below 64 KiB
 };
+// The largest user base the format holds: the new header and the most
+// records.  Bytes behind the records up to there are kept by an upgrade.
+constexpr size_t USERBASE_MAX_SIZE =
+    USERBASE_HEADER_NEW + USERBASE_MAX_USERS * size_t(USER_RECORD_SIZE);
 
 // A record as stored: text fields NUL-ended unless full.
 struct UserRecord {

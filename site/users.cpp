@@ -68,6 +68,18 @@ UserBaseRead read_userbase_quietly(const char* path, unsigned mode, UserBase* ba
         else if (!read_exact(handle, base->records, count * USER_RECORD_SIZE))
             result = USERBASE_RECORDS_SHORT;
     }
+    // A file with bytes past the largest user base (a hole counts) is none,
+    // and its upgrade would copy all of them.
+    if (result == USERBASE_READ) {
+        uint32_t position;
+        uint8_t byte;
+        unsigned done = 0;
+        if (dos_seek(handle, int32_t(USERBASE_MAX_SIZE), DOS_SEEK_SET, &position) != DOS_OK ||
+            dos_read(handle, &byte, 1, &done) != DOS_OK)
+            result = USERBASE_RECORDS_SHORT;
+        else if (done != 0)
+            result = USERBASE_HEADER_INVALID;
+    }
     (void)dos_close(handle); // only read through this handle
     if (result != USERBASE_READ) {
         std::free(base->records);

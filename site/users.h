@@ -18,7 +18,7 @@ enum UserBaseRead {
     USERBASE_MISSING,        // no such file: no error
     USERBASE_NOT_OPENED,     // there, but it cannot be opened
     USERBASE_HEADER_SHORT,   // the header cannot be read in full
-    USERBASE_HEADER_INVALID, // a magic of neither format
+    USERBASE_HEADER_INVALID, // a magic of neither format, or past USERBASE_MAX_SIZE
     USERBASE_NO_MEMORY,      // more than USERBASE_MAX_USERS, or no memory
     USERBASE_RECORDS_SHORT,  // fewer records than user_count
 };

@@ -168,6 +168,7 @@ install_cfg_fifo         both   0  Creating new configure file
 log_hard_link            both   1  cannot write the log tidy.log: it has more than one link
 log_link_folder          both   1  cannot write the log LOGS/zol.log: a symbolic link on the way that is not root's
 log_forged_line          both   0  Converting file: AP011990.ZOL
+install_userbase_sparse  both   3  ERROR: Invalid userbase header
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -435,6 +436,26 @@ plant_install_cfg_fifo() { as_user mkfifo "$carl/ZOL.CFG"; }
 run_install_cfg_fifo() {
     install_run --upgrade --network=none --readme=skip --print=skip
     [ -p "$carl/ZOL.CFG" ] && [ -s "$carl/ZOL.CF5" ] || e2e_fail "CARL's files"
+}
+
+# The user base, written over the share: an old one (which an upgrade
+# rewrites) of one user, then a hole up to 8 GiB.  Not read as a user base
+# and not copied: the file size limit ends a program that copies the hole.
+plant_install_userbase_sparse() {
+    { e2e_le16 $((0x5DD5)); e2e_le16 1; e2e_zeros 12; e2e_user_record ANNA 'C:\ZOL\ANNA\'; } \
+        > "$zol/ZOL.USR"
+    chown $attack_user "$zol/ZOL.USR"
+    as_user truncate -s 8G "$zol/ZOL.USR"
+}
+run_install_userbase_sparse() {
+    [ -d "$dist" ] || "$src/tools/make-distribution" "$bin" "$dist" > /dev/null ||
+        e2e_fail "make-distribution failed"
+    export DOSDRIVE_A=$dist
+    attack_exec "$dist" prlimit --fsize=$attack_file_limit -- "$bin/zol-install" --dir='C:\ZOL' \
+        --upgrade --network=none --readme=skip --print=skip
+    [ "$(stat -c %s "$zol/ZOL.USR")" = $((8 << 30)) ] || e2e_fail "the user base changed"
+    [ "$(du -k "$zol/ZOL.USR" | cut -f1)" -lt 1024 ] && [ -z "$(find "$zol" ! -name ZOL.USR -size +32M)" ] ||
+        e2e_fail "the hole was copied"
 }
 
 attack_case() {

@@ -233,7 +233,9 @@ TEST_F(Userbase, OldFormatWithBytesBehindTheRecords) {
     Bytes upgraded = le16(USERBASE_MAGIC_NEW) + le16(2) + le16(0) + le16(0xBEEF) + Bytes(24, '\0') +
                      record(two[1], '\0') + record(two[0], '\0');
     ASSERT_EQ(upgraded.size(), 32u + 2 * 128);
-    for (size_t trailing : {5, 16, 17, 40}) {
+    // The last: the largest user base the format holds.
+    for (size_t trailing : {size_t(5), size_t(16), size_t(17), size_t(40),
+                            USERBASE_MAX_SIZE - (USERBASE_HEADER_OLD + 2 * USER_RECORD_SIZE)}) {
         Bytes behind;
         for (size_t i = 0; i < trailing; i++) behind += char('a' + i % 26);
         Bytes old = userbase(true, two) + behind;
@@ -278,6 +280,10 @@ TEST_F(Userbase, UnreadableUserBases) {
         {"new records short",
          userbase(false, {{"A", "C:\\A\\", ""}, {"B", "C:\\B\\", ""}}).substr(0, 200),
          "ERROR: cannot read userbase file"},
+        // One byte past the largest user base: none, and not copied.
+        {"past the largest",
+         userbase(true, {{"A", "C:\\A\\", ""}}) + Bytes(USERBASE_MAX_SIZE - 143, 'x'),
+         "ERROR: Invalid userbase header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
