@@ -243,6 +243,19 @@ struct HostOutputResult {
 // opened for writing.  dos_keep_host_output when the file is to stay,
 // dos_discard_host_output to close it and take a file it created away.
 [[nodiscard]] HostOutputResult dos_open_host_output(const char* path, mode_t mode);
+// The walk of dos_open_host_output alone, for output files written another
+// way (a temporary file renamed over the old one): the folder that path
+// names (every part a folder or a link the rule follows), held (O_PATH, for
+// the *at calls); or fd -1 and the reason.
+struct HostFolderResult {
+    int fd = -1;
+    const char* problem = nullptr;
+};
+[[nodiscard]] HostFolderResult dos_open_host_folder(const char* path);
+// The checks dos_open_host_output makes on an existing file name in folder:
+// null when it may be written (found gets its look), or when it is absent
+// (found left as it was); otherwise the reason.
+[[nodiscard]] const char* dos_host_output_refusal(int folder, const char* name, struct stat* found);
 void dos_keep_host_output(HostOutputResult* out);
 void dos_discard_host_output(HostOutputResult* out);
 // One write of the whole of data (a log line); false when short or failed.

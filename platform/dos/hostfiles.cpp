@@ -81,42 +81,32 @@ HostOutputResult refused_errno() {
 
 } // namespace
 
-HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
+HostFolderResult dos_open_host_folder(const char* path) {
+    HostFolderResult r;
     std::string text = path ? path : "";
-    std::string root = "/";
-#ifdef _WIN32
-    // Either separator; from a drive letter's root, or a server's share.
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    if (text.size() >= 3 && text[1] == ':' && text[2] == '/') {
-        root = text.substr(0, 2);
-        text = text.substr(2);
-    } else if (text.rfind("//", 0) == 0) {
-        size_t share = text.find('/', text.find('/', 2) + 1);
-        if (share == std::string::npos) return refused("not an ordinary file");
-        root = text.substr(0, share);
-        text = text.substr(share);
+    if (text.empty()) {
+        r.problem = "not a folder";
+        return r;
     }
-#endif
-    if (text.empty() || text.back() == '/') return refused("not an ordinary file");
     HeldFolder folder;
-    folder.reset(host->openpath(AT_FDCWD, text[0] == '/' ? root.c_str() : ".", O_DIRECTORY));
-    if (folder.fd < 0) return refused_errno();
-    std::vector<std::string> rest = parts_of(text);
-    std::string name = rest.back();
-    rest.pop_back();
-    // The folders on the way, the remaining ones last to first.
-    std::vector<std::string> todo(rest.rbegin(), rest.rend());
+    folder.reset(host->openpath(AT_FDCWD, text[0] == '/' ? "/" : ".", O_DIRECTORY));
+    if (folder.fd < 0) {
+        r.problem = std::strerror(errno);
+        return r;
+    }
+    std::vector<std::string> parts = parts_of(text);
+    // The parts still to walk, the next one last.
+    std::vector<std::string> todo(parts.rbegin(), parts.rend());
     unsigned links = 0;
     while (!todo.empty()) {
         std::string part = todo.back();
         todo.pop_back();
         int fd = host->openpath(folder.fd, part.c_str(), O_NOFOLLOW);
         struct stat st;
-        if (fd < 0) return refused_errno();
-        if (host->fstat(fd, &st) != 0) {
-            host->close(fd);
-            return refused_errno();
+        if (fd < 0 || host->fstat(fd, &st) != 0) {
+            r.problem = std::strerror(errno);
+            if (fd >= 0) host->close(fd);
+            return r;
         }
         if (S_ISDIR(st.st_mode)) {
             folder.reset(fd);
@@ -124,30 +114,68 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
         }
         host->close(fd);
         if (!S_ISLNK(st.st_mode)) {
-            errno = ENOTDIR;
-            return refused_errno();
+            r.problem = std::strerror(ENOTDIR);
+            return r;
         }
         struct stat here;
-        if (host->fstat(folder.fd, &here) != 0) return refused_errno();
-        if (st.st_uid != 0 || !only_root_writes(here))
-            return refused(
-                "a symbolic link on the way that is not root's in a folder only root "
-                "can write");
+        if (host->fstat(folder.fd, &here) != 0) {
+            r.problem = std::strerror(errno);
+            return r;
+        }
+        if (st.st_uid != 0 || !only_root_writes(here)) {
+            r.problem =
+                "a symbolic link on the way that is not root's in a folder only root can write";
+            return r;
+        }
         if (++links > LINK_LIMIT) {
-            errno = ELOOP;
-            return refused_errno();
+            r.problem = std::strerror(ELOOP);
+            return r;
         }
         char target[PATH_MAX];
         ssize_t n = host->readlink(folder.fd, part.c_str(), target, sizeof target - 1);
-        if (n <= 0) return refused_errno();
+        if (n <= 0) {
+            r.problem = std::strerror(n < 0 ? errno : ENOENT);
+            return r;
+        }
         target[n] = 0;
         std::vector<std::string> more = parts_of(target);
         for (auto it = more.rbegin(); it != more.rend(); ++it) todo.push_back(*it);
         if (target[0] == '/') {
             folder.reset(host->openpath(AT_FDCWD, "/", O_DIRECTORY));
-            if (folder.fd < 0) return refused_errno();
+            if (folder.fd < 0) {
+                r.problem = std::strerror(errno);
+                return r;
+            }
         }
     }
+    r.fd = folder.release();
+    return r;
+}
+
+const char* dos_host_output_refusal(int folder, const char* name, struct stat* found) {
+    struct stat st, here;
+    if (host->stat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? nullptr : std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISREG(st.st_mode)) return "not an ordinary file";
+    if (st.st_nlink != 1) return "it has more than one link";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if (host->fstat(folder, &here) != 0) return std::strerror(errno);
+    if (!only_user_writes(here, geteuid())) return "its folder can be written by others";
+    if (found) *found = st;
+    return nullptr;
+}
+
+HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
+    std::string text = path ? path : "";
+    if (text.empty() || text.back() == '/') return refused("not an ordinary file");
+    size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+    HostFolderResult walked = dos_open_host_folder(dir.c_str());
+    if (walked.fd < 0) return refused(walked.problem);
+    HeldFolder folder;
+    folder.reset(walked.fd);
 
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     HostOutputResult r;
@@ -161,21 +189,16 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
     } else {
         // An existing file: looked at before it is opened, so that nothing
         // refused is ever opened for writing.
-        struct stat st, here;
-        if (host->stat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return refused_errno();
-        if (S_ISLNK(st.st_mode)) return refused("it is a symbolic link");
-        if (!S_ISREG(st.st_mode)) return refused("not an ordinary file");
-        if (st.st_nlink != 1) return refused("it has more than one link");
-        if (st.st_uid != geteuid()) return refused("it belongs to another user");
-        if (host->fstat(folder.fd, &here) != 0) return refused_errno();
-        if (!only_user_writes(here, geteuid()))
-            return refused("its folder can be written by others");
+        struct stat st;
+        st.st_ino = 0;
+        if (const char* problem = dos_host_output_refusal(folder.fd, name.c_str(), &st))
+            return refused(problem);
+        if (st.st_ino == 0) return refused("it was replaced while it was opened"); // gone meanwhile
         r.fd = host->open(folder.fd, name.c_str(), flags, 0);
         if (r.fd < 0) return refused_errno();
         struct stat opened;
         if (host->fstat(r.fd, &opened) != 0 || opened.st_dev != st.st_dev ||
-            opened.st_ino != st.st_ino) {
+            opened.st_ino != st.st_ino || opened.st_nlink != 1 || opened.st_uid != geteuid()) {
             host->close(r.fd);
             return refused("it was replaced while it was opened");
         }

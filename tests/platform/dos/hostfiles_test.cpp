@@ -158,6 +158,31 @@ TEST_F(HostOutput, FollowsRootsLinksInRootsFolders) {
     EXPECT_TRUE(exists(host("elsewhere/run.log")));
 }
 
+// The walk and the checks alone, as a writer that replaces its file by a
+// renamed temporary one takes them: the folder comes back held, the other
+// user's link on the way does not, and an existing name is judged.
+TEST_F(HostOutput, FolderWalkAndChecksAlone) {
+    ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
+    HostFolderResult folder = dos_open_host_folder(host("out").c_str());
+    ASSERT_GE(folder.fd, 0) << folder.problem;
+    EXPECT_EQ(dos_host_output_refusal(folder.fd, "new.ics", nullptr), nullptr);
+    write_file(host("out/old.ics"), "old", 0600);
+    struct stat st = {};
+    EXPECT_EQ(dos_host_output_refusal(folder.fd, "old.ics", &st), nullptr);
+    EXPECT_EQ(st.st_size, 3);
+    ASSERT_EQ(::link(host("out/old.ics").c_str(), host("out/second.ics").c_str()), 0);
+    EXPECT_STREQ(dos_host_output_refusal(folder.fd, "old.ics", nullptr),
+                 "it has more than one link");
+    dos_host_close(folder.fd);
+    if (geteuid() != 0) return;
+    ASSERT_EQ(::symlink("out", host("LINK").c_str()), 0);
+    ASSERT_EQ(::lchown(host("LINK").c_str(), OTHER_UID, OTHER_UID), 0);
+    folder = dos_open_host_folder(host("LINK").c_str());
+    EXPECT_LT(folder.fd, 0);
+    EXPECT_STREQ(folder.problem,
+                 "a symbolic link on the way that is not root's in a folder only root can write");
+}
+
 // Every host call of the open failed in turn: a refusal with a reason,
 // and no file left behind.
 TEST_F(HostOutput, EveryFailedCallIsARefusalThatLeavesNothing) {
