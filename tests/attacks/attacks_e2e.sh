@@ -83,7 +83,7 @@ attack_layout() {
     chown -R $attack_other:$attack_other "$mary"
     chmod 0700 "$mary"
     chown -R $attack_user:$attack_user "$anna" "$carl"
-    { e2e_le16 $((0x8019)); e2e_le16 2; e2e_zeros 28
+    { e2e_userbase_header new 2
       e2e_user_record ANNA 'C:\ZOL\ANNA\'; e2e_user_record CARL 'C:\ZOL\CARL\'; } > "$zol/ZOL.USR"
     export DOSDRIVE_C=$c
     unset DOSDRIVE_A
@@ -307,7 +307,7 @@ run_posttidy_mailbox_sparse() {
 
 plant_install_user_link_out() {
     as_user ln -s "$outside/DIR" "$anna/LNK"
-    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; e2e_user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
+    { e2e_userbase_header new 1; e2e_user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
 }
 run_install_user_link_out() { install_run --upgrade --network=none --readme=skip --print=skip; }
 plant_install_remove_link_out() { plant_install_user_link_out; }
@@ -318,7 +318,7 @@ run_install_remove_link_out() { install_run --remove-old; }
 # as root.  One to the user's own folder is.
 user_link() {
     as_user ln -s "$1" "$anna/LNK"
-    { e2e_le16 $((0x8019)); e2e_le16 1; e2e_zeros 28; e2e_user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
+    { e2e_userbase_header new 1; e2e_user_record ANNA 'C:\ZOL\ANNA\LNK\'; } > "$zol/ZOL.USR"
 }
 plant_install_link_other() { user_link ../MARY; }
 run_install_link_other() { install_run --remove-old; }
@@ -366,7 +366,7 @@ host_layout() {
     chown $attack_user:$attack_user "$h/ZOL/ANNA"
     for f in OLD.BIN ZOL.CFG EM000001.ZOL; do echo "root's $f" > "$h/ETC/APP/$f"; done
     as_user touch "$h/ZOL/ANNA/OLD.BIN" "$h/ZOL/ANNA/EM000001.ZOL"
-    { e2e_le16 $((0x8019)); e2e_le16 2; e2e_zeros 28
+    { e2e_userbase_header new 2
       e2e_user_record ANNA "$hdos\\ZOL\\ANNA\\"; e2e_user_record APP "$hdos\\ETC\\APP\\"; } > "$h/ZOL/ZOL.USR"
     host_before=$(cd "$h/ETC" && find . -printf '%p %y %m %U %s\n' | LC_ALL=C sort; cat APP/*)
 }
@@ -417,7 +417,7 @@ plant_install_cf5_special() {
     socket_at "$anna/ZOL.CF5"
     mkdir "$zol/DAVE" && chown $attack_user "$zol/DAVE"
     as_user ln -s "$outside/LOOPDEV" "$zol/DAVE/ZOL.CF5"
-    { e2e_le16 $((0x8019)); e2e_le16 3; e2e_zeros 28; e2e_user_record ANNA 'C:\ZOL\ANNA\'
+    { e2e_userbase_header new 3; e2e_user_record ANNA 'C:\ZOL\ANNA\'
       e2e_user_record CARL 'C:\ZOL\CARL\'; e2e_user_record DAVE 'C:\ZOL\DAVE\'; } > "$zol/ZOL.USR"
 }
 run_install_cf5_special() {

@@ -59,6 +59,10 @@
 #   e2e_appointment FILE N DATE HOUR MINUTE FLAGS NEXT TEXT
 #                            record slot N an appointment from HOUR:MINUTE
 #                            to the same time, the list going on at NEXT
+#   e2e_userbase_header old|new COUNT
+#                            a user base's header on standard output: the
+#                            old format's 16 bytes or the new one's 32, the
+#                            magic, COUNT, the other bytes zero
 #   e2e_user_record NAME DIRECTORY [AUX [FILL]]
 #                            a 128-byte user record on standard output,
 #                            FILL (an octal escape for tr, e.g. '\377';
@@ -302,6 +306,14 @@ e2e_appointment() {
     e2e_put8 "$f" $((o + 10)) "$5"; e2e_put8 "$f" $((o + 11)) "$4"
     e2e_put8 "$f" $((o + 12)) "$5"; e2e_put8 "$f" $((o + 13)) "$4"
     e2e_put_text "$f" $((o + 14)) "$8"
+}
+
+# A user base: the header (magic 0x5DD5 or 0x8019 at 0, the record count
+# at 2; 16 or 32 bytes), then the 128-byte records: name (16 bytes),
+# directory (64), aux text (32), 16 more.
+e2e_userbase_header() {
+    if [ "$1" = old ]; then e2e_le16 $((0x5DD5)); e2e_le16 "$2"; e2e_zeros 12
+    else e2e_le16 $((0x8019)); e2e_le16 "$2"; e2e_zeros 28; fi
 }
 
 # A text field: TEXT, its NUL, then FILL (zeros when empty) up to WIDTH.

@@ -96,6 +96,25 @@ TEST_F(LibWriters, MailboxFollowsTheLayout) {
     }
 }
 
+TEST_F(LibWriters, UserBaseHeaderFollowsTheLayout) {
+    const struct {
+        std::string args;
+        unsigned magic, size, count;
+    } cases[] = {
+        {"old 3", USERBASE_MAGIC_OLD, USERBASE_HEADER_OLD, 3},
+        {"new 0", USERBASE_MAGIC_NEW, USERBASE_HEADER_NEW, 0},
+        {"new 512", USERBASE_MAGIC_NEW, USERBASE_HEADER_NEW, 512},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string> got = run("e2e_userbase_header " + c.args + " > \"$out\"");
+        if (!got) GTEST_SKIP() << "tmux is not installed";
+        std::string want(c.size, '\0');
+        put16(want, USERBASE_MAGIC_AT, c.magic);
+        put16(want, USERBASE_COUNT_AT, c.count);
+        EXPECT_EQ(*got, want) << c.args;
+    }
+}
+
 std::string field(const std::string& text, size_t width, char fill) {
     std::string f = text + '\0';
     return f + std::string(width - f.size(), fill);

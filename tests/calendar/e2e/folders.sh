@@ -18,7 +18,7 @@ year_files texts "$zol/AB" 412f42
 year_files texts "$zol/AC" 412042 412042
 year_files texts "$zol/AD" 616e6e61
 {
-    printf '\xd5\x5d'; e2e_le16 6; e2e_zeros 12
+    e2e_userbase_header old 6
     for u in 'ANNA|C:\ZOL\ANNA\' 'BERT|C:\ZOL\BERT\' 'A/B|C:\ZOL\AB\' 'A B|C:\ZOL\AC\' \
              'anna|C:\ZOL\AD\' '..|C:\ZOL\AD\'; do
         e2e_user_record "${u%%|*}" "${u#*|}"

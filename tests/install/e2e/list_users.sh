@@ -25,7 +25,7 @@ records() {
     e2e_user_record LINK 'C:\ZOL\LINK\'
     e2e_user_record $'E\eX' 'C:\ZOL\E\'
 }
-{ e2e_le16 $((0x8019)); e2e_le16 7; e2e_zeros 28; records; } > "$c/ZOL/ZOL.USR"
+{ e2e_userbase_header new 7; records; } > "$c/ZOL/ZOL.USR"
 before=$(e2e_snapshot "$c")
 
 list() { e2e_plain / '' "$bin/zol-install" --list-users "$@"; }
@@ -61,8 +61,8 @@ while IFS='|' read -r what text; do
         missing)   rm -f "$c/ZOL/ZOL.USR" ;;
         header)    printf '\x19\x80\x01' > "$c/ZOL/ZOL.USR" ;;
         magic)     { e2e_le16 $((0x1234)); e2e_le16 0; e2e_zeros 28; } > "$c/ZOL/ZOL.USR" ;;
-        records)   { e2e_le16 $((0x8019)); e2e_le16 2; e2e_zeros 28; records | head -c 200; } > "$c/ZOL/ZOL.USR" ;;
-        too_many)  { e2e_le16 $((0x8019)); e2e_le16 512; e2e_zeros 28; } > "$c/ZOL/ZOL.USR" ;;
+        records)   { e2e_userbase_header new 2; records | head -c 200; } > "$c/ZOL/ZOL.USR" ;;
+        too_many)  { e2e_userbase_header new 512; } > "$c/ZOL/ZOL.USR" ;;
         directory) rm -rf "$c/ZOL/ZOL.USR"; mkdir "$c/ZOL/ZOL.USR" ;;
     esac
     list 'C:\ZOL'

@@ -92,7 +92,7 @@ fixture=$zol
 echo message > "$zol/ANNA/EM000002.ZOL"
 user() { printf '%s' "$1"; e2e_zeros $((16 - ${#1})); printf '%s' "$2"; e2e_zeros $((64 - ${#2})); e2e_zeros 48; }
 {
-    printf '\xd5\x5d'; e2e_le16 3; e2e_zeros 12
+    e2e_userbase_header old 3
     user CARL 'C:\ZOL\CARL\'; user ANNA 'C:\ZOL\ANNA\'; user BERT 'C:\ZOL\BERT\'
 } > "$zol/ZOL.USR"
 cp "$zol/ZOL.USR" "$E2E_DIR/users.before"

@@ -135,7 +135,7 @@ mkdir -p "$c/ZOL/CARL" && echo message > "$c/ZOL/CARL/EM000003.ZOL"
 printf '\x00\x00\x05\x00' > "$c/ZOL/CARL/EMMAIL.MBX"
 echo message > "$c/ZOL/EM000009.ZOL"
 {
-    printf '\xd5\x5d'; e2e_le16 3; e2e_zeros 12
+    e2e_userbase_header old 3
     e2e_user_record CARL 'C:\ZOL\CARL\'; e2e_user_record ANNA 'C:\ZOL\ANNA\'; e2e_user_record BERT 'C:\ZOL\BERT\'
 } > "$c/ZOL/ZOL.USR"
 run posttidy_users "$c" "$c" '' zol-posttidy --yes --users 'C:\ZOL'
@@ -171,7 +171,7 @@ fresh && mkdir -p "$c/ZOL/ANNA" "$c/ZOL/BERT"
 printf 'old mail' > "$c/ZOL/ANNA/EMAIL.ZOL"
 printf 'old' > "$c/ZOL/OLD.BIN"
 {
-    printf '\xd5\x5d'; e2e_le16 2; e2e_zeros 12
+    e2e_userbase_header old 2
     e2e_user_record BERT 'C:\ZOL\BERT\'; e2e_user_record ANNA 'C:\ZOL\ANNA\'
 } > "$c/ZOL/ZOL.USR"
 cp -a "$c" "$E2E_DIR/old"
