@@ -1,6 +1,7 @@
 #include "platform/win32/system.h"
 #include <windows.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <io.h>
@@ -23,12 +24,29 @@ static std::string narrow(const wchar_t* text) {
     return out;
 }
 
+static UINT console_code_page;
+
+static void restore_code_page() {
+    if (console_code_page) SetConsoleOutputCP(console_code_page);
+}
+
 void win32_start() {
+    static bool done;
+    if (done) return;
+    done = true;
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
+    // The console's own code page comes back at the end.
+    console_code_page = GetConsoleOutputCP();
+    if (console_code_page && console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restore_code_page);
+    else
+        console_code_page = 0;
 }
+
+// Before main: --help and --version are written before the start.
+static const bool started = (win32_start(), true);
 
 std::string win32_user_name() {
     wchar_t name[257];

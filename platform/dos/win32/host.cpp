@@ -437,11 +437,69 @@ int win_sync_file_range(int fd, off_t, off_t, unsigned) {
     return slot(fd) ? 0 : fail(EBADF);
 }
 
+// FILE_RENAME_INFO with its flags (Windows 10 on).
+struct RenameInfo {
+    DWORD flags;
+    HANDLE root;
+    DWORD length;
+    WCHAR name[1];
+};
+const DWORD RENAME_REPLACE = 1, RENAME_POSIX = 2;
+// FileRenameInfoEx, which the headers give only for Windows 10 builds.
+const FILE_INFO_BY_HANDLE_CLASS RENAME_INFO_EX = FILE_INFO_BY_HANDLE_CLASS(22);
+
+// A rename with POSIX semantics: a target still open elsewhere (the
+// layer holds the file it replaces open and locked until the commit) is
+// replaced all the same, its name given to the new file at once.
+bool posix_rename(const std::wstring& from, const std::wstring& to, bool replace) {
+    HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::vector<unsigned char> buffer(sizeof(RenameInfo) + to.size() * sizeof(WCHAR));
+    RenameInfo* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = RENAME_POSIX | (replace ? RENAME_REPLACE : 0);
+    info->root = nullptr;
+    info->length = DWORD(to.size() * sizeof(WCHAR));
+    std::memcpy(info->name, to.c_str(), (to.size() + 1) * sizeof(WCHAR));
+    BOOL ok = SetFileInformationByHandle(h, RENAME_INFO_EX, info, DWORD(buffer.size()));
+    DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
+    return ok != 0;
+}
+
 int win_rename(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
     std::wstring a, b;
     if (!full_path(from_dir, from, &a) || !full_path(to_dir, to, &b)) return -1;
-    DWORD how = MOVEFILE_WRITE_THROUGH | ((flags & RENAME_NOREPLACE) ? 0 : MOVEFILE_REPLACE_EXISTING);
-    return MoveFileExW(a.c_str(), b.c_str(), how) ? 0 : fail_win();
+    bool replace = !(flags & RENAME_NOREPLACE);
+    if (posix_rename(a, b, replace)) return 0;
+    DWORD error = GetLastError();
+    // Before Windows 10: the rename of old, which refuses an open target.
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
+        return fail(errno_of(error));
+    DWORD how = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(a.c_str(), b.c_str(), how)) return 0;
+    error = GetLastError();
+    if (!replace || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+        return fail(errno_of(error));
+    // A target open elsewhere (this process's own handles on the file it
+    // replaces, all opened to allow it) cannot be replaced, but renamed:
+    // it steps aside under a name no DOS program sees, the new file takes
+    // its name, and the old one goes once its last handle is closed.
+    size_t slash = b.find_last_of(L'\\');
+    std::wstring aside = b.substr(0, slash + 1) + L"." + b.substr(slash + 1) + L"." +
+                         std::to_wstring(GetCurrentProcessId()) + L".old";
+    if (!MoveFileExW(b.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return fail(errno_of(error));
+    if (!MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        MoveFileExW(aside.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH);
+        return fail(errno_of(error));
+    }
+    DeleteFileW(aside.c_str());
+    return 0;
 }
 
 int win_unlink(int dirfd, const char* name, int flags) {
@@ -496,8 +554,17 @@ int win_fstat(int fd, struct stat* st) {
     return fill_stat(s->handle, st, true);
 }
 
-int win_fchmod(int fd, mode_t) {
-    return slot(fd) ? fail(ENOTSUP) : fail(EBADF);
+int win_ioctl(int fd, unsigned long request, void* arg);
+
+// Of the permission bits only the owner's write bit has a meaning here:
+// without it the file is read-only, as the C library has it.
+int win_fchmod(int fd, mode_t mode) {
+    uint32_t attr;
+    if (win_ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr) != 0) return -1;
+    if (attr & FILE_ATTRIBUTE_DIRECTORY) return 0;
+    uint32_t want = (mode & S_IWUSR) ? attr & ~uint32_t(FILE_ATTRIBUTE_READONLY)
+                                     : attr | FILE_ATTRIBUTE_READONLY;
+    return want == attr ? 0 : win_ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &want);
 }
 
 int win_fchown(int fd, uid_t, gid_t) {

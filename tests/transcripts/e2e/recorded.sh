@@ -16,10 +16,24 @@
 #   RECORD=1 ctest --test-dir build-test -R transcripts_e2e_recorded
 # (or RECORD=1 bash tests/transcripts/e2e/recorded.sh BIN_DIR SOURCE_DIR).
 # A recorded file without its case, or a case without its file, fails.
-# Usage: recorded.sh BIN_DIR SOURCE_DIR
+#
+# With WINDOWS_BIN, the Windows build's bin/, the same cases run its .exe
+# programs under wine64 and are compared with the same recorded files: the
+# Linux build and the Windows one give the same texts, exit codes and file
+# bytes.  The drives are the same folders as Windows names them
+# (Z:\tmp\...; shown as Z:/tmp/..., masked as @TMP@ too), and wine's own Z:
+# drive of the host's root is set to an empty folder, so that no drive
+# holds what the Linux run has on none; other paths are given as they are
+# (to Windows: rooted paths on the current drive, Z:).  Files have no
+# execute bits on Windows (wine makes them up for .COM and .EXE names): in
+# this run both listings are compared without them.
+# Usage: recorded.sh BIN_DIR SOURCE_DIR [WINDOWS_BIN]
 set -uo pipefail
-bin=$(realpath "$1") src=$(realpath "$2")
+bin=$(realpath "$1") src=$(realpath "$2") windows=${3:+$(realpath "$3")}
 . "$src/tests/e2e/lib.sh"
+if [ -n "$windows" ]; then
+    . "$src/tests/windows/windows_e2e.sh"
+fi
 
 recorded=$src/tests/e2e/recorded
 record=${RECORD:-}
@@ -35,7 +49,8 @@ failures=()
 "$src/tools/make-distribution" "$bin" "$dist" > /dev/null || { echo "FAIL: make-distribution failed" >&2; exit 1; }
 
 mask() {
-    sed -E -e "s|$tmp_real|@TMP@|g" -e "s|$E2E_DIR|@TMP@|g" \
+    sed -E -e "s|Z:$tmp_real|@TMP@|g" -e "s|Z:$E2E_DIR|@TMP@|g" \
+        -e "s|$tmp_real|@TMP@|g" -e "s|$E2E_DIR|@TMP@|g" \
         -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?(Z|[+-][0-9]{2}:?[0-9]{2})?/@TIME@/g' \
         -e 's/(zol-[a-z]+)\[[0-9]+\]/\1[@PID@]/g'
 }
@@ -79,11 +94,26 @@ listing() {
 run() {
     local name=$1 cwd=$2 list=$3 input=$4 program=$5 rc out=$got/$1.txt
     shift 5
-    # shellcheck disable=SC2059
-    (cd "$cwd" && printf "$input" | env -i PATH=/usr/bin:/bin LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
-        HOME="$E2E_DIR/home" DOSDRIVE_A="$dist" DOSDRIVE_C="$c" \
-        timeout 60 "$bin/$program" "$@" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
-    rc=$?
+    if [ -n "$windows" ]; then
+        local args=() a
+        for a in "$@"; do
+            args+=("$a")
+        done
+        mkdir -p "$E2E_DIR/no-drive"
+        # shellcheck disable=SC2059
+        (cd "$cwd" && printf "$input" | env -i PATH=/usr/bin:/bin LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
+            HOME="$E2E_DIR/home" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
+            DOSDRIVE_A="$(win_path "$dist")" DOSDRIVE_C="$(win_path "$c")" \
+            DOSDRIVE_Z="$(win_path "$E2E_DIR/no-drive")" \
+            timeout 60 "$WINE" "$windows/$program.exe" "${args[@]}" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+        rc=$?
+    else
+        # shellcheck disable=SC2059
+        (cd "$cwd" && printf "$input" | env -i PATH=/usr/bin:/bin LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
+            HOME="$E2E_DIR/home" DOSDRIVE_A="$dist" DOSDRIVE_C="$c" \
+            timeout 60 "$bin/$program" "$@" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+        rc=$?
+    fi
     {
         echo "command: $program$(printf ' %q' "$@" | mask)"
         echo "input: $input"
@@ -207,18 +237,30 @@ run install_long_directory "$dist" - '' zol-install --dir 'C:\ABCDEFGHIJKLMNOPQR
 run install_blank_directory "$dist" - '' zol-install --dir 'C:\MY ZOL'
 
 # ---- compare or record ----
-if [ -n "$record" ]; then
+if [ -n "$record" ] && [ -z "$windows" ]; then
     rm -f "$recorded"/*.txt
     mkdir -p "$recorded"
     cp "$got"/*.txt "$recorded"/
     echo "recorded $(ls "$got" | wc -l) transcripts in $recorded"
     exit 0
 fi
+# A transcript as compared: in the Windows run, the listing's file modes
+# without their execute bits.
+compared() {
+    if [ -n "$windows" ]; then
+        awk '/^\.\// && $2 == "f" && $3 ~ /^[0-7][0-7][0-7]$/ {
+            m = ""; for (i = 1; i <= 3; i++) { d = substr($3, i, 1); m = m (d - d % 2) }; $3 = m
+        } { print }' "$1"
+    else
+        cat "$1"
+    fi
+}
 for f in "$got"/*.txt; do
     name=$(basename "$f")
     if [ ! -f "$recorded/$name" ]; then
         failures+=("$name: no recorded transcript")
-    elif ! diff -u --label "recorded/$name" --label "now/$name" "$recorded/$name" "$f" >&2; then
+    elif ! diff -u --label "recorded/$name" --label "now/$name" <(compared "$recorded/$name") \
+        <(compared "$f") >&2; then
         failures+=("$name: differs")
     fi
 done
@@ -232,4 +274,4 @@ if [ ${#failures[@]} -gt 0 ]; then
     echo "FAIL: ${#failures[@]} transcripts differ from tests/e2e/recorded (a change on purpose: RECORD=1 re-records)" >&2
     exit 1
 fi
-echo "transcripts e2e recorded: $(ls "$got" | wc -l) cases ok"
+echo "transcripts e2e recorded${windows:+ (Windows build)}: $(ls "$got" | wc -l) cases ok"
