@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
     if (o.list_users) {
         // Only the drive map: no screen, no distribution, nothing written.
-        if (dos_init() != 0) return EXIT_FAILED;
+        if (!dos_init()) return EXIT_FAILED;
         int code = list_user_base(program, o.list_users);
         dos_finish();
         return code;
