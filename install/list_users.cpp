@@ -30,7 +30,7 @@ static std::string dos_text(const char* text, bool utf8) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
         if (*p < 0x20 || *p == 0x7F) {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", *p);
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", *p);
             out += escaped;
         } else if (*p < 0x80) {
             out += char(*p);

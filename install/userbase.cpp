@@ -80,7 +80,7 @@ static void walk_users(DirectoryAction action) {
         // Each user's directory is worked on with its owner's rights; one
         // that is not on the drives is left alone.
         if (dos_root_folder_outside(text, install_directory)) {
-            screen_printf("  ERROR: directory %s is outside the drive map, skipped\a\n", text);
+            screen_printf("  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
             screen_printf("%s", USERS_DRIVE_HINT);
             continue;
         }

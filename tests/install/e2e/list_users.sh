@@ -33,7 +33,7 @@ want="C:\\ZOL\\ZOL.USR ($c/ZOL/ZOL.USR): new form, 7 users, in the walk's order:
 ANNA             C:\\ZOL\\ANNA\\              visited: $c/ZOL/ANNA
 ANNA             C:\\ZOL\\GONE\\              missing
 BO               C:\\ZOL\\BO.TXT\\            not a folder
-E\\x1BX           C:\\ZOL\\E\\                 visited: $c/ZOL/E
+E\\x1bX           C:\\ZOL\\E\\                 visited: $c/ZOL/E
 FAR              Q:\\FAR\\                   outside the drive map
 LINK             C:\\ZOL\\LINK\\              outside the drive map
 ZED              C:\\ZOL\\ZED\\               visited: $c/ZOL/ZED
