@@ -1,10 +1,7 @@
 // iCalendar through libical: the calendar's own lines once, each event
 // built, serialized and freed in turn.
 #include "calendar/ics.h"
-#include <fcntl.h>
 #include <libical/ical.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +10,7 @@ enum : size_t { ICS_WRITE_CHUNK = 1 << 16 };
 static const char calendar_end[] = "END:VCALENDAR\r\n";
 
 IcsFile::~IcsFile() {
-    if (fd >= 0) close(fd);
-    if (!temp.empty()) unlinkat(folder, temp.c_str(), 0);
-    if (folder >= 0) close(folder);
+    dos_discard_host_file(&file);
 }
 
 static void fail(IcsFile* f, const char* problem) {
@@ -23,17 +18,10 @@ static void fail(IcsFile* f, const char* problem) {
 }
 
 static void flush(IcsFile* f) {
-    const char* p = f->buffer.data();
-    size_t left = f->buffer.size();
-    while (left > 0 && !f->problem) {
-        ssize_t n = write(f->fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(f, n < 0 ? std::strerror(errno) : "the disk is full");
-            break;
-        }
-        p += n;
-        left -= size_t(n);
+    if (!f->problem && !f->buffer.empty()) {
+        errno = 0;
+        if (!dos_host_write(f->file.fd, f->buffer.data(), f->buffer.size()))
+            fail(f, errno ? std::strerror(errno) : "the disk is full");
     }
     f->buffer.clear();
 }
@@ -43,52 +31,9 @@ static void add(IcsFile* f, const char* text) {
     if (f->buffer.size() >= ICS_WRITE_CHUNK) flush(f);
 }
 
-// Splits name into its folder (opened, following the links the typed
-// path has) and its last part.
-static const char* open_folder(IcsFile* f, int folder, const char* name) {
-    const char* slash = std::strrchr(name, '/');
-    if (folder == AT_FDCWD) {
-        std::string dir = slash ? std::string(name, size_t(slash - name + 1)) : ".";
-        folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) return std::strerror(errno);
-        name = slash ? slash + 1 : name;
-    } else {
-        folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        if (folder < 0) return std::strerror(errno);
-    }
-    f->folder = folder;
-    f->name = name;
-    if (f->name.empty() || f->name == "." || f->name == "..") return "not a file name";
-    return nullptr;
-}
-
 const char* ics_begin(IcsFile* f, int folder, const char* name, const char* prodid) {
-    if (const char* problem = open_folder(f, folder, name)) return problem;
-    struct stat st;
-    if (fstatat(f->folder, f->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
-        if (!S_ISREG(st.st_mode)) return "not an ordinary file";
-        f->mode = st.st_mode & 07777;
-        f->uid = st.st_uid;
-        f->gid = st.st_gid;
-    } else if (errno != ENOENT) {
-        return std::strerror(errno);
-    }
-    // A temporary name of the program's own, made with O_EXCL: nothing
-    // planted under it is followed or written.
-    for (unsigned attempt = 0; f->fd < 0; attempt++) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", long(getpid()), attempt);
-        std::string temp = "." + f->name + suffix;
-        int fd = openat(f->folder, temp.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            f->fd = fd;
-            f->temp = temp;
-        } else if (errno != EEXIST || attempt > 100) {
-            return std::strerror(errno);
-        }
-    }
+    f->file = dos_create_host_file(folder, name);
+    if (f->file.problem) return f->file.problem;
     icalcomponent* calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar, icalproperty_new_prodid(prodid));
@@ -146,18 +91,5 @@ const char* ics_commit(IcsFile* f) {
     add(f, calendar_end);
     flush(f);
     if (f->problem) return f->problem;
-    // An existing target's mode and owner go to the new file (the owner
-    // only where this process may give it).
-    if (fchmod(f->fd, f->mode) != 0) return std::strerror(errno);
-    if (f->uid != uid_t(-1) && geteuid() == 0 && fchown(f->fd, f->uid, f->gid) != 0)
-        return std::strerror(errno);
-    if (fsync(f->fd) != 0) return std::strerror(errno);
-    int rc = close(f->fd);
-    f->fd = -1;
-    if (rc != 0) return std::strerror(errno);
-    if (renameat(f->folder, f->temp.c_str(), f->folder, f->name.c_str()) != 0)
-        return std::strerror(errno);
-    f->temp.clear();
-    (void)fsync(f->folder); // the rename is in place; its flush is a hint
-    return nullptr;
+    return dos_commit_host_file(&f->file);
 }

@@ -1,8 +1,5 @@
 // zol-calendar: the appointments of the year files, as an agenda, as
 // counts per year, or as iCalendar files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,8 +33,11 @@ static const char help[] =
     "                     of the list; with several folders (or into an\n"
     "                     existing folder) --ics=DIR writes DIR/NAME.ics, NAME\n"
     "                     the user's name (--users) or the folder's\n"
-    "      --log=FILE     append the run's lines to FILE, with a first and a\n"
-    "                     last line (time, version, exit code, counts)\n"
+    "      --log=FILE     append the run's lines to FILE (not the list's), with\n"
+    "                     a first and a last line (time, version, exit code,\n"
+    "                     counts)\n"
+    "      --syslog       the first and last lines and every error line also\n"
+    "                     to the system log (facility daemon)\n"
     "      --users=DIR    work in the folder of every user of DIR's user base\n"
     "                     ZOL.USR (a DOS path such as 'C:\\ZOL'), then in DIR\n"
     "\n"
@@ -68,6 +68,13 @@ static void print_line(const char* text) {
     platform_print_line(text, std::strlen(text));
 }
 
+// A line of the agenda: standard output's alone, not the log's.
+static void agenda_output(const char* text) {
+    bool logged = platform_log_work(false);
+    print_line(text);
+    platform_log_work(logged);
+}
+
 // --- what a folder's appointments become ------------------------------------
 
 static void agenda_line(void*, const Appointment& a) {
@@ -82,7 +89,7 @@ static void agenda_line(void*, const Appointment& a) {
         n += std::snprintf(line + n, sizeof line - size_t(n), "-%02u:%02u", a.end / 60, a.end % 60);
     std::snprintf(line + n, sizeof line - size_t(n), "%s", a.marked ? " * " : "    ");
     append_glyphs(shown_glyphs, a.text, line, sizeof line);
-    print_line(line);
+    agenda_output(line);
 }
 
 // Per year of the appointments' dates: appointments, days, marked.
@@ -213,12 +220,7 @@ static void export_folder() {
     char prodid[64];
     std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
                   platform_version());
-#ifdef _WIN32
     const char* problem = ics_begin(&file, ics_folder, target.c_str(), prodid);
-#else
-    const char* problem =
-        ics_begin(&file, ics_folder >= 0 ? ics_folder : AT_FDCWD, target.c_str(), prodid);
-#endif
     if (!begin_folder()) return;
     Export e{&file, name};
     unsigned files =
@@ -228,8 +230,14 @@ static void export_folder() {
     if (files == 0 && options.users && !walk_user_name()) return;
     if (files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
     if (!problem) problem = ics_commit(&file);
+    std::string path = target;
+    if (ics_folder >= 0) {
+        path = options.ics;
+        if (path.back() != '/') path += '/';
+        path += target;
+    }
     char shown[4096 * 4 + 1];
-    dos_host_text(target.c_str(), shown, sizeof shown);
+    dos_host_text(path.c_str(), shown, sizeof shown);
     if (problem) {
         screen_printf("  ERROR: cannot write %s: %s\a\n", shown, problem);
         output_errors++;
@@ -268,19 +276,12 @@ static void check_ics_target(int argc) {
     std::exit(EXIT_FAILED);
 #else
     bool several = options.users || argc - options.operands > 1;
-    struct stat st;
-    bool folder = stat(options.ics, &st) == 0 && S_ISDIR(st.st_mode);
-    if (several && !folder)
-        platform_usage_error(program, "--ics: a run over several folders needs an existing folder");
-    if (!folder) return;
-    ics_folder = open(options.ics, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (ics_folder < 0) {
-        char shown[4096 * 4 + 1];
-        dos_host_text(options.ics, shown, sizeof shown);
-        std::fprintf(stderr, "%s: cannot open the folder %s: %s\n", program, shown,
-                     std::strerror(errno));
-        std::exit(EXIT_FAILED);
-    }
+    HostFolderResult folder = dos_open_host_folder(options.ics);
+    ics_folder = folder.fd;
+    if (ics_folder >= 0 || !several) return;
+    std::string text =
+        std::string("--ics: a run over several folders needs a folder: ") + folder.problem;
+    platform_usage_error(program, text.c_str());
 #endif
 }
 
@@ -298,10 +299,11 @@ int main(int argc, char** argv) {
     fill_glyphs(&shown_glyphs, platform_locale_utf8());
     fill_glyphs(&utf8_glyphs, true);
 
-    PlatformRun run = {program, true, options.log_path, nullptr, true};
+    PlatformRun run = {program, true, options.log_path, nullptr, true, options.syslog};
     platform_start_run(&run);
     platform_set_counts(counts, sizeof counts / sizeof counts[0]);
     video_init();
+    platform_log_work(true);
     unsigned failed = run_over_folders(options.users, argv + options.operands,
                                        argc - options.operands, calendar_work, calendar_work);
     platform_exit(error_lines_shown() || failed || output_errors ? EXIT_ERROR_LINES : EXIT_DONE);

@@ -39,15 +39,16 @@ static bool parse_date(const char* text, int64_t* day_number) {
 }
 
 OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out) {
-    enum { HELP = 256, VERSION, LOG, USERS, ICS, COUNT, YEAR, FROM, TO };
+    enum { HELP = 256, VERSION, LOG, USERS, ICS, COUNT, YEAR, FROM, TO, SYSLOG };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},       {"version", no_argument, nullptr, VERSION},
         {"log", required_argument, nullptr, LOG},   {"users", required_argument, nullptr, USERS},
         {"ics", required_argument, nullptr, ICS},   {"count", no_argument, nullptr, COUNT},
         {"year", required_argument, nullptr, YEAR}, {"from", required_argument, nullptr, FROM},
-        {"to", required_argument, nullptr, TO},     {nullptr, 0, nullptr, 0},
+        {"to", required_argument, nullptr, TO},     {"syslog", no_argument, nullptr, SYSLOG},
+        {nullptr, 0, nullptr, 0},
     };
-    *out = CalendarOptions{nullptr, nullptr, nullptr, false, ALL_DAYS_FIRST, ALL_DAYS_LAST, argc};
+    *out = CalendarOptions{nullptr, nullptr, nullptr, false, false, ALL_DAYS_FIRST, ALL_DAYS_LAST, argc};
     int64_t from = ALL_DAYS_FIRST, to = ALL_DAYS_LAST, year_first = ALL_DAYS_FIRST,
             year_last = ALL_DAYS_LAST;
     opterr = 0;
@@ -69,6 +70,7 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
                 out->ics = optarg;
                 break;
             case COUNT: out->count = true; break;
+            case SYSLOG: out->syslog = true; break;
             case YEAR:
                 if (!parse_year(optarg, &year))
                     return {OPTIONS_USAGE, "--year: not a year of four digits"};

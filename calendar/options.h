@@ -9,6 +9,7 @@ struct CalendarOptions {
     const char* users;    // --users, or null
     const char* ics;      // --ics FILE or DIR, or null
     bool count;           // --count
+    bool syslog;          // --syslog
     // The days asked for, as days from 1 January 1922 (--year, --from,
     // --to; without them every day).
     int64_t first_day, last_day;

@@ -258,6 +258,25 @@ struct HostFolderResult {
 [[nodiscard]] const char* dos_host_output_refusal(int folder, const char* name, struct stat* found);
 void dos_keep_host_output(HostOutputResult* out);
 void dos_discard_host_output(HostOutputResult* out);
+// A file written whole by host path (an export): written to a hidden
+// temporary file beside it (made with O_EXCL, mode 0600), which
+// dos_commit_host_file puts in its place (flushed, renamed, the folder
+// flushed) with the mode of the file it replaces, or 0600.
+struct HostFileResult {
+    int fd = -1;                   // the temporary file, for writing; -1: refused
+    const char* problem = nullptr; // why it was refused, for a message
+    int folder_fd = -1;
+    mode_t mode = 0600;
+    char name[256] = {}, temp[300] = {};
+};
+// path is walked as dos_open_host_output's (folder -1), or is a name in
+// folder (a handle of dos_open_host_folder).  An existing file there must
+// pass dos_host_output_refusal; it is looked at, never opened.
+[[nodiscard]] HostFileResult dos_create_host_file(int folder, const char* path);
+// Null, or why the file stays as it was (the temporary file then removed).
+[[nodiscard]] const char* dos_commit_host_file(HostFileResult* file);
+// Closes and removes the temporary file (for a file not to be committed).
+void dos_discard_host_file(HostFileResult* file);
 // One write of the whole of data (a log line); false when short or failed.
 bool dos_host_write(int fd, const void* data, size_t length);
 void dos_host_close(int fd);

@@ -224,6 +224,77 @@ void dos_discard_host_output(HostOutputResult* out) {
     dos_keep_host_output(out);
 }
 
+HostFileResult dos_create_host_file(int folder, const char* path) {
+    HostFileResult r;
+    HeldFolder held;
+    std::string name = path ? path : "";
+    if (folder < 0) {
+        if (name.empty() || name.back() == '/') return r.problem = "not an ordinary file", r;
+        size_t slash = name.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+        HostFolderResult walked = dos_open_host_folder(dir.c_str());
+        if (walked.fd < 0) return r.problem = walked.problem, r;
+        held.reset(walked.fd);
+    } else {
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+            return r.problem = "not a file name", r;
+        held.reset(host->dup(folder));
+        if (held.fd < 0) return r.problem = std::strerror(errno), r;
+    }
+    if (name.size() + 32 > sizeof r.temp) return r.problem = std::strerror(ENAMETOOLONG), r;
+    struct stat st;
+    st.st_mode = 0;
+    if ((r.problem = dos_host_output_refusal(held.fd, name.c_str(), &st))) return r;
+    if (st.st_mode != 0) r.mode = st.st_mode & 07777;
+    // A hidden name of this process's own, made with O_EXCL: nothing planted
+    // under it is followed or written.
+    for (unsigned attempt = 0; r.fd < 0; attempt++) {
+        std::snprintf(r.temp, sizeof r.temp, ".%s.%ld.%u.tmp", name.c_str(), long(getpid()),
+                      attempt);
+        r.fd = host->open(held.fd, r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                          0600);
+        if (r.fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            r.temp[0] = 0;
+            return r.problem = std::strerror(errno), r;
+        }
+    }
+    std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
+    r.folder_fd = held.release();
+    return r;
+}
+
+const char* dos_commit_host_file(HostFileResult* file) {
+    const char* problem = nullptr;
+    if (host->fchmod(file->fd, file->mode) != 0 || host->fsync(file->fd) != 0)
+        problem = std::strerror(errno);
+    int rc = host->close(file->fd);
+    file->fd = -1;
+    if (!problem && rc != 0) problem = std::strerror(errno);
+    if (!problem && host->rename(file->folder_fd, file->temp, file->folder_fd, file->name, 0) != 0)
+        problem = std::strerror(errno);
+    if (!problem) {
+        file->temp[0] = 0;
+        // The rename is in place; the folder's flush is a hint.
+        int dir = host->open(file->folder_fd, ".", O_RDONLY | O_DIRECTORY, 0);
+        if (dir >= 0) {
+            (void)host->fsync(dir);
+            host->close(dir);
+        }
+    }
+    dos_discard_host_file(file);
+    return problem;
+}
+
+void dos_discard_host_file(HostFileResult* file) {
+    if (file->fd >= 0) host->close(file->fd);
+    file->fd = -1;
+    if (file->temp[0] && file->folder_fd >= 0) (void)host->unlink(file->folder_fd, file->temp, 0);
+    file->temp[0] = 0;
+    if (file->folder_fd >= 0) host->close(file->folder_fd);
+    file->folder_fd = -1;
+}
+
 bool dos_host_write(int fd, const void* data, size_t length) {
     return host->write(fd, data, length) == ssize_t(length);
 }
