@@ -1,6 +1,6 @@
-// Output files by host path (the log): the walk that follows only root's
-// links in root's folders, and the checks on an existing file.  Each
-// refused case leaves every file as it was and is never opened for writing.
+// Output files by host path (the log, a file written whole): the walk
+// that follows only root's links in root's folders, and the checks on an
+// existing file.  Each refused case leaves every file as it was and is never opened for writing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,6 +209,77 @@ TEST_F(HostOutput, EveryFailedCallIsARefusalThatLeavesNothing) {
                 if (existing) {
                     EXPECT_EQ(read_file(host("logs/run.log")), "old\n");
                 }
+            }
+        }
+    }
+}
+
+// A file written whole: new ones 0600, an existing one's mode kept, the
+// old bytes until the commit; a discard leaves everything as it was.
+TEST_F(HostOutput, AWholeFileTakesItsPlaceAtItsCommit) {
+    ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
+    auto write_whole = [&](int folder, const char* path, const std::string& bytes, bool commit) {
+        HostFileResult f = dos_create_host_file(folder, path);
+        if (!f.problem && dos_host_write(f.fd, bytes.data(), bytes.size()) && commit)
+            return std::string(dos_commit_host_file(&f) ? "commit failed" : "");
+        dos_discard_host_file(&f);
+        return std::string(f.problem ? f.problem : "");
+    };
+    EXPECT_EQ(write_whole(-1, host("out/a.ics").c_str(), "one", true), "");
+    struct stat st;
+    ASSERT_EQ(::stat(host("out/a.ics").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(host("out/a.ics").c_str(), 0640), 0);
+
+    const char* problem;
+    int folder = dos_open_host_folder(host("out/").c_str(), &problem);
+    ASSERT_GE(folder, 0) << problem;
+    EXPECT_EQ(write_whole(folder, "a.ics", "two", false), "");
+    EXPECT_EQ(read_file(host("out/a.ics")), "one");
+    EXPECT_EQ(write_whole(folder, "a.ics", "two", true), "");
+    EXPECT_EQ(read_file(host("out/a.ics")), "two");
+    ASSERT_EQ(::stat(host("out/a.ics").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const char* name : {"", ".", "..", "x/y"})
+        EXPECT_NE(write_whole(folder, name, "x", true), "") << name;
+    dos_host_close(folder);
+    EXPECT_EQ(files(host("out")), Lines{"a.ics"});
+}
+
+TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
+    ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
+    for (bool existing : {false, true}) {
+        if (existing) write_file(host("out/a.ics"), "old", 0600);
+        for (FaultOp op : {FAULT_OPENPATH, FAULT_FSTAT, FAULT_STAT, FAULT_OPEN, FAULT_WRITE,
+                           FAULT_FCHMOD, FAULT_FSYNC, FAULT_CLOSE, FAULT_RENAME}) {
+            for (int skip = 0; skip < 3; skip++) {
+                SCOPED_TRACE(std::string(fault_op_name(op)) + " " + std::to_string(skip) +
+                             (existing ? " existing" : " new"));
+                fault_clear();
+                fault_set(op, skip, EIO);
+                HostFileResult f = dos_create_host_file(-1, host("out/a.ics").c_str());
+                bool written = !f.problem && dos_host_write(f.fd, "new", 3);
+                const char* problem = f.problem ? f.problem : !written ? "write" : nullptr;
+                if (written) problem = dos_commit_host_file(&f);
+                dos_discard_host_file(&f);
+                bool failed = fault_calls(op) > skip;
+                fault_clear();
+                // A failure reported comes from the failed call; some calls
+                // may fail unseen (the folder's flush, closing a folder).
+                if (problem) {
+                    EXPECT_TRUE(failed);
+                }
+                if (op != FAULT_FSYNC && op != FAULT_CLOSE) {
+                    EXPECT_EQ(problem != nullptr, failed);
+                }
+                // The old file or none, and no temporary file.
+                EXPECT_EQ(exists(host("out/a.ics")), existing || !problem);
+                EXPECT_EQ(read_file(host("out/a.ics")), problem ? (existing ? "old" : "") : "new");
+                EXPECT_EQ(files(host("out")), existing || !problem ? Lines{"a.ics"} : Lines{});
+                if (existing)
+                    write_file(host("out/a.ics"), "old", 0600);
+                else
+                    ::unlink(host("out/a.ics").c_str());
             }
         }
     }
