@@ -1,6 +1,7 @@
 // Output files by host path (the log, a file written whole): the walk
 // that follows only root's links in root's folders, and the checks on an
-// existing file.  Each refused case leaves every file as it was and is never opened for writing.
+// existing file.  Each refused case leaves every file as it was and is
+// never opened for writing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,9 +232,9 @@ TEST_F(HostOutput, AWholeFileTakesItsPlaceAtItsCommit) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::chmod(host("out/a.ics").c_str(), 0640), 0);
 
-    const char* problem;
-    int folder = dos_open_host_folder(host("out/").c_str(), &problem);
-    ASSERT_GE(folder, 0) << problem;
+    HostFolderResult walked = dos_open_host_folder(host("out/").c_str());
+    ASSERT_GE(walked.fd, 0) << walked.problem;
+    int folder = walked.fd;
     EXPECT_EQ(write_whole(folder, "a.ics", "two", false), "");
     EXPECT_EQ(read_file(host("out/a.ics")), "one");
     EXPECT_EQ(write_whole(folder, "a.ics", "two", true), "");
@@ -264,12 +265,15 @@ TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
                 dos_discard_host_file(&f);
                 bool failed = fault_calls(op) > skip;
                 fault_clear();
-                // A failure reported comes from the failed call; some calls
-                // may fail unseen (the folder's flush, closing a folder).
+                // A failure reported comes from the failed call; only the
+                // folder's flush after the rename (its open and fsync) and
+                // closes of folders may fail unseen.
                 if (problem) {
                     EXPECT_TRUE(failed);
                 }
-                if (op != FAULT_FSYNC && op != FAULT_CLOSE) {
+                bool hint =
+                    op == FAULT_CLOSE || ((op == FAULT_OPEN || op == FAULT_FSYNC) && skip > 0);
+                if (!hint) {
                     EXPECT_EQ(problem != nullptr, failed);
                 }
                 // The old file or none, and no temporary file.
