@@ -218,6 +218,38 @@ void dos_end_commits();
 // Standard error stream (DOS handle 2) for the few messages written before
 // the console is set up.
 void dos_write_stderr(const char* text);
+// The one writer of lines on standard error: the parts joined by ": ", each
+// shown as dos_host_text shows text (a null part is left out), then a
+// newline, in one write.
+void dos_stderr_line(const char* const* parts, unsigned count);
+
+// Why the layer's last failed call failed.  DosError values stay as DOS
+// has them; this tells the reasons they hide apart: the host's errno
+// (reason DOS_REASON_HOST), or a refusal of the layer's own.
+enum DosReason : uint8_t {
+    DOS_REASON_HOST,
+    DOS_REASON_READ_ONLY_MODE, // the host's mode bits give no write
+    DOS_REASON_READ_ONLY_ATTR, // the DOS read-only attribute is set
+    DOS_REASON_LOCKED,         // another process holds a lock of the file
+    DOS_REASON_NOT_REGULAR,    // a folder, FIFO, device or socket
+    DOS_REASON_LINK,           // a symbolic link, never written
+    DOS_REASON_OUTSIDE,        // the path leaves the drive map
+    DOS_REASON_CLASH,          // host names that are one name in DOS
+    DOS_REASON_CHANGED,        // another file under the name since it was found
+};
+struct DosFailure {
+    DosError error;
+    int host_errno;
+    DosReason reason;
+};
+DosFailure dos_last_failure();
+// The reason of a failure with rc for a message: the last failure's when
+// it ended with rc ("Permission denied", "read-only (DOS attribute)", ...),
+// else a text of rc's own (the host's for the like errno).  Never null.
+const char* dos_failure_text(DosError rc);
+// The host path of the entry a DOS path names, or would name (a missing
+// last part as given): 0; 3, 5 or 15 as dos_open; 15 on an image drive.
+DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size);
 // Host text (a setting, a path, an argument) for a message or a folder
 // heading: every byte that is not printable (C0 and C1 controls, also in
 // their UTF-8 form, DEL, bytes of no valid UTF-8 character) as \xNN.  out

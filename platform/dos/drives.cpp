@@ -35,8 +35,10 @@ DosDriveState* dos_drive_state(int drive) {
     return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
 }
 
-static void complain(const std::string& text) {
-    dos_write_stderr(text.c_str());
+static void complain(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const char* line = text.c_str();
+    dos_stderr_line(&line, 1);
 }
 
 // True when root holds path (path is root or lies below it).

@@ -106,7 +106,7 @@ static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned
 
 static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     if (t->device != DEVICE_NONE) return dos_device_open(t->device, mode, handle);
-    if (t->directory_ref) return DOS_ACCESS_DENIED;
+    if (t->directory_ref) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
     int flags = dos_open_flags(mode);
     if (!t->exists) {
         if (!(mode & DOS_OPEN_CREATE)) return DOS_FILE_NOT_FOUND;
@@ -117,16 +117,17 @@ static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     const struct stat* st = &t->st;
     if (S_ISLNK(st->st_mode)) {
         // Read through a link that stays inside the drive; never written.
-        if (writing(mode)) return DOS_ACCESS_DENIED;
+        if (writing(mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK);
         if (t->link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
         if (t->link == LINK_DENIED) return DOS_ACCESS_DENIED;
-        if (t->link != LINK_INSIDE) return DOS_PATH_NOT_FOUND;
+        if (t->link != LINK_INSIDE) return dos_refuse(DOS_PATH_NOT_FOUND, DOS_REASON_OUTSIDE);
         dir = t->link_chain.top();
         name = &t->link_host;
         st = &t->link_st;
     }
-    if (!S_ISREG(st->st_mode)) return DOS_ACCESS_DENIED;
-    if (writing(mode) && read_only(*st)) return DOS_ACCESS_DENIED;
+    if (!S_ISREG(st->st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
+    if (writing(mode) && read_only(*st))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
     DosError rc;
@@ -156,7 +157,9 @@ static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, u
     if (!t.exists)
         return create_new(t, flags, (attr & DOS_ATTR_READONLY) ? 0444 : 0666, mode, handle);
     const struct stat& st = t.st;
-    if (!S_ISREG(st.st_mode) || read_only(st)) return DOS_ACCESS_DENIED;
+    if (S_ISLNK(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK);
+    if (!S_ISREG(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
+    if (read_only(st)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
     DosError rc;
@@ -429,8 +432,10 @@ static DosError delete_target(const DosTarget& t) {
         if (t.link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
         if (t.link == LINK_INSIDE) st = &t.link_st;
     }
-    if (!S_ISLNK(st->st_mode) && (!S_ISREG(st->st_mode) || read_only(*st)))
-        return DOS_ACCESS_DENIED;
+    if (!S_ISLNK(st->st_mode) && !S_ISREG(st->st_mode))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
+    if (!S_ISLNK(st->st_mode) && read_only(*st))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     // The file itself is opened for writing and locked for the deletion: a
     // file read-only by its DOS attributes or locked by another process
     // stays.

@@ -128,8 +128,17 @@ static bool read_only(const struct stat& st) {
 // link (ELOOP), a folder (EISDIR) or a FIFO without a reader (ENXIO) is
 // refused as any other such entry is.
 static DosError refusal(int err) {
-    if (err == ELOOP || err == EISDIR || err == ENXIO) return DOS_ACCESS_DENIED;
+    if (err == ELOOP) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK);
+    if (err == EISDIR || err == ENXIO) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
+    if (err == EACCES && read_only(found.st))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     return dos_error_from_errno(err, DOS_FILE_NOT_FOUND);
+}
+
+// dos_lock's result, a lock of another process noted as the reason.
+static DosError locked(DosError rc) {
+    return rc == DOS_SHARING_VIOLATION ? dos_refuse(DOS_SHARING_VIOLATION, DOS_REASON_LOCKED)
+                                       : rc;
 }
 
 bool dos_delete_found(const char* path, DosError* rc) {
@@ -147,12 +156,17 @@ bool dos_delete_found(const char* path, DosError* rc) {
     struct stat st;
     if (host->fstat(fd, &st) != 0) {
         *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
-    } else if (!S_ISREG(st.st_mode) || !same_file(st, found.st) || read_only(st)) {
-        *rc = DOS_ACCESS_DENIED;
+    } else if (!S_ISREG(st.st_mode)) {
+        *rc = dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
+    } else if (!same_file(st, found.st)) {
+        *rc = dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_CHANGED);
+    } else if (read_only(st)) {
+        *rc = dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     } else {
         // The attributes the search read, unless the file changed since.
         uint8_t attr = dos_attributes_fd(fd, found.host.c_str(), st);
-        *rc = (attr & DOS_ATTR_READONLY) ? DOS_ACCESS_DENIED : dos_lock(fd, true, st);
+        *rc = (attr & DOS_ATTR_READONLY) ? dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_ATTR)
+                                         : locked(dos_lock(fd, true, st));
         if (*rc == DOS_OK && host->unlink(found.dir, found.host.c_str(), 0) != 0)
             *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     }
@@ -183,8 +197,8 @@ int dos_open_regular(int dir, const std::string& name, const struct stat& entry,
 // with fd.  0, 5 or 32.
 static DosError allowed(int fd, const std::string& name, const struct stat& st, bool write) {
     if (write && (dos_attributes_fd(fd, name.c_str(), st) & DOS_ATTR_READONLY))
-        return DOS_ACCESS_DENIED;
-    return dos_lock(fd, write, st);
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_ATTR);
+    return locked(dos_lock(fd, write, st));
 }
 
 int dos_open_guarded(int dir, const std::string& name, const struct stat& st, int flags, bool write,

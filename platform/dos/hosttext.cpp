@@ -69,7 +69,7 @@ void dos_host_text(const char* text, char* out, size_t size) {
     out[n] = 0;
 }
 
-DosError dos_error_from_errno(int err, DosError not_found) {
+static DosError error_of_errno(int err, DosError not_found) {
     switch (err) {
         case ENOENT: return not_found;
         case ENOTDIR:
@@ -80,4 +80,10 @@ DosError dos_error_from_errno(int err, DosError not_found) {
         case EXDEV: return DOS_NOT_SAME_DEVICE;
         default: return DOS_ACCESS_DENIED;
     }
+}
+
+DosError dos_error_from_errno(int err, DosError not_found) {
+    DosError rc = error_of_errno(err, not_found);
+    dos_note_host_failure(rc, err);
+    return rc;
 }

@@ -217,8 +217,12 @@ bool dos_lookup(int dir, const std::string& name, std::string* host_name, struct
 // Follows a final link of t (as dos_resolve leaves it): fills link,
 // link_chain, link_host and link_st.
 void dos_follow_final(DosTarget* t);
-// The DOS error for a host errno; not_found is the code for ENOENT.
+// The DOS error for a host errno; not_found is the code for ENOENT.  Notes
+// the failure (dos_last_failure).
 DosError dos_error_from_errno(int err, DosError not_found);
+// Notes a refusal of the layer's own and returns error; notes a host's.
+DosError dos_refuse(DosError error, DosReason reason);
+void dos_note_host_failure(DosError error, int err);
 // Host text (a setting, a path) for a message outside the screen: every
 // byte that is not printable (C0 and C1 controls, also in their UTF-8
 // form, DEL, bytes of no valid UTF-8 character) written as \xNN.

@@ -96,7 +96,7 @@ DosError dos_begin_folder(const char* path) {
     if (rc == DOS_INVALID_DRIVE) return rc;
     if (rc != DOS_OK && (outside || rc == DOS_ACCESS_DENIED)) {
         dos_drop_folder();
-        return outside ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+        return outside ? dos_refuse(DOS_PATH_NOT_FOUND, DOS_REASON_OUTSIDE) : DOS_ACCESS_DENIED;
     }
     if (rc != DOS_OK) return DOS_FILE_NOT_FOUND; // held as missing
     if (!process_root || switch_off || st.st_uid == 0) return DOS_OK;

@@ -28,7 +28,11 @@ static struct {
 // The lexical parse of a path on a folder drive (15 for an image drive).
 static DosError folder_path(const char* path, bool folder, DosPathParts* whole, bool* outside) {
     if (!dos_drive_state(dos_path_drive(path))) return DOS_INVALID_DRIVE;
-    return dos_parse_path(path, folder, whole, outside);
+    bool above = false;
+    DosError rc = dos_parse_path(path, folder, whole, &above);
+    if (!above) return rc;
+    *outside = true;
+    return dos_refuse(rc, DOS_REASON_OUTSIDE);
 }
 
 static bool same_part(const DosPart& a, const DosPart& b) {
@@ -139,7 +143,7 @@ static DosError follow(Walk* w, const std::string& text, std::deque<DosPart>* pe
         std::vector<std::string> rest;
         if (!below_root(w->drive, parts, &rest)) {
             w->outside = true;
-            return DOS_PATH_NOT_FOUND;
+            return dos_refuse(DOS_PATH_NOT_FOUND, DOS_REASON_OUTSIDE);
         }
         parts = rest;
         to_root(w);
@@ -215,13 +219,14 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
         if (part.text == "..") {
             if (w->chain->pop()) return DOS_OK;
             w->outside = true;
-            return DOS_PATH_NOT_FOUND;
+            return dos_refuse(DOS_PATH_NOT_FOUND, DOS_REASON_OUTSIDE);
         }
         switch (enter(w, part.text, &link)) {
             case STEP_IN: return DOS_OK;
             case STEP_LINK: return follow(w, link, pending);
             case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-            default: return DOS_PATH_NOT_FOUND;
+            case STEP_NOT_DIR: return dos_error_from_errno(ENOTDIR, DOS_PATH_NOT_FOUND);
+            default: return dos_error_from_errno(ENOENT, DOS_PATH_NOT_FOUND);
         }
     }
     std::string names[2];
@@ -245,7 +250,7 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
                 case STEP_IN: return DOS_OK;
                 case STEP_LINK: return follow(w, link, pending);
                 case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-                case STEP_NOT_DIR: return DOS_PATH_NOT_FOUND;
+                case STEP_NOT_DIR: return dos_error_from_errno(ENOTDIR, DOS_PATH_NOT_FOUND);
                 case STEP_ABSENT: break;
             }
         }
@@ -256,7 +261,7 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
         for (int i = 0; i < n; i++)
             if (found[i]) spellings[count++] = best[i];
     }
-    return DOS_PATH_NOT_FOUND;
+    return dos_error_from_errno(ENOENT, DOS_PATH_NOT_FOUND);
 }
 
 // 5 when a user's link led the walk into a folder not that user's.

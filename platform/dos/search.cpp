@@ -227,7 +227,7 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
             std::memset(block->name, 0, sizeof block->name);
             std::memcpy(block->name, clash->name.c_str(), clash->name.size());
             release(s);
-            return DOS_NAME_CLASH;
+            return dos_refuse(DOS_NAME_CLASH, DOS_REASON_CLASH);
         }
     }
     // Leftovers of killed runs go once the listing is read, so they are

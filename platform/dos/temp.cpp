@@ -40,9 +40,16 @@ static HeldFolder held[HELD_FOLDERS];
 // it would not let this user write (another user's file), which a rename
 // in a writable folder would otherwise replace and take over.  A link, a
 // folder or a special file is never replaced.
+// Notes the reason of a refusal (dos_last_failure).
 static bool denied(int dir, const char* name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return true;
-    return host->access(dir, name, W_OK) != 0 && errno != ENOENT;
+    if (S_ISLNK(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK) != DOS_OK;
+    if (!S_ISREG(st.st_mode))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR) != DOS_OK;
+    if (!(st.st_mode & S_IWUSR))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE) != DOS_OK;
+    if (host->access(dir, name, W_OK) == 0 || errno == ENOENT) return false;
+    dos_note_host_failure(DOS_ACCESS_DENIED, errno);
+    return true;
 }
 
 static DosError copy_contents(int dir, const std::string& name, const struct stat& st, int to) {

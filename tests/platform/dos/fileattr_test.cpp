@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <csignal>
+#include <functional>
 #include <map>
 #include "platform/dos/attributes.h"
 #include "platform/dos/host.h"
@@ -611,4 +612,60 @@ TEST_F(DosFileAttr, ReplacementAsFolderOwnerKeepsRootsOwnerAndSecurity) {
             _exit(0);
         },
         "");
+}
+
+// Each refusal tells its reason apart, though the DOS codes are few.
+TEST_F(DosFileAttr, FailuresNameTheirReason) {
+    make_file("MODE.TXT", "x", 0444);
+    make_file("ATTR.TXT", "x");
+    set_record("ATTR.TXT", record(0x21));
+    make_file("LOCKED.TXT", "x");
+    make_file("PLAIN.TXT", "x");
+    make_dir("DIR");
+    ASSERT_EQ(mkfifo(host("FIFO").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("PLAIN.TXT", host("LINK.TXT").c_str()), 0);
+    int other = ::open(host("LOCKED.TXT").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+
+    uint16_t h;
+    struct Case {
+        const char* what;
+        std::function<DosError()> call;
+        const char* reason;
+    } cases[] = {
+        {"mode bits", [] { return dos_delete("MODE.TXT"); }, "read-only (mode bits)"},
+        {"attribute", [] { return dos_delete("ATTR.TXT"); }, "read-only (DOS attribute)"},
+        {"lock", [] { return dos_delete("LOCKED.TXT"); }, "locked by another process"},
+        {"folder", [&] { return dos_open("DIR", DOS_WRITE, &h); }, "not an ordinary file"},
+        {"fifo", [] { return dos_delete("FIFO"); }, "not an ordinary file"},
+        {"link", [&] { return dos_open("LINK.TXT", DOS_WRITE, &h); }, "a symbolic link"},
+        {"temp over a link", [&] { return dos_create_temp("LINK.TXT", false, &h); },
+         "a symbolic link"},
+        {"outside", [&] { return dos_open("..\\..\\X.TXT", DOS_READ, &h); },
+         "outside the drive map"},
+        {"missing folder", [&] { return dos_open("NONE\\X.TXT", DOS_READ, &h); },
+         "No such file or directory"},
+        {"not a folder", [&] { return dos_open("PLAIN.TXT\\X.TXT", DOS_READ, &h); },
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        DosError rc = c.call();
+        EXPECT_NE(rc, DOS_OK) << c.what;
+        EXPECT_STREQ(dos_failure_text(rc), c.reason) << c.what;
+    }
+    // The host's own reason, and none that belongs to another code.
+    fault_set(FAULT_UNLINK, 0, EROFS);
+    DosError rc = dos_delete("PLAIN.TXT");
+    EXPECT_STREQ(dos_failure_text(rc), strerror(EROFS));
+    fault_clear();
+    EXPECT_STREQ(dos_failure_text(DOS_SHARING_VIOLATION), "locked by another process");
+    EXPECT_STREQ(dos_failure_text(DOS_FILE_NOT_FOUND), strerror(ENOENT));
+    ::close(other);
+    EXPECT_EQ(host_contents("MODE.TXT"), "x");
+    EXPECT_EQ(host_contents("ATTR.TXT"), "x");
+    EXPECT_EQ(host_contents("LOCKED.TXT"), "x");
 }

@@ -1,0 +1,97 @@
+// Why the last call failed, the one writer of standard error's lines, and
+// the host path of a DOS path's entry: what the programs' messages name.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include "internal.h"
+#include "host.h"
+
+static DosFailure last_failure;
+
+DosError dos_refuse(DosError error, DosReason reason) {
+    last_failure = DosFailure{error, 0, reason};
+    return error;
+}
+
+void dos_note_host_failure(DosError error, int err) {
+    last_failure = DosFailure{error, err, DOS_REASON_HOST};
+}
+
+DosFailure dos_last_failure() {
+    return last_failure;
+}
+
+static const char* reason_text(DosReason reason) {
+    switch (reason) {
+        case DOS_REASON_HOST: break;
+        case DOS_REASON_READ_ONLY_MODE: return "read-only (mode bits)";
+        case DOS_REASON_READ_ONLY_ATTR: return "read-only (DOS attribute)";
+        case DOS_REASON_LOCKED: return "locked by another process";
+        case DOS_REASON_NOT_REGULAR: return "not an ordinary file";
+        case DOS_REASON_LINK: return "a symbolic link";
+        case DOS_REASON_OUTSIDE: return "outside the drive map";
+        case DOS_REASON_CLASH: return "a name that clashes in DOS";
+        case DOS_REASON_CHANGED: return "another file since it was listed";
+    }
+    return nullptr;
+}
+
+static const char* error_text(DosError rc) {
+    switch (rc) {
+        case DOS_OK: return "no error";
+        case DOS_FILE_NOT_FOUND: return std::strerror(ENOENT);
+        case DOS_PATH_NOT_FOUND: return "path not found";
+        case DOS_TOO_MANY_FILES: return std::strerror(EMFILE);
+        case DOS_ACCESS_DENIED: return std::strerror(EACCES);
+        case DOS_INVALID_HANDLE: return "invalid handle";
+        case DOS_INVALID_DRIVE: return "on no drive";
+        case DOS_NOT_SAME_DEVICE: return "not the same device";
+        case DOS_NO_MORE_FILES: return "no more files";
+        case DOS_SHARING_VIOLATION: return reason_text(DOS_REASON_LOCKED);
+        case DOS_NOT_READY: return "drive not ready";
+        case DOS_NAME_CLASH: return reason_text(DOS_REASON_CLASH);
+    }
+    return "DOS error";
+}
+
+const char* dos_failure_text(DosError rc) {
+    if (rc != DOS_OK && last_failure.error == rc) {
+        if (last_failure.reason != DOS_REASON_HOST) return reason_text(last_failure.reason);
+        if (last_failure.host_errno != 0) return std::strerror(last_failure.host_errno);
+    }
+    return error_text(rc);
+}
+
+void dos_stderr_line(const char* const* parts, unsigned count) {
+    std::string line;
+    for (unsigned i = 0; i < count; i++) {
+        if (!parts[i]) continue;
+        if (!line.empty()) line += ": ";
+        line += dos_shown(parts[i]);
+    }
+    line += '\n';
+    dos_write_stderr(line.c_str());
+}
+
+DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size) {
+    if (dos_on_image(dos_path)) return DOS_INVALID_DRIVE;
+    DosTarget t;
+    DosError rc = dos_resolve(dos_path, &t, 0);
+    if (rc == DOS_OK) {
+        const DosDriveState* drive = dos_drive_state(t.drive);
+        std::string path = drive ? drive->root : std::string();
+        for (const std::string& name : t.chain.names()) {
+            if (path.empty() || path.back() != '/') path += '/';
+            path += name;
+        }
+        if (!t.directory_ref) {
+            if (path.empty() || path.back() != '/') path += '/';
+            path += t.host;
+        }
+        if (!drive || path.size() + 1 > size)
+            rc = DOS_PATH_NOT_FOUND;
+        else
+            std::memcpy(host_path, path.c_str(), path.size() + 1);
+    }
+    return rc;
+}
