@@ -87,8 +87,8 @@ void damaged(void* context, const YearDamage& d) {
     int year;
     unsigned month, day;
     day_to_date(d.day, &year, &month, &day);
-    screen_printf("  ERROR: file %s, %04d-%02d-%02d, record %u: %s\a\n", w->name, year, month, day,
-                  unsigned(d.record), year_damage_text(d.kind));
+    report_error(w->name, nullptr, "  ERROR: file %s, %04d-%02d-%02d, record %u: %s\a\n", w->name,
+                 year, month, day, unsigned(d.record), year_damage_text(d.kind));
 }
 
 // Reads one year file into out; false (with its error line) when it is
@@ -100,19 +100,20 @@ bool read_one(const char* name, int64_t first_day, int64_t last_day,
     switch (read_year_image(name, &image, &rc)) {
         case YEAR_READ_OK: break;
         case YEAR_READ_CANNOT_OPEN:
-            screen_printf("  ERROR: cannot open file %s\a\n", name);
+            report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
             return false;
         case YEAR_READ_CANNOT_READ:
-            screen_printf("  ERROR: cannot read file %s\a\n", name);
+            report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", name);
             return false;
         case YEAR_READ_TOO_LARGE:
-            screen_printf(
+            report_error(
+                name, nullptr,
                 "  ERROR: file %s is larger than a year file can be (%lu bytes), not read\a\n",
                 name, int32_t(YEAR_FILE_MAX_SIZE));
             return false;
     }
     if (year_image_kind(image) != YEAR_IMAGE_YEAR_FILE) {
-        screen_printf("  ERROR: file %s is not a year file\a\n", name);
+        report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", name);
         return false;
     }
     FileWalk w{name, first_day, last_day, stamp_of(image.time, image.date), out};
@@ -154,11 +155,13 @@ unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
         int year;
         if (year_file_name(block.name, &year)) names.emplace_back(block.name);
     }
-    int error = find_file_error();
+    DosError error = DosError(find_file_error());
     if (error == DOS_NAME_CLASH)
-        screen_printf("  ERROR: %s are one DOS name, not read\a\n", dos_clash_names());
+        report_error(nullptr, nullptr, "  ERROR: %s are one DOS name, not read\a\n",
+                     dos_clash_names());
     else if (error != DOS_OK)
-        screen_printf("  ERROR: cannot read the directory (DOS error %d)\a\n", error);
+        report_error(nullptr, error_reason(error), "  ERROR: cannot read the directory (%s)\a\n",
+                     folder_problem(error));
     std::sort(names.begin(), names.end());
 
     // Entry 365 of a common year is 1 January of the next: what lies past

@@ -164,8 +164,10 @@ static void export_event(void* context, const Appointment& a) {
 
 // Reads on with the rights of the folder's owner.
 static bool begin_folder() {
-    if (dos_begin_folder(".") != DOS_ACCESS_DENIED) return true;
-    screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
+    DosError rc = dos_begin_folder(".");
+    if (rc != DOS_ACCESS_DENIED) return true;
+    report_error(nullptr, error_reason(rc),
+                 "  ERROR: cannot take the rights of the directory's owner\a\n");
     return false;
 }
 
@@ -239,7 +241,8 @@ static void export_folder() {
     char shown[4096 * 4 + 1];
     dos_host_text(path.c_str(), shown, sizeof shown);
     if (problem) {
-        screen_printf("  ERROR: cannot write %s: %s\a\n", shown, problem);
+        report_host_error(target.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", shown,
+                          problem);
         output_errors++;
         return;
     }

@@ -5,6 +5,7 @@
 #include "calmove/yearfile.h"
 #include "console/binary.h"
 #include "console/dosserv.h"
+#include "console/errors.h"
 #include "console/format.h"
 #include "site/formats.h"
 #include "platform/dos/dos.h"
@@ -115,12 +116,13 @@ void parse_day_block(uint16_t day, char* block, unsigned length) {
 void convert_month_file(const char* name, unsigned month, unsigned year) {
     (void)month; // the name's month only admits the file
     screen_printf("Converting file: %s\n", name);
-    if (dos_open(name, DOS_READ, &old_handle) != 0) {
-        screen_printf("  ERROR: cannot open file %s\a\n", name);
+    DosError rc = dos_open(name, DOS_READ, &old_handle);
+    if (rc != DOS_OK) {
+        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
         return;
     }
     if (!read_exact(old_handle, old_header, sizeof old_header)) {
-        screen_printf("  ERROR: cannot read file %s\a\n", name);
+        report_error(name, exact_failure_reason(), "  ERROR: cannot read file %s\a\n", name);
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
@@ -137,9 +139,10 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         unsigned done = 0;
         // A block that cannot be read is no short block: the file's
         // appointments would go in part, so none of them go.
-        if (dos_seek(old_handle, offset, DOS_SEEK_SET, &position) != 0 ||
-            dos_read(old_handle, block_buffer, sizeof block_buffer, &done) != 0) {
-            screen_printf("  ERROR: cannot read file %s\a\n", name);
+        rc = dos_seek(old_handle, offset, DOS_SEEK_SET, &position);
+        if (rc == DOS_OK) rc = dos_read(old_handle, block_buffer, sizeof block_buffer, &done);
+        if (rc != DOS_OK) {
+            report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", name);
             discard_year_file();
             (void)dos_close(old_handle); // only read: nothing to lose
             return;
@@ -164,17 +167,21 @@ static void convert_in_folder() {
             convert_month_file(name, month, year);
     }
     // The old files after a failed search are not converted.
-    int error = find_file_error();
+    DosError error = DosError(find_file_error());
     if (error == DOS_NAME_CLASH)
-        screen_printf("  ERROR: %s are one DOS name, not converted\a\n", dos_clash_names());
+        report_error(nullptr, nullptr, "  ERROR: %s are one DOS name, not converted\a\n",
+                     dos_clash_names());
     else if (error != DOS_OK)
-        screen_printf("  ERROR: cannot read the directory (DOS error %d)\a\n", error);
+        report_error(nullptr, error_reason(error), "  ERROR: cannot read the directory (%s)\a\n",
+                     folder_problem(error));
 }
 
 // The work is done in the current directory with its owner's rights.
 void convert_all_month_files() {
-    if (dos_begin_folder(".") == DOS_ACCESS_DENIED) {
-        screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
+    DosError rc = dos_begin_folder(".");
+    if (rc == DOS_ACCESS_DENIED) {
+        report_error(nullptr, error_reason(rc),
+                     "  ERROR: cannot take the rights of the directory's owner\a\n");
         return;
     }
     convert_in_folder();

@@ -7,6 +7,7 @@
 #include <vector>
 #include "calmove/daynum.h"
 #include "console/binary.h"
+#include "console/errors.h"
 #include "console/format.h"
 #include "console/screens.h"
 #include "platform/dos/dos.h"
@@ -156,7 +157,7 @@ static uint16_t new_day_record(uint16_t day) {
 }
 
 static void not_a_year_file(const char* name) {
-    screen_printf("  ERROR: file %s is not a year file\a\n", name);
+    report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", name);
 }
 
 // The header of a new, empty year file.
@@ -184,7 +185,7 @@ static int load_image(const char* name, uint16_t* handle, bool* opened) {
     DosError rc = dos_open(name, DOS_READ, handle);
     if (rc == DOS_FILE_NOT_FOUND) return 0;
     if (rc != DOS_OK) {
-        screen_printf("  ERROR: cannot open/create file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot open/create file %s\a\n", name);
         return -1;
     }
     YearReadStatus status = read_year_handle(*handle, &image, &rc);
@@ -196,7 +197,7 @@ static int load_image(const char* name, uint16_t* handle, bool* opened) {
     (void)dos_close(*handle); // only read: nothing to lose
     image.bytes.clear();
     if (status == YEAR_READ_CANNOT_READ)
-        screen_printf("  ERROR: cannot read file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", name);
     else
         not_a_year_file(name);
     return -1;
@@ -221,8 +222,9 @@ bool open_year_file(unsigned year) {
     bool opened;
     if (load_image(name, &handle, &opened) != 0) return false;
     bool created = true;
-    if (!year_file_dry_run && dos_create_temp(name, false, &year_handle) != DOS_OK) {
-        screen_printf("  ERROR: cannot open/create file %s\a\n", name);
+    DosError rc = year_file_dry_run ? DOS_OK : dos_create_temp(name, false, &year_handle);
+    if (rc != DOS_OK) {
+        report_error(name, error_reason(rc), "  ERROR: cannot open/create file %s\a\n", name);
         image.bytes.clear();
         created = false;
     }
@@ -333,15 +335,18 @@ void close_year_file() {
         image.bytes.clear();
         return;
     }
+    char name[16];
+    buffer_printf(name, "AP%04d.ZOL", int(header.year));
     // Only the whole image puts the new contents in the file's place.
     bool written = write_exact(year_handle, image.bytes.data(), unsigned(image.bytes.size()));
     image.bytes.clear();
     if (!written) {
-        screen_printf("  ERROR: cannot write to year file\a\n");
+        report_error(name, exact_failure_reason(), "  ERROR: cannot write to year file\a\n");
         dos_discard_temp(year_handle);
         return;
     }
-    if (dos_commit_temp(year_handle) != 0) screen_printf("  ERROR: cannot write to year file\a\n");
+    DosError rc = dos_commit_temp(year_handle);
+    if (rc != DOS_OK) report_error(name, error_reason(rc), "  ERROR: cannot write to year file\a\n");
 }
 
 void mark_busy_slots(uint8_t* busy_map, unsigned start_hour, unsigned start_minute,

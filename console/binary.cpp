@@ -1,4 +1,6 @@
 #include "console/binary.h"
+#include <cerrno>
+#include <cstring>
 #include "platform/dos/dos.h"
 
 uint16_t get16(const uint8_t* p) {
@@ -14,12 +16,24 @@ void put16(uint8_t* p, uint16_t value) {
     p[1] = uint8_t(value >> 8);
 }
 
+static const char* exact_reason = "";
+
 bool read_exact(uint16_t handle, void* buffer, unsigned count) {
     unsigned done = 0;
-    return dos_read(handle, buffer, count, &done) == DOS_OK && done == count;
+    DosError rc = dos_read(handle, buffer, count, &done);
+    if (rc == DOS_OK && done == count) return true;
+    exact_reason = rc != DOS_OK ? dos_failure_text(rc) : "the file ends too soon";
+    return false;
 }
 
 bool write_exact(uint16_t handle, const void* buffer, unsigned count) {
     unsigned done = 0;
-    return dos_write(handle, buffer, count, &done) == DOS_OK && done == count;
+    DosError rc = dos_write(handle, buffer, count, &done);
+    if (rc == DOS_OK && done == count) return true;
+    exact_reason = rc != DOS_OK ? dos_failure_text(rc) : std::strerror(ENOSPC);
+    return false;
+}
+
+const char* exact_failure_reason() {
+    return exact_reason;
 }

@@ -3,5 +3,6 @@
 #include "console/screen.h"
 #include "console/format.h"
 #include "console/screens.h"
+#include "console/errors.h"
 #include "console/dosserv.h"
 #include "console/product.h"

@@ -36,6 +36,11 @@ static void to_note(unsigned ch) {
     if (buffer_next < note_end) *buffer_next++ = char(ch);
 }
 
+static char* buffer_end; // where a bounded buffer's last byte (its NUL) goes
+static void to_bounded_buffer(unsigned ch) {
+    if (buffer_next < buffer_end) *buffer_next++ = char(ch);
+}
+
 static void send_fill(Sink out, int count) {
     for (; count > 0; count--) out(uint8_t(conv.fill));
 }
@@ -66,20 +71,25 @@ static void send_text(Sink out, const char* text) {
     send_field(out, text, n);
 }
 
-static void to_screen(unsigned ch);
+static void to_screen(unsigned ch) {
+    put_char(ch);
+}
 
-// A byte of a file's text on the screen: where the device writes its lines
-// down, a control byte as \xNN, so that no such text can move the cursor
-// in a transcript or log; on the screen alone, as any other byte.
+// Where a file's text goes: the screen, or a line bound for it.
+static Sink file_text_out;
+
+// A byte of a file's text for the screen: where the device writes its
+// lines down, a control byte as \xNN, so that no such text can move the
+// cursor in a transcript or log; on the screen alone, as any other byte.
 static void to_screen_file(unsigned ch) {
     if ((ch >= 0x20 && ch != 0x7F) || !screen_writes_text()) {
-        to_screen(ch);
+        file_text_out(ch);
         return;
     }
-    to_screen('\\');
-    to_screen('x');
-    to_screen(uint8_t(digit_table[ch >> 4] | 0x20));
-    to_screen(uint8_t(digit_table[ch & 15] | 0x20));
+    file_text_out('\\');
+    file_text_out('x');
+    file_text_out(uint8_t(digit_table[ch >> 4] | 0x20));
+    file_text_out(uint8_t(digit_table[ch & 15] | 0x20));
 }
 
 static void format_to(Sink out, const char* format, va_list args) {
@@ -126,8 +136,12 @@ static void format_to(Sink out, const char* format, va_list args) {
                 case 'C': out(uint8_t(va_arg(args, int))); break;
                 case 's':
                 case 'S':
-                    send_text(conv.file_text && out == to_screen ? to_screen_file : out,
-                              va_arg(args, const char*));
+                    if (conv.file_text && (out == to_screen || out == to_bounded_buffer)) {
+                        file_text_out = out;
+                        send_text(to_screen_file, va_arg(args, const char*));
+                    } else {
+                        send_text(out, va_arg(args, const char*));
+                    }
                     break;
                 case 'e':
                 case 'E':
@@ -162,30 +176,7 @@ static void format_to(Sink out, const char* format, va_list args) {
     }
 }
 
-// How much of "ERROR" the text since the start of a call or of a line
-// has matched; -1 when it cannot be an error line any more.
-static int error_match;
-static unsigned error_lines;
-
-static void to_screen(unsigned ch) {
-    put_char(ch);
-    static const char word[] = "ERROR";
-    if (ch == '\n') {
-        error_match = 0;
-    } else if (error_match < 0) {
-    } else if (ch == ' ' && error_match == 0) {
-    } else if (ch == uint8_t(word[error_match])) {
-        if (++error_match == 5) {
-            error_lines++;
-            error_match = -1;
-        }
-    } else {
-        error_match = -1;
-    }
-}
-
 void screen_printf_unchecked(const char* format, ...) {
-    error_match = 0;
     va_list args;
     va_start(args, format);
     format_to(to_screen, format, args);
@@ -206,20 +197,19 @@ void log_note_printf_unchecked(const char* format, ...) {
     platform_log_note(note);
 }
 
-unsigned screen_error_lines() {
-    return error_lines;
-}
-
-void reset_screen_error_lines() {
-    error_lines = 0;
-    error_match = 0;
-}
-
 void buffer_printf_unchecked(char* buffer, const char* format, ...) {
     buffer_next = buffer;
     va_list args;
     va_start(args, format);
     format_to(to_buffer, format, args);
     va_end(args);
+    *buffer_next = 0;
+}
+
+void buffer_vprintf(char* buffer, size_t size, const char* format, va_list args) {
+    if (size == 0) return;
+    buffer_next = buffer;
+    buffer_end = buffer + size - 1;
+    format_to(to_bounded_buffer, format, args);
     *buffer_next = 0;
 }

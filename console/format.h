@@ -13,6 +13,7 @@
 // or count fails the build.  Only the engine's own tests call it unchecked.
 #pragma once
 #include <array>
+#include <cstdarg>
 #include <cstddef>
 #include <type_traits>
 
@@ -139,7 +140,7 @@ void buffer_printf(char* buffer, DosFormatOf<Args...> format, Args... args) {
     buffer_printf_unchecked(buffer, format.text(), args...);
 }
 
-// The lines of screen_printf's output so far whose text (after blanks and
-// newlines at the start of a call or of a line) begins with "ERROR".
-unsigned screen_error_lines();
-void reset_screen_error_lines();
+// buffer_printf into size bytes, cut short to fit (NUL included); %#s as
+// screen_printf shows it (a line for the screen).  Unchecked: for the
+// callers of checked formats.
+void buffer_vprintf(char* buffer, size_t size, const char* format, va_list args);

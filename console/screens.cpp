@@ -1,13 +1,13 @@
 // The common screens and prompts of the three programs, and their ends.
 #include "console/screens.h"
 #include <cstring>
+#include "console/errors.h"
 #include "console/format.h"
 #include "console/screen.h"
 #include "platform/platform.h"
 
 static const ScreenTexts* texts;
 static bool pauses_continue;
-static unsigned error_lines;
 
 void set_screen_texts(const ScreenTexts* program_texts) {
     texts = program_texts;
@@ -173,6 +173,7 @@ void pause_or_abort() {
 void fatal_exit(const char* message) {
     if (platform_in_folder()) {
         screen_printf("%s", message);
+        pass_on_error(nullptr, nullptr, message);
         size_t length = strlen(message);
         if (length == 0 || message[length - 1] != CHAR_LINE_FEED) new_line();
         platform_end_folder();
@@ -182,19 +183,6 @@ void fatal_exit(const char* message) {
 
 void abort_by_user() {
     end_program("Program terminated by user");
-}
-
-unsigned error_lines_shown() {
-    return error_lines + screen_error_lines();
-}
-
-void note_error_line() {
-    error_lines++;
-}
-
-void reset_error_lines() {
-    error_lines = 0;
-    reset_screen_error_lines();
 }
 
 void abort_abnormally() {

@@ -45,11 +45,3 @@ void set_pauses_continue(bool yes);
 bool pauses_continue_set();
 unsigned prompt_choice_answer(const char* allowed_keys, unsigned answer);
 void prompt_field_answer(char* buffer, unsigned width, const char* answer);
-
-// Error lines shown so far: output whose text starts with "ERROR" at the
-// start of a line (after blanks), or a line a program notes as one.
-unsigned error_lines_shown();
-void note_error_line();
-// Counts from zero again (for tests that run several programs in one
-// process).
-void reset_error_lines();

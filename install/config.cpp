@@ -185,17 +185,20 @@ void convert_user_config(const char* directory) {
     }
     // A failed look is no absence: the file there would be replaced.
     if (find_file_error() != DOS_OK) {
-        screen_printf("  ERROR: cannot look for ZOL.CF5\a\n");
+        report_error(path, error_reason(DosError(find_file_error())),
+                     "  ERROR: cannot look for ZOL.CF5\a\n");
         return;
     }
     char old_path[DOS_PATH_SIZE];
     uint16_t handle;
     build_file_path(old_path, directory, "ZOL.CFG");
     DosError rc = dos_open(old_path, DOS_READ, &handle);
+    const char* reason = error_reason(rc);
     if (rc == DOS_OK) {
         bool read = read_old_config(handle, block_a, block_b);
         (void)dos_close(handle); // only read: nothing to lose
         if (!read) rc = DOS_ACCESS_DENIED;
+        reason = exact_failure_reason();
     } else if (rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND) {
         rc = DOS_OK; // no old file: the template alone
     } else if (find_any_file(&find_block, old_path) ? find_block.size == 0
@@ -205,7 +208,7 @@ void convert_user_config(const char* directory) {
         rc = DOS_OK;
     }
     if (rc != DOS_OK) {
-        screen_printf("  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made\a\n");
+        report_error(old_path, reason, "  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made\a\n");
         return;
     }
 
@@ -213,8 +216,9 @@ void convert_user_config(const char* directory) {
     // when every byte is written, so a failure never leaves a short
     // ZOL.CF5 that a later run would take for a good one.
     screen_printf("  Creating new configure file\n");
-    if (dos_create_temp(path, false, &handle) != DOS_OK) {
-        screen_printf("  ERROR: Cannot create ZOL.CF5\a\n");
+    rc = dos_create_temp(path, false, &handle);
+    if (rc != DOS_OK) {
+        report_error(path, error_reason(rc), "  ERROR: Cannot create ZOL.CF5\a\n");
         return;
     }
     struct Piece {
@@ -231,11 +235,13 @@ void convert_user_config(const char* directory) {
     };
     for (const Piece& p : pieces) {
         if (!write_exact(handle, p.data, p.count)) {
-            screen_printf("ERROR: cannot write configure file ZOL.CF5\a\n");
+            report_error(path, exact_failure_reason(),
+                         "ERROR: cannot write configure file ZOL.CF5\a\n");
             dos_discard_temp(handle);
             return;
         }
     }
-    if (dos_commit_temp(handle) != DOS_OK)
-        screen_printf("ERROR: cannot write configure file ZOL.CF5\a\n");
+    rc = dos_commit_temp(handle);
+    if (rc != DOS_OK)
+        report_error(path, error_reason(rc), "ERROR: cannot write configure file ZOL.CF5\a\n");
 }

@@ -13,13 +13,16 @@
 // leaves an existing target as it was and no partial file behind.
 void copy_file(const char* source_path, const char* target_path) {
     uint16_t source, target;
-    if (dos_open(source_path, DOS_READ, &source) != 0) {
-        screen_printf("ERROR: File not found\a\n");
+    DosError rc = dos_open(source_path, DOS_READ, &source);
+    if (rc != DOS_OK) {
+        report_error(source_path, error_reason(rc), "ERROR: File not found\a\n");
         files_failed++;
         return;
     }
-    if (dos_create_temp(target_path, false, &target) != 0) {
-        screen_printf("ERROR: Cannot create file %s\a\n", target_path);
+    rc = dos_create_temp(target_path, false, &target);
+    if (rc != DOS_OK) {
+        report_error(target_path, error_reason(rc), "ERROR: Cannot create file %s\a\n",
+                     target_path);
         files_failed++;
         (void)dos_close(source); // only read: nothing to lose
         return;
@@ -27,14 +30,15 @@ void copy_file(const char* source_path, const char* target_path) {
     bool whole = true;
     for (;;) {
         unsigned got = 0;
-        if (dos_read(source, work_buffer, WORK_BUFFER_SIZE, &got) != 0) {
-            screen_printf("ERROR: cannot read from file\a");
+        rc = dos_read(source, work_buffer, WORK_BUFFER_SIZE, &got);
+        if (rc != DOS_OK) {
+            report_error(source_path, error_reason(rc), "ERROR: cannot read from file\a");
             whole = false;
             break;
         }
         if (got == 0) break;
         if (!write_exact(target, work_buffer, got)) {
-            screen_printf("ERROR: cannot write to file\a");
+            report_error(target_path, exact_failure_reason(), "ERROR: cannot write to file\a");
             whole = false;
             break;
         }
@@ -42,8 +46,9 @@ void copy_file(const char* source_path, const char* target_path) {
     if (whole) {
         // Without the source's date and time the copy keeps its own.
         (void)copy_file_time(source, target);
-        whole = dos_commit_temp(target) == 0;
-        if (!whole) screen_printf("ERROR: cannot write to file\a");
+        rc = dos_commit_temp(target);
+        whole = rc == DOS_OK;
+        if (!whole) report_error(target_path, error_reason(rc), "ERROR: cannot write to file\a");
     } else {
         dos_discard_temp(target);
     }
@@ -75,7 +80,8 @@ void copy_if_absent(const char* name) {
     if (find_any_file(&find_block, path)) return;
     // A failed look is no absence: the file there would be replaced.
     if (find_file_error() != DOS_OK)
-        screen_printf("  ERROR: cannot look for %s, not copied\a\n", name);
+        report_error(path, error_reason(DosError(find_file_error())),
+                     "  ERROR: cannot look for %s, not copied\a\n", name);
     else
         copy_product_file(name);
 }
@@ -136,7 +142,9 @@ void install_product_files() {
             clear_window();
             while (dos_disk_changed(0) != DOS_OK) {
                 if (pauses_continue_set()) {
-                    screen_printf("ERROR: Not ready reading drive %c\a\n", current_drive());
+                    const char drive[] = {current_drive(), ':', 0};
+                    report_error(drive, error_reason(DOS_NOT_READY),
+                                 "ERROR: Not ready reading drive %c\a\n", current_drive());
                     break;
                 }
                 screen_printf("Not ready reading drive %c\a\n\n", current_drive());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "console/errors.h"
 #include "site/paths.h"
 #include "site/users.h"
 #include "platform/dos/dos.h"
@@ -110,7 +111,7 @@ int list_user_base(const char* program, const char* directory) {
     if (read != USERBASE_READ) {
         std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), userbase_problem(read));
         if (read == USERBASE_MISSING && hint)
-            std::fprintf(stderr, "%s: %s", program, USERS_DRIVE_HINT + 2);
+            std::fprintf(stderr, "%s: %s\n", program, DRIVE_HINT);
         return 1;
     }
     std::printf("%s: %s form, %u user%s, in the walk's order:\n", shown.c_str(),
@@ -143,6 +144,6 @@ int list_user_base(const char* program, const char* directory) {
     entry("(the directory)", dos_text(global, utf8), what);
     std::free(folders);
     std::free(base.records);
-    if (hint && hint_due) std::fputs(USERS_DRIVE_HINT + 2, stdout);
+    if (hint && hint_due) std::printf("%s\n", DRIVE_HINT);
     return 0;
 }

@@ -39,7 +39,7 @@ void set_install_directory(const char* entry) {
     qualify_directory(qualified, entry);
     show_title_bar();
     if (std::strlen(qualified) > INSTALL_DIRECTORY_MAX) {
-        screen_printf("\nERROR: directory name too long:  %s\a\n", qualified);
+        report_error(nullptr, nullptr, "\nERROR: directory name too long:  %s\a\n", qualified);
         abort_abnormally();
     }
     std::strcpy(install_directory, qualified);
@@ -53,10 +53,12 @@ void set_install_directory(const char* entry) {
         if (find_file(&find_block, install_directory)) {
             screen_printf("\nDirectory already exists\n");
         } else if (find_file_error() != DOS_OK) {
-            screen_printf("\nERROR: cannot look for directory:  %s\a\n", install_directory);
+            report_error(install_directory, error_reason(DosError(find_file_error())),
+                         "\nERROR: cannot look for directory:  %s\a\n", install_directory);
             abort_abnormally();
-        } else if (dos_mkdir(install_directory) != 0) {
-            screen_printf("\nERROR: cannot create directory:  %s\a\n", install_directory);
+        } else if (DosError rc = dos_mkdir(install_directory); rc != DOS_OK) {
+            report_error(install_directory, error_reason(rc),
+                         "\nERROR: cannot create directory:  %s\a\n", install_directory);
             abort_abnormally();
         } else {
             screen_printf("\nCreating directory:  %s\n", install_directory);
@@ -75,15 +77,17 @@ void probe_installed_version() {
     installed_major = 0;
     FindBlock find_block;
     if (!find_file(&find_block, path)) {
-        if (find_file_error() != DOS_OK) screen_printf("ERROR: cannot open file ZOL.COM\a\n");
+        if (find_file_error() != DOS_OK)
+            report_error(path, error_reason(DosError(find_file_error())),
+                         "ERROR: cannot open file ZOL.COM\a\n");
         return;
     }
     uint16_t handle;
-    if (dos_open(path, DOS_READ, &handle) != 0) {
-        screen_printf("ERROR: cannot open file ZOL.COM\a\n");
+    if (DosError rc = dos_open(path, DOS_READ, &handle); rc != DOS_OK) {
+        report_error(path, error_reason(rc), "ERROR: cannot open file ZOL.COM\a\n");
     } else {
         if (!read_exact(handle, work_buffer, VERSION_SIGNATURE_SIZE)) {
-            screen_printf("ERROR: cannot read file ZOL.COM\a\n");
+            report_error(path, exact_failure_reason(), "ERROR: cannot read file ZOL.COM\a\n");
         } else {
             parse_version_signature(work_buffer, &installed_major, &installed_minor);
             if (installed_major == 0)
@@ -115,7 +119,8 @@ unsigned prompt_install_choice() {
 int install_main() {
     work_buffer = static_cast<uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
     if (!work_buffer) {
-        dos_write_stderr("Not enough memory\n");
+        const char* line = "Not enough memory";
+        dos_stderr_line(&line, 1);
         return 1;
     }
     video_init();

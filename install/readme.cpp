@@ -56,9 +56,9 @@ static void new_page(unsigned* page_lines) {
 static bool open_readme(uint16_t* handle) {
     char path[DOS_PATH_SIZE];
     build_file_path(path, install_directory, "README.DOC");
-    if (dos_open(path, DOS_READ | DOS_TEXT, handle) == DOS_OK) return true;
-    screen_printf("Cannot open file README.DOC");
-    note_error_line();
+    DosError rc = dos_open(path, DOS_READ | DOS_TEXT, handle);
+    if (rc == DOS_OK) return true;
+    report_error(path, error_reason(rc), "Cannot open file README.DOC");
     pause_or_abort();
     return false;
 }
@@ -103,10 +103,10 @@ void print_readme() {
 
     uint16_t readme, output;
     if (!open_readme(&readme)) return;
-    if (dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output) != DOS_OK) {
+    if (DosError rc = dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output); rc != DOS_OK) {
+        const char* reason = error_reason(rc);
         (void)dos_close(readme); // only read: nothing to lose
-        screen_printf("Error writing to device\n");
-        note_error_line();
+        report_error(output_name, reason, "Error writing to device\n");
         pause_or_abort();
         return;
     }
@@ -122,9 +122,6 @@ void print_readme() {
     }
     (void)dos_close(readme); // only read: nothing to lose
     if (dos_close(output) != DOS_OK) written = false;
-    if (!written) {
-        screen_printf("Error writing to device\n");
-        note_error_line();
-    }
+    if (!written) report_error(output_name, nullptr, "Error writing to device\n");
     pause_or_abort();
 }

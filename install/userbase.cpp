@@ -46,22 +46,25 @@ static void upgrade_userbase(const char* path, const uint8_t* old_header, const 
 
     uint16_t handle;
     uint32_t position;
-    if (dos_create_temp(path, true, &handle) != DOS_OK) {
-        screen_printf("ERROR: cannot write userbase header\a\n");
+    DosError rc = dos_create_temp(path, true, &handle);
+    if (rc != DOS_OK) {
+        report_error(path, error_reason(rc), "ERROR: cannot write userbase header\a\n");
         return;
     }
-    if (dos_seek(handle, 0, DOS_SEEK_SET, &position) != DOS_OK ||
-        !write_exact(handle, header, sizeof header)) {
-        screen_printf("ERROR: cannot write userbase header\a\n");
+    rc = dos_seek(handle, 0, DOS_SEEK_SET, &position);
+    if (rc != DOS_OK || !write_exact(handle, header, sizeof header)) {
+        report_error(path, rc != DOS_OK ? error_reason(rc) : exact_failure_reason(),
+                     "ERROR: cannot write userbase header\a\n");
         dos_discard_temp(handle);
         return;
     }
     if (!write_exact(handle, records, count * USER_RECORD_SIZE)) {
-        screen_printf("ERROR: cannot write userbase file\a\n");
+        report_error(path, exact_failure_reason(), "ERROR: cannot write userbase file\a\n");
         dos_discard_temp(handle);
         return;
     }
-    if (dos_commit_temp(handle) != DOS_OK) screen_printf("ERROR: cannot write userbase file\a\n");
+    rc = dos_commit_temp(handle);
+    if (rc != DOS_OK) report_error(path, error_reason(rc), "ERROR: cannot write userbase file\a\n");
 }
 
 // Reads the user base and walks its users; an old-format user base is
@@ -80,17 +83,20 @@ static void walk_users(DirectoryAction action) {
         // Each user's directory is worked on with its owner's rights; one
         // that is not on the drives is left alone.
         if (dos_root_folder_outside(text, install_directory)) {
-            screen_printf("  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
-            screen_printf("%s", USERS_DRIVE_HINT);
+            report_error(text, DRIVE_HINT,
+                         "  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
+            show_drive_hint();
             continue;
         }
         DosError rc = dos_begin_folder(text);
         if (rc == DOS_INVALID_DRIVE || rc == DOS_PATH_NOT_FOUND) {
-            screen_printf("  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
+            report_error(text, error_reason(rc),
+                         "  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
             continue;
         }
         if (rc == DOS_ACCESS_DENIED) {
-            screen_printf("  ERROR: cannot take the rights of the owner of %#s, skipped\a\n", text);
+            report_error(text, error_reason(rc),
+                         "  ERROR: cannot take the rights of the owner of %#s, skipped\a\n", text);
             continue;
         }
         // The log's lines of the action name the user's folder.
@@ -120,8 +126,9 @@ void rename_mailbox(const char* directory) {
     DosError rc = dos_rename(from, to);
     if (rc == DOS_OK || rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND) return;
     FindBlock find_block;
+    const char* reason = error_reason(rc);
     if (find_any_file(&find_block, to)) return;
-    screen_printf("  ERROR: cannot rename EMAIL.ZOL to EMMAIL.MBX\a\n");
+    report_error(from, reason, "  ERROR: cannot rename EMAIL.ZOL to EMMAIL.MBX\a\n");
 }
 
 void upgrade_directory(const char* directory) {
@@ -138,19 +145,25 @@ void remove_old_modules(const char* directory) {
         field_text(name, find_block.name, DOS_NAME_SIZE - 1);
         screen_printf("  Deleting old module %s\n", name);
         build_file_path(path, directory, name);
-        if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete file\a\n");
+        DosError rc = dos_delete(path);
+        if (rc != DOS_OK) report_error(path, error_reason(rc), "  ERROR: cannot delete file\a\n");
     }
-    int error = find_file_error();
+    DosError error = DosError(find_file_error());
     if (error == DOS_NAME_CLASH)
-        screen_printf("  ERROR: %s are one DOS name, not deleted\a\n", dos_clash_names());
+        report_error(directory, nullptr, "  ERROR: %s are one DOS name, not deleted\a\n",
+                     dos_clash_names());
     else if (error != DOS_OK)
-        screen_printf("  ERROR: cannot read the directory (DOS error %d)\a\n", error);
+        report_error(directory, error_reason(error), "  ERROR: cannot read the directory (%s)\a\n",
+                     folder_problem(error));
     build_file_path(path, directory, "ZOL.CFG");
     if (find_file(&find_block, path)) {
         screen_printf("  Deleting old configuration\n");
-        if (dos_delete(path) != DOS_OK) screen_printf("  ERROR: cannot delete ZOL.CFG\a\n");
+        DosError rc = dos_delete(path);
+        if (rc != DOS_OK)
+            report_error(path, error_reason(rc), "  ERROR: cannot delete ZOL.CFG\a\n");
     } else if (find_file_error() != DOS_OK) {
-        screen_printf("  ERROR: cannot look for ZOL.CFG\a\n");
+        report_error(path, error_reason(DosError(find_file_error())),
+                     "  ERROR: cannot look for ZOL.CFG\a\n");
     }
 }
 

@@ -70,12 +70,23 @@ bool platform_locale_utf8() {
                                 std::getenv("LANG"));
 }
 
+// A refusal of the terminal device, as it words it.
+static int install_terminal() {
+    char refusal[TERMINAL_REFUSAL_SIZE];
+    int rc = terminal_device_install(refusal);
+    if (rc != 0) {
+        const char* line = refusal;
+        dos_stderr_line(&line, 1);
+    }
+    return rc;
+}
+
 void platform_start() {
 #ifdef _WIN32
     win32_start();
 #endif
     platform_end_setup(terminal_signal_end);
-    if (!dos_init() || terminal_device_install() != 0) platform_exit(1);
+    if (!dos_init() || install_terminal() != 0) platform_exit(1);
 }
 
 std::string platform_usage_line(const char* program, const char* text) {
@@ -86,7 +97,10 @@ std::string platform_usage_line(const char* program, const char* text) {
 }
 
 void platform_usage_error(const char* program, const char* text) {
-    std::fputs(platform_usage_line(program, text).c_str(), stderr);
+    std::string line = platform_usage_line(program, text);
+    line.pop_back();
+    const char* parts[] = {line.c_str()};
+    dos_stderr_line(parts, 1);
     std::exit(EXIT_USAGE);
 }
 
@@ -322,8 +336,9 @@ static void open_log(const char* path) {
     if (log_file.fd < 0) {
         static char shown[SHOWN_MAX];
         dos_host_text(path, shown, sizeof shown);
-        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_name, shown,
-                     log_file.problem);
+        std::string text = std::string("cannot write the log ") + path;
+        const char* parts[] = {program_name, text.c_str(), log_file.problem};
+        dos_stderr_line(parts, 3);
         std::exit(EXIT_FAILED);
     }
     log_fd = log_file.fd;
@@ -455,11 +470,13 @@ void platform_start_run(const PlatformRun* run) {
     } else if (plain_mode) {
         plain_device_install(log);
     } else {
-        int rc = terminal_device_install();
+        int rc = install_terminal();
         if (rc != 0) {
-            if (rc == TERMINAL_TOO_SMALL)
-                std::fputs("With --plain the program runs without a screen, as lines of text.\n",
-                           stderr);
+            if (rc == TERMINAL_TOO_SMALL) {
+                const char* line =
+                    "With --plain the program runs without a screen, as lines of text.";
+                dos_stderr_line(&line, 1);
+            }
             // A refused start leaves no trace: not even the log it made.
             dos_discard_host_output(&log_file);
             log_fd = -1;
@@ -479,12 +496,36 @@ void platform_print_line(const char* text, size_t length) {
     plain_device_line(text, length);
 }
 
+// True when standard output and standard error are one file (cron without
+// redirection, 2>&1, one terminal): a line of the transcript is there
+// already.
+static bool stderr_is_stdout() {
+    struct stat out, err;
+    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
+}
+
+// The message's text without its control bytes (the bell, line ends).
+static std::string without_controls(const char* text) {
+    std::string out;
+    for (const char* p = text; p && *p; p++)
+        if (uint8_t(*p) >= 32) out += *p;
+    return out;
+}
+
+bool platform_error_details_wanted() {
+    return plain_mode && !stderr_is_stdout();
+}
+
+void platform_error_line(const char* path, const char* text, const char* reason) {
+    if (!platform_error_details_wanted()) return;
+    std::string line = without_controls(text);
+    const char* parts[] = {program_name, path, line.c_str(), reason};
+    dos_stderr_line(parts, 4);
+}
+
 void platform_end_message(const char* message) {
-    if (!plain_mode || isatty(1)) return;
-    std::string text;
-    for (const char* p = message; *p; p++)
-        if (uint8_t(*p) >= 32) text += *p;
-    std::fprintf(stderr, "%s: %s\n", program_name, text.c_str());
+    platform_error_line(nullptr, message, nullptr);
 }
 
 bool platform_run_folder(void (*work)()) {

@@ -85,9 +85,18 @@ struct PlatformCount {
 };
 void platform_set_counts(const PlatformCount* counts, unsigned count);
 
-// An end message (fatal_exit, the user's abort), shown on the screen or in
-// the transcript: in plain mode with standard output not a terminal it
-// also goes to standard error.
+// A failure shown on the screen or in the transcript (an error line, an
+// end message): in plain mode it also goes to standard error as one line
+// "PROG: PATH: TEXT: REASON" (path and reason may be null and are then left
+// out; text's control bytes are dropped, the others shown as \xNN), unless
+// standard error is the same file as standard output, which holds the
+// transcript's line already.
+void platform_error_line(const char* path, const char* text, const char* reason);
+// True when platform_error_line writes anything (a plain run with standard
+// error a file of its own, or a log): the caller may skip building it.
+bool platform_error_details_wanted();
+// An end message (fatal_exit, the user's abort): platform_error_line
+// without path or reason.
 void platform_end_message(const char* message);
 
 // The end of a process, platform_exit among its ways: platform/end.h.

@@ -43,8 +43,9 @@ static bool mailboxes_unchanged() {
         DosFileStamp now_stamp{};
         if (dos_file_stamp(m.name.c_str(), &now_stamp) != DOS_OK) now_stamp = DosFileStamp{};
         if (!same_stamp(m.stamp, now_stamp)) {
-            screen_printf("  ERROR: mailbox %s changed, no further message deleted\a\n",
-                          m.name.c_str());
+            report_error(m.name.c_str(), nullptr,
+                         "  ERROR: mailbox %s changed, no further message deleted\a\n",
+                         m.name.c_str());
             return false;
         }
     }
@@ -64,15 +65,15 @@ static bool too_new(const char* name) {
 
 // Whether the file holds a byte past the largest mailbox (a hole counts):
 // 1, 0, or -1 when that cannot be read.  The handle is left after the
-// header.
-static int past_the_bound(uint16_t handle) {
+// header; *rc says why it could not be read.
+static int past_the_bound(uint16_t handle, DosError* rc) {
     uint32_t position;
     uint8_t byte;
     unsigned done = 0;
-    if (dos_seek(handle, int32_t(MAILBOX_MAX_SIZE), DOS_SEEK_SET, &position) != DOS_OK ||
-        dos_read(handle, &byte, 1, &done) != DOS_OK ||
-        dos_seek(handle, MAILBOX_HEADER_SIZE, DOS_SEEK_SET, &position) != DOS_OK)
-        return -1;
+    *rc = dos_seek(handle, int32_t(MAILBOX_MAX_SIZE), DOS_SEEK_SET, &position);
+    if (*rc == DOS_OK) *rc = dos_read(handle, &byte, 1, &done);
+    if (*rc == DOS_OK) *rc = dos_seek(handle, MAILBOX_HEADER_SIZE, DOS_SEEK_SET, &position);
+    if (*rc != DOS_OK) return -1;
     return done != 0;
 }
 
@@ -85,26 +86,29 @@ void read_mailbox(const char* name) {
             watched.back().stamp = DosFileStamp{};
     }
     uint16_t handle;
-    if (dos_open(name, DOS_READ, &handle) != DOS_OK) {
-        screen_printf("  ERROR: cannot open file %s\a\n", name);
+    DosError rc = dos_open(name, DOS_READ, &handle);
+    if (rc != DOS_OK) {
+        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
         message_list.incomplete = true;
         return;
     }
     uint8_t header[MAILBOX_HEADER_SIZE];
     if (!read_exact(handle, header, sizeof header)) {
-        screen_printf("  ERROR: cannot read header of file %s\a\n", name);
+        report_error(name, exact_failure_reason(), "  ERROR: cannot read header of file %s\a\n",
+                     name);
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
     }
     // Records read from a file larger than any mailbox would not be all
     // that it claims to hold.
-    int past = past_the_bound(handle);
+    int past = past_the_bound(handle, &rc);
     if (past != 0) {
         if (past > 0)
-            screen_printf("  ERROR: file %s is not a mailbox\a\n", name);
+            report_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n", name);
         else
-            screen_printf("  ERROR: cannot read record in file %s\a\n", name);
+            report_error(name, error_reason(rc), "  ERROR: cannot read record in file %s\a\n",
+                         name);
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -113,7 +117,8 @@ void read_mailbox(const char* name) {
     for (unsigned i = 0; i < entry_count; i++) {
         uint8_t record[MAILBOX_RECORD_SIZE];
         if (!read_exact(handle, record, sizeof record)) {
-            screen_printf("  ERROR: cannot read record in file %s\a\n", name);
+            report_error(name, exact_failure_reason(), "  ERROR: cannot read record in file %s\a\n",
+                         name);
             message_list.incomplete = true;
             break;
         }
@@ -174,8 +179,9 @@ bool check_message_file(const FindBlock* found) {
     if (tidy_min_age > 0 && !mailboxes_unchanged()) return false;
     log_note_printf(" (%s)", name);
     screen_printf("Deleting message %ld\n", n);
-    if (dos_delete(name) != DOS_OK)
-        screen_printf("  ERROR: cannot delete file %s\a\n", name);
+    DosError rc = dos_delete(name);
+    if (rc != DOS_OK)
+        report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n", name);
     else
         messages_deleted++;
     return true;
@@ -184,13 +190,14 @@ bool check_message_file(const FindBlock* found) {
 // A search that failed: the files it did not list are unknown.  True when
 // there was one (and the error line is out).
 static bool search_failed(const char* consequence) {
-    int error = find_file_error();
+    DosError error = DosError(find_file_error());
     if (error == DOS_OK) return false;
     if (error == DOS_NAME_CLASH)
-        screen_printf("  ERROR: %s are one DOS name%s\a\n", dos_clash_names(), consequence);
+        report_error(nullptr, nullptr, "  ERROR: %s are one DOS name%s\a\n", dos_clash_names(),
+                     consequence);
     else
-        screen_printf("  ERROR: cannot read the directory (DOS error %d)%s\a\n", error,
-                      consequence);
+        report_error(nullptr, error_reason(error), "  ERROR: cannot read the directory (%s)%s\a\n",
+                     folder_problem(error), consequence);
     return true;
 }
 
@@ -205,7 +212,7 @@ static void tidy_in_folder() {
     new_line();
     if (search_failed(", no message deleted")) return;
     if (message_list.incomplete) {
-        screen_printf("  ERROR: mailbox not read in full, no message deleted\a\n");
+        report_error(nullptr, nullptr, "  ERROR: mailbox not read in full, no message deleted\a\n");
         return;
     }
     for (bool found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
@@ -216,8 +223,10 @@ static void tidy_in_folder() {
 
 // The work is done in the current directory with its owner's rights.
 void tidy_mail_directory() {
-    if (dos_begin_folder(".") == DOS_ACCESS_DENIED) {
-        screen_printf("  ERROR: cannot take the rights of the directory's owner\a\n");
+    DosError rc = dos_begin_folder(".");
+    if (rc == DOS_ACCESS_DENIED) {
+        report_error(nullptr, error_reason(rc),
+                     "  ERROR: cannot take the rights of the directory's owner\a\n");
         return;
     }
     tidy_in_folder();

@@ -2,22 +2,13 @@
 #include "site/folders.h"
 #include <climits>
 #include <cstdlib>
+#include "console/errors.h"
 #include "console/format.h"
 #include "console/screen.h"
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
 
 enum : unsigned { SHOWN_PATH_MAX = 4096 * 4 + 1 };
-
-static const char* problem(DosError rc) {
-    switch (rc) {
-        case DOS_FILE_NOT_FOUND: return "no such folder";
-        case DOS_PATH_NOT_FOUND: return "not a folder, or too deep for DOS";
-        case DOS_ACCESS_DENIED: return "not readable";
-        case DOS_INVALID_DRIVE: return "on no drive";
-        default: return "cannot be entered";
-    }
-}
 
 // The heading of a folder's turn, then the work.
 static bool announce_and_run(const char* host_path, void (*work)()) {
@@ -40,7 +31,7 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
     if (rc != DOS_OK) {
         static char text[SHOWN_PATH_MAX];
         dos_host_text(host_path, text, sizeof text);
-        screen_printf("ERROR: folder %s: %s\a\n", text, problem(rc));
+        report_host_error(host_path, nullptr, "ERROR: folder %s: %s\a\n", text, folder_problem(rc));
         return false;
     }
     // The heading names the folder by its whole host path.
@@ -54,7 +45,7 @@ bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     static char host_path[4096];
     DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
-        screen_printf("ERROR: folder %#s: %s\a\n", dos_path, problem(rc));
+        report_error(dos_path, nullptr, "ERROR: folder %#s: %s\a\n", dos_path, folder_problem(rc));
         return false;
     }
     return announce_and_run(host_path, work);

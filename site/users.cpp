@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "console/binary.h"
+#include "console/errors.h"
 #include "console/format.h"
 #include "site/paths.h"
 #include "platform/dos/dos.h"
@@ -30,12 +31,19 @@ static void sort_records(UserRecord* records, unsigned count) {
     }
 }
 
+// Why the last reading failed, for the error line's reason.
+static DosError last_open_error;
+static const char* last_reason;
+
 UserBaseRead read_userbase_quietly(const char* path, unsigned mode, UserBase* base) {
+    last_reason = nullptr;
     uint16_t handle;
     base->records = nullptr;
     base->count = 0;
     base->old_format = false;
     DosError opened = dos_open(path, mode, &handle);
+    last_open_error = opened;
+    if (opened != DOS_OK) last_reason = error_reason(opened);
     if (opened != DOS_OK)
         // Only a user base that is not there is no error.
         return opened == DOS_FILE_NOT_FOUND || opened == DOS_PATH_NOT_FOUND ? USERBASE_MISSING
@@ -68,16 +76,20 @@ UserBaseRead read_userbase_quietly(const char* path, unsigned mode, UserBase* ba
         else if (!read_exact(handle, base->records, count * USER_RECORD_SIZE))
             result = USERBASE_RECORDS_SHORT;
     }
+    if (!last_reason && (result == USERBASE_HEADER_SHORT || result == USERBASE_RECORDS_SHORT))
+        last_reason = exact_failure_reason();
     // A file with bytes past the largest user base (a hole counts) is none,
     // and its upgrade would copy all of them.
     if (result == USERBASE_READ) {
         uint32_t position;
         uint8_t byte;
         unsigned done = 0;
-        if (dos_seek(handle, int32_t(USERBASE_MAX_SIZE), DOS_SEEK_SET, &position) != DOS_OK ||
-            dos_read(handle, &byte, 1, &done) != DOS_OK)
+        DosError rc = dos_seek(handle, int32_t(USERBASE_MAX_SIZE), DOS_SEEK_SET, &position);
+        if (rc == DOS_OK) rc = dos_read(handle, &byte, 1, &done);
+        if (rc != DOS_OK) {
             result = USERBASE_RECORDS_SHORT;
-        else if (done != 0)
+            last_reason = error_reason(rc);
+        } else if (done != 0)
             result = USERBASE_HEADER_INVALID;
     }
     (void)dos_close(handle); // only read through this handle
@@ -107,19 +119,18 @@ const char* userbase_problem(UserBaseRead result) {
 bool read_userbase(const char* path, unsigned mode, UserBase* base) {
     UserBaseRead result = read_userbase_quietly(path, mode, base);
     if (result == USERBASE_MISSING) {
-        screen_printf("%s\n", userbase_problem(result));
+        report_missing_userbase(path, last_open_error);
         return false;
     }
     if (result == USERBASE_NOT_OPENED) {
-        screen_printf("ERROR: %s\a\n", userbase_problem(result));
+        report_error(path, last_reason, "ERROR: %s\a\n", userbase_problem(result));
         return false;
     }
     screen_printf("\nReading user-base file ZOL.USR\n");
-    if (result != USERBASE_READ) screen_printf("ERROR: %s\a\n", userbase_problem(result));
+    if (result != USERBASE_READ)
+        report_error(path, last_reason, "ERROR: %s\a\n", userbase_problem(result));
     return result == USERBASE_READ;
 }
-
-const char USERS_DRIVE_HINT[] = "  C: is the host's root: set DOSDRIVE_C to the shared folder\n";
 
 bool users_directory_fits(const char* directory) {
     return std::strlen(directory) <= DOS_DIRECTORY_SIZE - 2; // room for the backslash
@@ -155,7 +166,7 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
         Folder* folders =
             static_cast<Folder*>(std::malloc(base.count ? base.count * sizeof(Folder) : 1));
         if (!folders) {
-            screen_printf("ERROR: Not enough memory for user file\a\n");
+            report_error(path, nullptr, "ERROR: Not enough memory for user file\a\n");
             base.count = 0;
         }
         for (unsigned i = 0; i < base.count; i++) {
@@ -168,9 +179,9 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
             field_text(text, base.records[i].name, sizeof base.records[i].name);
             screen_printf("\nChecking user %#s\n", text);
             if (dos_root_folder_outside(folders[i], global)) {
-                screen_printf("ERROR: folder %#s: owned by root, outside %s\a\n", folders[i],
-                              global);
-                screen_printf("%s", USERS_DRIVE_HINT);
+                report_error(folders[i], DRIVE_HINT, "ERROR: folder %#s: owned by root, outside %s\a\n",
+                             folders[i], global);
+                show_drive_hint();
                 skipped++;
                 continue;
             }

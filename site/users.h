@@ -28,10 +28,6 @@ UserBaseRead read_userbase_quietly(const char* path, unsigned mode, UserBase* ba
 // "ERROR: " and the bell; "" for USERBASE_READ.
 const char* userbase_problem(UserBaseRead result);
 
-// The hint after a user directory skipped on a drive at the host's root:
-// one line, worded once for every program.
-extern const char USERS_DRIVE_HINT[];
-
 // Reads the user base at path (opened with the DOS mode given), printing
 // the walk's messages ("No userbase file ZOL.USR found", the reading line,
 // the errors), and sorts its records by name.  False when there are no
@@ -46,7 +42,7 @@ void field_text(char* out, const char* field, unsigned width);
 // the directory itself ("\nChecking global directory\n").  directory is a
 // DOS path of at most 62 characters; the user base is only read.  Run as
 // root on a drive at the host's root, a user's folder that is root's and
-// outside directory is skipped with an error line and USERS_DRIVE_HINT;
+// outside directory is skipped with an error line and show_drive_hint();
 // the result is the number so skipped.
 unsigned walk_user_folders(const char* directory, void (*action)(const char* folder));
 // Inside the walk's action: the name of the user whose folder it is in,

@@ -627,21 +627,22 @@ static void catch_signal(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
-int terminal_device_install() {
+int terminal_device_install(char refusal[TERMINAL_REFUSAL_SIZE]) {
+    refusal[0] = 0;
     if (!isatty(in_fd) || !isatty(out_fd)) {
-        fputs(
-            "This program runs in a terminal: its standard input and output "
-            "must be a terminal.\n",
-            stderr);
+        snprintf(refusal, TERMINAL_REFUSAL_SIZE,
+                 "This program runs in a terminal: its standard input and output "
+                 "must be a terminal.");
         return -1;
     }
     int rows = 0, cols = 0;
     if (terminal_size(&rows, &cols) != 0 || !size_fits(rows, cols)) {
-        fprintf(stderr, "The terminal is too small (%dx%d): 80x25 is needed.\n", cols, rows);
+        snprintf(refusal, TERMINAL_REFUSAL_SIZE,
+                 "The terminal is too small (%dx%d): 80x25 is needed.", cols, rows);
         return TERMINAL_TOO_SMALL;
     }
     if (tcgetattr(in_fd, &saved_modes) != 0) {
-        fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
+        snprintf(refusal, TERMINAL_REFUSAL_SIZE, "Cannot set up the terminal: %s", strerror(errno));
         return -1;
     }
 
@@ -658,7 +659,7 @@ int terminal_device_install() {
     catch_signal(SIGTSTP, on_stop_signal, SA_RESTART);
     catch_signal(SIGCONT, on_continue, SA_RESTART);
     if (enter_raw_mode(TCSAFLUSH) != 0) {
-        fprintf(stderr, "Cannot set up the terminal: %s\n", strerror(errno));
+        snprintf(refusal, TERMINAL_REFUSAL_SIZE, "Cannot set up the terminal: %s", strerror(errno));
         return -1;
     }
     installed = 1;

@@ -4,11 +4,13 @@
 #include <cstdint>
 
 // Checks that standard input and output are a terminal of at least 80x25
-// and makes this device current.  On failure writes a clear message to
-// standard error and returns -1, or TERMINAL_TOO_SMALL for a terminal
-// smaller than 80x25.  The device's finish is the normal end.
+// and makes this device current.  On failure refusal receives a clear
+// message for standard error (without newline) and the result is -1, or
+// TERMINAL_TOO_SMALL for a terminal smaller than 80x25.  The device's
+// finish is the normal end.
 enum : int { TERMINAL_TOO_SMALL = -2 };
-int terminal_device_install();
+enum : size_t { TERMINAL_REFUSAL_SIZE = 160 };
+int terminal_device_install(char refusal[TERMINAL_REFUSAL_SIZE]);
 // The end under an end signal (async-signal-safe, see platform/end.h): the
 // screen as it stands, the terminal handed back below its text.  Nothing
 // when the device is not installed or already finished.

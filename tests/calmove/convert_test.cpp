@@ -276,7 +276,7 @@ TEST_F(ConvertTest, FailedSearchAndNameClashAreReported) {
     fault_set(FAULT_READDIR, 0, 5 /* EIO */);
     convert_all_month_files();
     fault_clear();
-    EXPECT_EQ(screen_text(), "  ERROR: cannot read the directory (DOS error 5)\n");
+    EXPECT_EQ(screen_text(), "  ERROR: cannot read the directory (not readable)\n");
     EXPECT_EQ(names(), std::set<std::string>{"AP031990.ZOL"});
 }
 

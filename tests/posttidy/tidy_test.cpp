@@ -240,15 +240,15 @@ TEST_F(Tidy, MailboxSearchFailureOrNameClashDeletesNothing) {
     };
     const Case cases[] = {
         {"folder not opened", FAULT_OPENDIR, 0, EMFILE,
-         "  ERROR: cannot read the directory (DOS error 4), no message deleted"},
+         "  ERROR: cannot read the directory (too many files), no message deleted"},
         {"first read fails", FAULT_READDIR, 0, EIO,
-         "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
+         "  ERROR: cannot read the directory (not readable), no message deleted"},
         {"a later read fails", FAULT_READDIR, 3, EIO,
-         "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
+         "  ERROR: cannot read the directory (not readable), no message deleted"},
         // The search looks at its first entry, the open looks it up, and
         // the search's look at the next one fails.
         {"next entry not read", FAULT_STAT, 2, EIO,
-         "  ERROR: cannot read the directory (DOS error 5), no message deleted"},
+         "  ERROR: cannot read the directory (not readable), no message deleted"},
         {"name clash", FAULT_OP_COUNT, 0, 0,
          "  ERROR: EMMAIL.MBX and emmail.mbx are one DOS name, no message deleted"},
     };
@@ -287,7 +287,7 @@ TEST_F(Tidy, MessageSearchFailureIsReported) {
     fault_clear();
 
     EXPECT_EQ(lines(), (Lines{"Scanning mailbox EMMAIL.MBX", "", "Deleting message 10",
-                              "  ERROR: cannot read the directory (DOS error 5)"}));
+                              "  ERROR: cannot read the directory (not readable)"}));
     EXPECT_EQ(files(), (Lines{"EM000011.ZOL", "EM000012.ZOL", "EMMAIL.MBX"}));
 }
 

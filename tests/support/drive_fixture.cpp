@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include "console/screen.h"
+#include "console/errors.h"
 #include "console/screens.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"

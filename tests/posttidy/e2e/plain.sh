@@ -35,23 +35,29 @@ Deleting message 127
 $pause <Enter>
 WANT
 
+# The refused deletion on standard error, with its file and reason.
+refused="zol-posttidy: $fixture/EM000127.ZOL: cannot delete file: read-only (mode bits)"
+ended="zol-posttidy: Program terminated by user"
+
 # name | command prefix and options | keys | exit code | folder after
 # (all: untouched, names, bytes and times; after: cleaned) | lines | standard error
+# (its lines parted by \n)
 cases=(
-    "y|$prog|y\n|3|after|=want|"
-    "yes|$prog --yes|\n|3|after|Do you wish to do the cleanup? Y;Deleting message 126;$pause|"
-    "cron|env -i PATH=/usr/bin:/bin $prog -y||3|after|$title;Deleting message 124;$pause|"
+    "y|$prog|y\n|3|after|=want|$refused"
+    "yes|$prog --yes|\n|3|after|Do you wish to do the cleanup? Y;Deleting message 126;$pause|$refused"
+    "cron|env -i PATH=/usr/bin:/bin $prog -y||3|after|$title;Deleting message 124;$pause|$refused"
     "end at the question|$prog||1|all|Do you wish to do the cleanup? <end of input>;Program terminated by user|zol-posttidy: Program terminated by user"
     "ESC|$prog|\033|1|all|Do you wish to do the cleanup? <ESC>;Program terminated by user|zol-posttidy: Program terminated by user"
     "N|$prog|xn\n|0|all|Do you wish to do the cleanup? N|"
-    "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleting message 127;$pause <end of input>;Program terminated by user|zol-posttidy: Program terminated by user"
-    "ESC at the pause|$prog|Y\033|1|after|Deleting message 124;$pause <ESC>;Program terminated by user|zol-posttidy: Program terminated by user"
+    "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleting message 127;$pause <end of input>;Program terminated by user|$refused\n$ended"
+    "ESC at the pause|$prog|Y\033|1|after|Deleting message 124;$pause <ESC>;Program terminated by user|$refused\n$ended"
     "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would not delete message 127 (EM000127.ZOL): read-only;Dry run: nothing was changed.;$pause|"
     "plain asked for, CR one Enter|$prog --plain -n|y\r|0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);$pause <Enter>|"
 )
 
 for row in "${cases[@]}"; do
     IFS='|' read -r name command keys rc folder lines err <<< "$row"
+    err=${err//'\n'/$'\n'}
     rm -rf "$fixture" && mkdir -p "$fixture"
     posttidy_messages
     e2e_snapshot "$fixture" > "$E2E_DIR/before"
