@@ -247,8 +247,9 @@ DosFailure dos_last_failure();
 // it ended with rc ("Permission denied", "read-only (DOS attribute)", ...),
 // else a text of rc's own (the host's for the like errno).  Never null.
 const char* dos_failure_text(DosError rc);
-// The host path of the entry a DOS path names, or would name (a missing
-// last part as given): 0; 3, 5 or 15 as dos_open; 15 on an image drive.
+// The host path of the entry a DOS path names, or would name (missing
+// parts, folders too, as given): 0; 3, 5 or 15 as dos_open; 15 on an image
+// drive.
 DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size);
 // Host text (a setting, a path, an argument) for a message or a folder
 // heading: every byte that is not printable (C0 and C1 controls, also in

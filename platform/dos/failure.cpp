@@ -73,25 +73,52 @@ void dos_stderr_line(const char* const* parts, unsigned count) {
     dos_write_stderr(line.c_str());
 }
 
-DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size) {
+static DosError existing_host_path(const char* dos_path, std::string* path) {
     if (dos_on_image(dos_path)) return DOS_INVALID_DRIVE;
     DosTarget t;
     DosError rc = dos_resolve(dos_path, &t, 0);
     if (rc == DOS_OK) {
         const DosDriveState* drive = dos_drive_state(t.drive);
-        std::string path = drive ? drive->root : std::string();
+        if (!drive) rc = DOS_PATH_NOT_FOUND;
+        *path = drive ? drive->root : std::string();
         for (const std::string& name : t.chain.names()) {
-            if (path.empty() || path.back() != '/') path += '/';
-            path += name;
+            if (path->empty() || path->back() != '/') *path += '/';
+            *path += name;
         }
         if (!t.directory_ref) {
-            if (path.empty() || path.back() != '/') path += '/';
-            path += t.host;
+            if (path->empty() || path->back() != '/') *path += '/';
+            *path += t.host;
         }
-        if (!drive || path.size() + 1 > size)
-            rc = DOS_PATH_NOT_FOUND;
-        else
-            std::memcpy(host_path, path.c_str(), path.size() + 1);
     }
     return rc;
+}
+
+static bool separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Recursive on the missing folders of the way: a parent's host path and
+// the rest as given.
+static DosError host_path_of(std::string given, std::string* path) {
+    while (given.size() > 1 && separator(given.back()) && given[given.size() - 2] != ':')
+        given.pop_back();
+    if (given.empty()) return DOS_PATH_NOT_FOUND;
+    if (separator(given.back())) given += '.'; // a drive's root
+    DosError rc = existing_host_path(given.c_str(), path);
+    if (rc == DOS_OK || rc == DOS_INVALID_DRIVE) return rc;
+    size_t cut = given.find_last_of("\\/");
+    if (cut == std::string::npos || given.compare(cut + 1, std::string::npos, ".") == 0) return rc;
+    if (host_path_of(given.substr(0, cut + 1), path) != DOS_OK) return rc;
+    if (path->empty() || path->back() != '/') *path += '/';
+    *path += given.substr(cut + 1);
+    return DOS_OK;
+}
+
+DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size) {
+    std::string path;
+    DosError rc = host_path_of(dos_path, &path);
+    if (rc != DOS_OK) return rc;
+    if (path.size() + 1 > size) return DOS_PATH_NOT_FOUND;
+    std::memcpy(host_path, path.c_str(), path.size() + 1);
+    return DOS_OK;
 }

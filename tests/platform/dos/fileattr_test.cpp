@@ -669,3 +669,29 @@ TEST_F(DosFileAttr, FailuresNameTheirReason) {
     EXPECT_EQ(host_contents("ATTR.TXT"), "x");
     EXPECT_EQ(host_contents("LOCKED.TXT"), "x");
 }
+
+// Messages name a file or folder by its host path, also where it or the
+// folders above it are missing.
+TEST_F(DosFileAttr, EntryHostPathOfPresentAndMissingEntries) {
+    make_dir("ZOL");
+    make_file("ZOL/Mixed.txt", "x");
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"C:\\ZOL\\MIXED.TXT", host("ZOL/Mixed.txt")},
+        {"ZOL\\NEW.TXT", host("ZOL/NEW.TXT")},
+        {"C:\\ZOL\\BERT\\", host("ZOL/BERT")},
+        {"C:\\NO\\SUCH\\X.TXT", host("NO/SUCH/X.TXT")},
+        {"C:\\", dir},
+        {".", dir},
+    };
+    for (const Case& c : cases) {
+        char path[4096];
+        ASSERT_EQ(dos_entry_host_path(c.dos, path, sizeof path), DOS_OK) << c.dos;
+        EXPECT_EQ(std::string(path), c.host) << c.dos;
+    }
+    char small[4];
+    EXPECT_NE(dos_entry_host_path("C:\\ZOL", small, sizeof small), DOS_OK);
+    EXPECT_NE(dos_entry_host_path("Q:\\X", small, sizeof small), DOS_OK);
+}
