@@ -157,6 +157,7 @@ void remove_old_modules(const char* directory) {
                      folder_problem(error));
     build_file_path(path, directory, "ZOL.CFG");
     if (find_file(&find_block, path)) {
+        log_note_printf(" (ZOL.CFG)"); // in the log a deletion names its file
         screen_printf("  Deleting old configuration\n");
         DosError rc = dos_delete(path);
         if (rc != DOS_OK)

@@ -208,9 +208,11 @@ cp -a "$c" "$E2E_DIR/old"
 run install_upgrade "$dist" "$c" '' zol-install --yes --dir 'C:\ZOL' --upgrade --network novell
 rm -rf "$c" && cp -a "$E2E_DIR/old" "$c"
 run install_remove_old "$dist" "$c" '' zol-install --yes --dir 'C:\ZOL' --remove-old
-# The same with a log: the title bar shown twice and kept out of it twice,
-# the lines of the walk named by the user's folder.
+# The same with a log and old files in a user's folder: the title bar shown
+# twice and kept out of it twice, the lines of the walk named by the user's
+# folder, each deletion by its file.
 rm -rf "$c" && cp -a "$E2E_DIR/old" "$c"
+printf 'old' > "$c/ZOL/ANNA/OLD.BIN" && printf 'old' > "$c/ZOL/ANNA/ZOL.CFG"
 log=$E2E_DIR/install.log
 run install_remove_old_log "$dist" "$c" '' zol-install --yes --dir 'C:\ZOL' --remove-old --log "$log"
 unset log
