@@ -7,10 +7,12 @@
 // of its control bytes (below 0x20, and 0x7F) shows as \xNN instead of
 // acting; on the terminal's screen alone it acts as always.
 //
-// screen_printf, log_note_printf and buffer_printf check their format against their
-// arguments as they are compiled (DosFormat below): a format that is not a
-// constant, a conversion the language lacks, an argument of the wrong kind
-// or count fails the build.  Only the engine's own tests call it unchecked.
+// screen_printf, log_note_printf and buffer_printf (and report_error,
+// console/errors.h) check their format against their arguments as they are
+// compiled (DosFormat below): a format that is not a constant, a conversion
+// the language lacks, an argument of the wrong kind or count fails the
+// build.  The _unchecked forms and buffer_vprintf are for those wrappers
+// and the engine's own tests.
 #pragma once
 #include <array>
 #include <cstdarg>

@@ -44,4 +44,12 @@ not_in_the_language|screen_printf("%+d", 1)
 not_in_the_language|screen_printf("ends in %")
 DosFormat|screen_printf(p)
 CALLS
+
+# The unchecked forms are the wrappers' road alone: no program, site or
+# platform file takes it.
+if bypass=$(cd "$src" && grep -rnE '(printf_unchecked|error_unchecked|buffer_vprintf)\(' \
+        --include='*.cpp' --include='*.h' --exclude-dir='build*' --exclude-dir=scratch . | grep -vE '^\./(console|tests/console)/'); then
+    echo "unchecked formats outside console/: $bypass" >&2
+    failed=1
+fi
 exit $failed
