@@ -78,6 +78,9 @@ static DosError error_of_errno(int err, DosError not_found) {
         case EMFILE:
         case ENFILE: return DOS_TOO_MANY_FILES;
         case EXDEV: return DOS_NOT_SAME_DEVICE;
+        // A file in use: a running program (Linux), a file another program
+        // holds open without sharing (Windows).
+        case ETXTBSY: return DOS_SHARING_VIOLATION;
         default: return DOS_ACCESS_DENIED;
     }
 }

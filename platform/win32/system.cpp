@@ -45,6 +45,9 @@ void win32_start() {
         console_code_page = 0;
 }
 
+// The arguments as given, as on Linux: the C library expands no wildcards.
+int _dowildcard = 0;
+
 // Before main: --help and --version are written before the start.
 static const bool started = (win32_start(), true);
 
