@@ -162,28 +162,30 @@ void terminal_signal_end() {
     con_finish();
 }
 
-int terminal_device_install() {
+int terminal_device_install(char refusal[TERMINAL_REFUSAL_SIZE]) {
+    refusal[0] = 0;
     in = GetStdHandle(STD_INPUT_HANDLE);
     out = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleMode(in, &saved_in_mode) || !GetConsoleMode(out, &saved_out_mode) ||
         !GetConsoleScreenBufferInfo(out, &info)) {
-        std::fputs(
-            "This program runs in a terminal: its standard input and output "
-            "must be a terminal.\n",
-            stderr);
+        std::snprintf(refusal, TERMINAL_REFUSAL_SIZE,
+                      "This program runs in a terminal: its standard input and output "
+                      "must be a terminal.");
         return -1;
     }
     int cols = info.srWindow.Right - info.srWindow.Left + 1;
     int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     if (cols < COLS || rows < ROWS) {
-        std::fprintf(stderr, "The terminal is too small (%dx%d): 80x25 is needed.\n", cols, rows);
+        std::snprintf(refusal, TERMINAL_REFUSAL_SIZE,
+                      "The terminal is too small (%dx%d): 80x25 is needed.", cols, rows);
         return TERMINAL_TOO_SMALL;
     }
     DWORD raw = saved_in_mode & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                        ENABLE_PROCESSED_INPUT | ENABLE_QUICK_EDIT_MODE);
     if (!SetConsoleMode(in, raw | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {
-        std::fprintf(stderr, "Cannot set up the terminal: error %lu\n", GetLastError());
+        std::snprintf(refusal, TERMINAL_REFUSAL_SIZE, "Cannot set up the terminal: error %lu",
+                      GetLastError());
         return -1;
     }
     // What the console showed scrolls away above the screen.
