@@ -498,11 +498,12 @@ void platform_print_line(const char* text, size_t length) {
 
 // True when standard output and standard error are one file (cron without
 // redirection, 2>&1, one terminal): a line of the transcript is there
-// already.
+// already.  A host without inode numbers (0 for pipes and consoles) tells
+// nothing apart: there, both get the line.
 static bool stderr_is_stdout() {
     struct stat out, err;
-    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
-           out.st_ino == err.st_ino;
+    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_ino != 0 &&
+           out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 // The message's text without its control bytes (the bell, line ends).
