@@ -153,12 +153,15 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     platform_start_run(&run);
     platform_set_counts(o.dry_run ? p->dry_counts : p->counts,
                         p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
-    set_pauses_continue(o.yes);
+    // A dry run changes nothing: it answers the question itself and stops
+    // at no pause.
+    bool answered = o.yes || o.dry_run;
+    set_pauses_continue(answered);
     video_init();
     set_screen_texts(p->texts);
     show_info_screen();
     print_centred(19, p->question);
-    if (prompt_choice_answer("NY", o.yes ? 'Y' : 0) == 'Y') {
+    if (prompt_choice_answer("NY", answered ? 'Y' : 0) == 'Y') {
         show_title_bar();
         if (o.dry_run) screen_printf("%s", p->dry_start);
         failed = run_over_folders(o.users, argv + o.operands, argc - o.operands, p->work,

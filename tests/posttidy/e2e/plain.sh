@@ -52,7 +52,8 @@ cases=(
     "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleting message 127;$pause <end of input>;Program terminated by user|$refused\n$ended"
     "ESC at the pause|$prog|Y\033|1|after|Deleting message 124;$pause <ESC>;Program terminated by user|$refused\n$ended"
     "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would not delete message 127 (EM000127.ZOL): read-only;Dry run: nothing was changed.;$pause|"
-    "plain asked for, CR one Enter|$prog --plain -n|y\r|0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);$pause <Enter>|"
+    "dry run needs no answer, end of input|$prog --dry-run||0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);Dry run: nothing was changed.;$pause|"
+    "plain asked for, CR one Enter|$prog --plain|y\r|3|after|Do you wish to do the cleanup? Y;Deleting message 124;$pause <Enter>|$refused"
 )
 
 for row in "${cases[@]}"; do
@@ -99,8 +100,8 @@ cpu=$(cd "$fixture" && timeout 60 perl -MFcntl -e '
     waitpid($pid, 0);
     my @t = times;
     open(my $cpu, ">&=", 3) or die;
-    printf $cpu "%d\n", 1000 * ($t[2] + $t[3]);' $prog --dry-run 3>&1 2> "$E2E_DIR/err" > "$E2E_DIR/out")
-grep -q "Would delete message 124" "$E2E_DIR/out" || e2e_fail "non-blocking input: no answer taken:
+    printf $cpu "%d\n", 1000 * ($t[2] + $t[3]);' $prog 3>&1 2> "$E2E_DIR/err" > "$E2E_DIR/out")
+grep -q "^Deleting message 124" "$E2E_DIR/out" || e2e_fail "non-blocking input: no answer taken:
 $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
 [ "$cpu" -lt 500 ] || e2e_fail "non-blocking input: $cpu ms of CPU time while waiting for a key"
 echo "posttidy e2e plain: ok"
