@@ -9,7 +9,8 @@
 #      the run (the goal: under 0.5 s).
 #   2. 50 years (1950-1999) of old month files, 28 days a month with 20
 #      appointments a day: the time, appointments per second, peak memory,
-#      and the system calls per month file (strace -c -f on a second run).
+#      and the system calls per month file (strace -c -f on a second run),
+#      also without the screen's writes, one a line shown.
 # The year files both builds write are compared byte for byte.
 # Usage: bench/calmove.sh   (YEARS, DAYS, PER_DAY, CHAIN and ADD in the
 # environment make a smaller run; BEFORE=REV another base)
@@ -144,12 +145,17 @@ if command -v strace >/dev/null; then
         prog=prog_$side
         run "${!prog}" "$dir" strace -f -c -o "$E2E_DIR/strace-$side.txt"
         of() { awk -v s="$1" '$NF == s {n = $4} END {print n + 0}' "$E2E_DIR/strace-$side.txt"; }
-        eval "calls_$side=$(of total) transfers_$side=$(($(of pread64) + $(of pwrite64)))"
+        eval "calls_$side=$(of total) transfers_$side=$(($(of pread64) + $(of pwrite64)))" \
+            "lines_$side=$(of write)"
     done
     row "system calls per month file" "$(bench_ratio "$calls_before" "$months")" \
         "$(bench_ratio "$calls_after" "$months")"
     row "  of them pread64 and pwrite64" "$(bench_ratio "$transfers_before" "$months")" \
         "$(bench_ratio "$transfers_after" "$months")"
+    # The screen's transcript takes one write a line, an appointment each.
+    row "  not counting the screen's lines (write)" \
+        "$(bench_ratio $((calls_before - lines_before)) "$months")" \
+        "$(bench_ratio $((calls_after - lines_after)) "$months")"
     row "system calls per stored appointment" "$(bench_ratio "$calls_before" "$appointments")" \
         "$(bench_ratio "$calls_after" "$appointments")"
     echo "strace summary (after):"
