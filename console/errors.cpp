@@ -108,6 +108,7 @@ static void report(const char* file, const char* host_file, const char* reason, 
                    va_list args) {
     char line[LINE_SIZE];
     buffer_vprintf(line, sizeof line, format, args);
+    platform_log_reason(reason); // the log's copy of the line ends with it
     screen_printf("%s", line);
     error_lines++;
     if (!platform_error_details_wanted()) return;

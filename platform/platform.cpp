@@ -411,17 +411,20 @@ void platform_log_note(const char* text) {
     if (log_fd >= 0) transcript_note(text);
 }
 
-void platform_log_error(const char* host_path, const char* text, const char* reason) {
-    if (reason && *reason) {
-        std::string note = std::string(": ") + reason;
-        platform_log_note(note.c_str());
-    }
+void platform_log_reason(const char* reason) {
+    if (!reason || !*reason) return;
+    std::string note = std::string(": ") + reason;
+    platform_log_note(note.c_str());
+}
+
+// An error line to the system log: "HOST_PATH: TEXT: REASON".
+static void syslog_error(const char* path, const char* text, const char* reason) {
     if (syslog_fd < 0) return;
     LogLine line;
     start_log_line(&line);
-    if (host_path && *host_path) {
+    if (path && *path) {
         static char shown[SHOWN_MAX];
-        dos_host_text(host_path, shown, sizeof shown);
+        dos_host_text(path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
     }
@@ -514,13 +517,19 @@ static std::string without_controls(const char* text) {
     return out;
 }
 
-bool platform_error_details_wanted() {
+static bool stderr_wanted() {
     return plain_mode && !stderr_is_stdout();
+}
+
+bool platform_error_details_wanted() {
+    return syslog_fd >= 0 || stderr_wanted();
 }
 
 void platform_error_line(const char* path, const char* text, const char* reason) {
     if (!platform_error_details_wanted()) return;
     std::string line = without_controls(text);
+    syslog_error(path, line.c_str(), reason);
+    if (!stderr_wanted()) return;
     const char* parts[] = {program_name, path, line.c_str(), reason};
     dos_stderr_line(parts, 4);
 }

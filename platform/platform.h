@@ -90,10 +90,11 @@ void platform_set_counts(const PlatformCount* counts, unsigned count);
 // "PROG: PATH: TEXT: REASON" (path and reason may be null and are then left
 // out; text's control bytes are dropped, the others shown as \xNN), unless
 // standard error is the same file as standard output, which holds the
-// transcript's line already.
+// transcript's line already; with --syslog "PATH: TEXT: REASON" goes to the
+// system log as an error (in every kind of run).
 void platform_error_line(const char* path, const char* text, const char* reason);
 // True when platform_error_line writes anything (a plain run with standard
-// error a file of its own, or a log): the caller may skip building it.
+// error a file of its own, or --syslog): the caller may skip building it.
 bool platform_error_details_wanted();
 // An end message (fatal_exit, the user's abort): platform_error_line
 // without path or reason.
@@ -120,7 +121,6 @@ bool platform_log_work(bool on); // gives the setting before
 void platform_log_folder(const char* host_path);
 // Text that the log (only) shows behind the line being drawn now.
 void platform_log_note(const char* text);
-// An error line, called once just before it is drawn: the log's copy gets
-// ": REASON" behind it; with --syslog "HOST_PATH: TEXT: REASON" goes to the
-// system log.  host_path and reason may be null.
-void platform_log_error(const char* host_path, const char* text, const char* reason);
+// An error line's reason, given just before the line is drawn: the log's
+// copy of the line gets ": REASON" behind it.  Null or empty: none.
+void platform_log_reason(const char* reason);

@@ -2,7 +2,8 @@
 # Four runs at once append to one log (two posttidy runs, a calmove run
 # and a calendar run, each in its own folder): every line parses as time,
 # program[pid], text; grouped by pid, each run's lines are all there and
-# whole, its first line first and its last line last.
+# whole, its first line first and its last line last (the calendar's list
+# stays out of the log, its folder's heading goes in).
 # Usage: shared.sh BIN_DIR SOURCE_DIR LISTENER
 set -uo pipefail
 bin=$1 src=$2
@@ -33,7 +34,7 @@ for user in ANNA BERT; do
 done
 (cd "$c/CARL" && timeout 120 "$bin/zol-calmove" --yes --log "$log" < /dev/null > /dev/null 2>&1) &
 pids+=($!)
-(cd "$c/DORA" && timeout 120 "$bin/zol-calendar" --log "$log" < /dev/null > /dev/null 2>&1) &
+(cd "$c" && timeout 120 "$bin/zol-calendar" --log "$log" "$c/DORA" < /dev/null > "$E2E_DIR/list" 2>&1) &
 pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid" || e2e_fail "a run failed (exit code $?)"; done
 
@@ -58,8 +59,9 @@ for run in $runs; do
             e2e_fail "$run: not 60 appointments: $(head -5 "$E2E_DIR/run")"
         ;;
     zol-calendar*)
-        [ "$(grep -cE "^$c/DORA: 1990-01-05 [0-9:]{5} +Meeting [0-9]+\$" "$E2E_DIR/run")" = 60 ] ||
-            e2e_fail "$run: not 60 appointments: $(head -5 "$E2E_DIR/run")"
+        [ "$(sed '1d;$d' "$E2E_DIR/run")" = "$c/DORA: Folder $c/DORA as C:\DORA" ] ||
+            e2e_fail "$run: $(cat "$E2E_DIR/run")"
+        [ "$(grep -c Meeting "$E2E_DIR/list")" = 60 ] || e2e_fail "$run: the list: $(head -5 "$E2E_DIR/list")"
         ;;
     esac
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# --syslog: the first and last lines go to the system log as
-# "<PRI>Mmm dd hh:mm:ss PROG[pid]: TEXT" (facility daemon; the last line
-# an error where the exit code is not 0), checked against a listener of
+# --syslog: the first, error and last lines go to the system log as
+# "<PRI>Mmm dd hh:mm:ss PROG[pid]: TEXT" (facility daemon; an error line as
+# "PATH: TEXT: REASON" and the last line an error where the exit code is
+# not 0, in a terminal run too), checked against a listener of
 # the test's own at /dev/log in a private mount namespace with its own
 # /dev.  Without a system log: one warning on standard error, the run
 # goes on.  Needs root and unshare (else exit 77).
@@ -17,6 +18,7 @@ export DOSDRIVE_C=$c
 mkdir -p "$c/ANNA"
 e2e_mailbox "$c/ANNA/EMMAIL.MBX" 1
 : > "$c/ANNA/EM000002.ZOL"
+: > "$c/ANNA/EM000003.ZOL" && chmod 0444 "$c/ANNA/EM000003.ZOL"
 
 # In a mount namespace of its own: /dev a tmpfs with the nodes a run needs,
 # then MODE "none" (no listener) or "listen".
@@ -31,7 +33,7 @@ for node in null zero random urandom; do
     : > "/dev/$node" && mount --bind "$dir/realdev/$node" "/dev/$node" || exit 77
 done
 if [ "$mode" = listen ]; then
-    "$listener" /dev/log 2 > "$dir/syslog.out" &
+    "$listener" /dev/log 3 > "$dir/syslog.out" &
     listening=$!
     for ((i = 0; i < 500; i++)); do [ -S /dev/log ] && break; sleep 0.01; done
     [ -S /dev/log ] || exit 1
@@ -46,20 +48,22 @@ inside() { unshare -m --propagation private bash "$E2E_DIR/inside.sh" "$E2E_DIR"
 (cd "$c/ANNA" && inside listen "$bin/zol-posttidy" --yes --syslog)
 rc=$?
 [ "$rc" = 77 ] && e2e_skip "no private mount namespace here"
-[ "$rc" = 0 ] || e2e_fail "exit code $rc: $(cat "$E2E_DIR/err")"
-[ ! -s "$E2E_DIR/err" ] || e2e_fail "standard error: $(cat "$E2E_DIR/err")"
+[ "$rc" = 3 ] || e2e_fail "exit code $rc: $(cat "$E2E_DIR/err")"
 time_re='[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}'
 head -1 "$E2E_DIR/syslog.out" |
     grep -qE "^<30>$time_re zol-posttidy\\[[0-9]+\\]: start: version [0-9.]+, folder $c/ANNA, user root\$" ||
     e2e_fail "first message: $(cat "$E2E_DIR/syslog.out")"
 sed -n 2p "$E2E_DIR/syslog.out" |
-    grep -qE "^<30>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 0; messages deleted 1, kept 0\$" ||
+    grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: $c/ANNA/EM000003.ZOL: cannot delete file: read-only \\(mode bits\\)\$" ||
+    e2e_fail "error message: $(cat "$E2E_DIR/syslog.out")"
+sed -n 3p "$E2E_DIR/syslog.out" |
+    grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 3; messages deleted 1, kept 0\$" ||
     e2e_fail "last message: $(cat "$E2E_DIR/syslog.out")"
-[ "$(wc -l < "$E2E_DIR/syslog.out")" = 2 ] || e2e_fail "messages: $(cat "$E2E_DIR/syslog.out")"
-e2e_expect_folder "$c/ANNA" "EMMAIL.MBX "
+[ "$(wc -l < "$E2E_DIR/syslog.out")" = 3 ] || e2e_fail "messages: $(cat "$E2E_DIR/syslog.out")"
+e2e_expect_folder "$c/ANNA" "EM000003.ZOL EMMAIL.MBX "
 
 # No system log: one warning, the run done all the same.
-: > "$c/ANNA/EM000003.ZOL"
+rm -f "$c/ANNA/EM000003.ZOL" && : > "$c/ANNA/EM000004.ZOL"
 (cd "$c/ANNA" && inside none "$bin/zol-posttidy" --yes --syslog)
 rc=$?
 [ "$rc" = 0 ] || e2e_fail "without a system log: exit code $rc: $(cat "$E2E_DIR/err")"
