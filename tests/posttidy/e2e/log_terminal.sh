@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --log in the terminal writes the same lines as the plain transcript of
 # the same run (keys y, Enter) shows of the work, between its first and
-# last line.
+# last line; the log alone names a deletion's file and an error's reason.
 # Usage: log_terminal.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
 bin=$1 src=$2
@@ -29,8 +29,11 @@ work_lines() {
 work_lines "$E2E_DIR/terminal.log" > "$E2E_DIR/terminal.lines"
 work_lines "$E2E_DIR/plain.log" | diff - "$E2E_DIR/terminal.lines" >&2 ||
     e2e_fail "the terminal's log differs from the plain one"
+grep -qx "ERROR: cannot delete file EM000127.ZOL: read-only (mode bits)" "$E2E_DIR/terminal.lines" ||
+    e2e_fail "the log lacks the error's reason: $(grep ERROR "$E2E_DIR/terminal.lines")"
 sed -n '/^ZOL EMAIL Cleanup/,/^Hit any key/p' "$E2E_DIR/out" | sed '1d;$d;s/^ *//' |
-    diff - "$E2E_DIR/terminal.lines" >&2 || e2e_fail "the terminal's log differs from the transcript"
+    diff - <(sed -E 's/^(ERROR: cannot delete file [A-Z0-9.]+): .*$/\1/' "$E2E_DIR/terminal.lines") >&2 ||
+    e2e_fail "the terminal's log differs from the transcript"
 grep -qx "Deleting message 126" "$E2E_DIR/terminal.lines" || e2e_fail "the log lacks the work's lines"
 tail -1 "$E2E_DIR/terminal.log" | grep -q " end: exit code 3; messages deleted 2, kept 2$" ||
     e2e_fail "last line: $(tail -1 "$E2E_DIR/terminal.log")"
