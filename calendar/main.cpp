@@ -241,7 +241,7 @@ static void export_folder() {
     char shown[4096 * 4 + 1];
     dos_host_text(path.c_str(), shown, sizeof shown);
     if (problem) {
-        report_host_error(target.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", shown,
+        report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", shown,
                           problem);
         output_errors++;
         return;
