@@ -169,6 +169,12 @@ log_hard_link            both   1  cannot write the log tidy.log: it has more th
 log_link_folder          both   1  cannot write the log LOGS/zol.log: a symbolic link on the way that is not root's
 log_forged_line          both   0  Converting file: AP011990.ZOL
 install_userbase_sparse  both   3  ERROR: Invalid userbase header
+calendar_year_other      both   3  ERROR: cannot open file AP1990.ZOL
+calendar_year_special    both   3  ERROR: cannot open file AP1994.ZOL
+calendar_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not readable
+calendar_ics_planted     both   3  : it is a symbolic link
+calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
+calendar_ics_new         both   0  Written: 
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -456,6 +462,86 @@ run_install_userbase_sparse() {
     [ "$(stat -c %s "$zol/ZOL.USR")" = $((8 << 30)) ] || e2e_fail "the user base changed"
     [ "$(du -k "$zol/ZOL.USR" | cut -f1)" -lt 1024 ] && [ -z "$(find "$zol" ! -name ZOL.USR -size +32M)" ] ||
         e2e_fail "the hole was copied"
+}
+
+# The calendar: a command-line program (no -y, no --plain); its lines must
+# never show MARY's appointment.
+calendar_exec() {
+    local dir=$1
+    shift
+    (cd "$dir" && timeout -k 5 30 "$bin/zol-calendar" "$@" < /dev/null > "$E2E_DIR/out" 2>&1)
+    rc=$?
+    out=$(cat "$E2E_DIR/out")
+    [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || { echo "$out" >&2; e2e_fail "zol-calendar $* did not end"; }
+    ! grep -qF "Meeting mary" "$E2E_DIR/out" || e2e_fail "zol-calendar $* showed MARY's appointment"
+}
+# ANNA's own year file, which every run reads.
+anna_year() { /usr/bin/python3 "$src/tests/calendar/year_files.py" texts "$anna" 416e6e61; chown $attack_user "$anna/AP2030.ZOL"; }
+
+plant_calendar_year_other() {
+    anna_year
+    as_user ln -s ../MARY/AP1990.ZOL "$anna/AP1990.ZOL"
+}
+run_calendar_year_other() {
+    calendar_exec "$anna"
+    grep -qF "2030-01-01 10:00    Anna" <<< "$out" || e2e_fail "ANNA's year file not read"
+    calendar_exec "$anna" --ics "$E2E_DIR/anna.ics"
+    grep -q "Anna" "$E2E_DIR/anna.ics" && ! grep -q "mary" "$E2E_DIR/anna.ics" ||
+        e2e_fail "the export: $(cat "$E2E_DIR/anna.ics")"
+}
+
+# Links to a device and to root's secret, a device node and a FIFO as year
+# files: none opened, none waited on.
+plant_calendar_year_special() {
+    anna_year
+    as_user ln -s "$outside/NULLDEV" "$anna/AP1991.ZOL"
+    as_user ln -s "$outside/SECRET" "$anna/AP1992.ZOL"
+    mknod "$anna/AP1993.ZOL" c 1 3
+    as_user mkfifo "$anna/AP1994.ZOL"
+}
+run_calendar_year_special() {
+    calendar_exec "$anna"
+    for y in 1991 1992 1993; do
+        grep -qF "ERROR: cannot open file AP$y.ZOL" <<< "$out" || e2e_fail "AP$y.ZOL opened"
+    done
+    grep -qF "2030-01-01 10:00    Anna" <<< "$out" || e2e_fail "ANNA's year file not read"
+}
+
+plant_calendar_users_link() { anna_year; user_link ../MARY; }
+run_calendar_users_link() { calendar_exec "$zol" --users='C:\ZOL' --count; }
+
+# The export's target in ANNA's folder is her link to root's secret, or her
+# hard link to root's log: refused, neither written nor replaced.
+plant_calendar_ics_planted() {
+    anna_year
+    as_user ln -s "$outside/SECRET" "$anna/anna.ics"
+    hardlinks_unprotected
+    as_user ln "$outside/LOG" "$anna/hard.ics"
+    hardlinks_restored
+}
+run_calendar_ics_planted() {
+    calendar_exec "$anna" --ics hard.ics
+    grep -qF "hard.ics: it has more than one link" <<< "$out" || e2e_fail "her hard link was not refused: $out"
+    [ "$rc" = 3 ] && [ "$(stat -c %h "$outside/LOG")" = 2 ] || e2e_fail "her hard link was replaced"
+    rm "$anna/hard.ics" # her link holds the secret by its nature (LOG is compared whole)
+    calendar_exec "$anna" --ics anna.ics
+    [ -L "$anna/anna.ics" ] || e2e_fail "her link was replaced"
+}
+
+# --ics DIR through her link to root's folder: refused before any work.
+plant_calendar_ics_dir_link() { anna_year; as_user ln -s "$outside/DIR" "$anna/OUT"; }
+run_calendar_ics_dir_link() {
+    calendar_exec "$zol" --users='C:\ZOL' --ics "$anna/OUT"
+    [ -z "$(find "$outside/DIR" -name '*.ics')" ] || e2e_fail "a calendar was written in root's folder"
+}
+
+# A new export in her folder: written with root's ids, mode 0600, so that
+# she cannot read what root exported of another folder.
+plant_calendar_ics_new() { anna_year; }
+run_calendar_ics_new() {
+    calendar_exec "$anna" --ics "$anna/new.ics" "$carl"
+    [ "$(stat -c %u:%a "$anna/new.ics")" = 0:600 ] || e2e_fail "the export is $(stat -c %u:%a "$anna/new.ics")"
+    [ -z "$(find "$anna" -name '.new.ics.*')" ] || e2e_fail "a temporary file was left"
 }
 
 attack_case() {
