@@ -446,7 +446,7 @@ static void open_syslog() {
 static bool wants_plain(const PlatformRun* run) {
 #ifdef _WIN32
     // A console has no TERM.
-    return run->plain || run->lines || !isatty(0) || !isatty(1);
+    return run->plain || run->lines || !win32_console();
 #endif
     const char* term = std::getenv("TERM");
     return run->plain || run->lines || !isatty(0) || !isatty(1) || !term || !*term ||

@@ -81,6 +81,30 @@ HostOutputResult refused_errno() {
 
 } // namespace
 
+// Where a walk of the host path text starts: "/" for an absolute path, "."
+// for a relative one.  On Windows either separator, and a drive letter's
+// root ("C:") or a server's share ("//server/share"), taken off text.
+static std::string walk_root(std::string* text) {
+#ifdef _WIN32
+    for (char& c : *text)
+        if (c == '\\') c = '/';
+    std::string root;
+    if (text->size() >= 2 && (*text)[1] == ':') {
+        root = text->substr(0, 2);
+    } else if (text->rfind("//", 0) == 0) {
+        size_t server = text->find('/', 2);
+        size_t share = server == std::string::npos ? server : text->find('/', server + 1);
+        root = text->substr(0, share);
+    }
+    if (!root.empty()) {
+        text->erase(0, root.size());
+        if (text->empty()) *text = "/";
+        return root;
+    }
+#endif
+    return (*text)[0] == '/' ? "/" : ".";
+}
+
 HostFolderResult dos_open_host_folder(const char* path) {
     HostFolderResult r;
     std::string text = path ? path : "";
@@ -88,8 +112,9 @@ HostFolderResult dos_open_host_folder(const char* path) {
         r.problem = "not a folder";
         return r;
     }
+    std::string root = walk_root(&text);
     HeldFolder folder;
-    folder.reset(host->openpath(AT_FDCWD, text[0] == '/' ? "/" : ".", O_DIRECTORY));
+    folder.reset(host->openpath(AT_FDCWD, root.c_str(), O_DIRECTORY));
     if (folder.fd < 0) {
         r.problem = std::strerror(errno);
         return r;
@@ -168,6 +193,10 @@ const char* dos_host_output_refusal(int folder, const char* name, struct stat* f
 
 HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
     std::string text = path ? path : "";
+#ifdef _WIN32
+    for (char& c : text)
+        if (c == '\\') c = '/';
+#endif
     if (text.empty() || text.back() == '/') return refused("not an ordinary file");
     size_t slash = text.rfind('/');
     std::string name = slash == std::string::npos ? text : text.substr(slash + 1);

@@ -51,6 +51,12 @@ int _dowildcard = 0;
 // Before main: --help and --version are written before the start.
 static const bool started = (win32_start(), true);
 
+bool win32_console() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+           GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
 std::string win32_user_name() {
     wchar_t name[257];
     DWORD size = 257;

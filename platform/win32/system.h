@@ -6,6 +6,9 @@
 // Standard input, output and error in binary mode (the same bytes as on
 // Linux), and a console's output in UTF-8.
 void win32_start();
+// Standard input and output are a console (not a pipe, a file, or NUL,
+// which the C library takes for a terminal).
+bool win32_console();
 // The user the process runs as ("?" when Windows does not say).
 std::string win32_user_name();
 // Seconds east of UTC now.

@@ -836,11 +836,11 @@ int win_lock_holder(int fd, short, pid_t* holder) {
 }
 
 int win_socket(int, int, int) {
-    return fail(EAFNOSUPPORT);
+    return fail(ENOSYS);
 }
 
 int win_connect(int, const struct sockaddr*, socklen_t) {
-    return fail(EAFNOSUPPORT);
+    return fail(ENOSYS);
 }
 
 ssize_t win_send(int, const void*, size_t, int) {
