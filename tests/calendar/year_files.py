@@ -4,8 +4,9 @@ end-to-end tests.
 
     year_files.py fixture FOLDER         old month files for calmove (every time
                                          form, marks, duplicates, every day of 2024
-                                         and 2079) and AP2030.ZOL built directly
-                                         with ends after the start
+                                         and 2079) and AP2030.ZOL, AP2031.ZOL
+                                         built directly: ends after the start,
+                                         entry 365 of a common year
     year_files.py agenda FOLDER          the agenda the folder's year files give
     year_files.py counts FOLDER          its counts per year
     year_files.py ics FILE.ics FOLDER    FILE.ics holds the folder's appointments
@@ -195,6 +196,14 @@ def fixture(folder):
         (d(2030, 3, 14), 10 * 60, 11 * 60 + 30, True, b"Marked meeting"),
         (d(2030, 3, 14), 12 * 60, 9 * 60, False, b"End before the start"),
         (d(2030, 12, 31), 23 * 60, 23 * 60 + 59, True, b"Year's end"),
+        # Entry 365 of a common year: 1 January of the next, between the
+        # next file's appointments of that day.
+        (d(2031, 1, 1), 6 * 60, 0, False, b"Next year's first day"),
+        (d(2031, 1, 1), 7 * 60, 0, False, b"Equal time, the earlier file"),
+    ])
+    year_file(os.path.join(folder, "AP2031.ZOL"), 2031, [
+        (d(2031, 1, 1), 5 * 60, 0, False, b"First"),
+        (d(2031, 1, 1), 7 * 60, 0, False, b"Equal time, the later file"),
     ])
 
 
