@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "site/users.h"
 
 enum : int { YEAR_LOWEST = 1000, YEAR_HIGHEST = 9999 };
@@ -73,17 +74,20 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
             case SYSLOG: out->syslog = true; break;
             case YEAR:
                 if (!parse_year(optarg, &year))
-                    return {OPTIONS_USAGE, "--year: not a year of four digits"};
+                    return {OPTIONS_USAGE,
+                            std::string("--year: ") + optarg + " is not a year of four digits"};
                 year_first = calendar_day_number(year, 1, 1);
                 year_last = calendar_day_number(year, 12, 31);
                 break;
             case FROM:
                 if (!parse_date(optarg, &from))
-                    return {OPTIONS_USAGE, "--from: not a date of the form YYYY-MM-DD"};
+                    return {OPTIONS_USAGE, std::string("--from: ") + optarg +
+                                               " is not a date (YYYY-MM-DD) of the calendar"};
                 break;
             case TO:
                 if (!parse_date(optarg, &to))
-                    return {OPTIONS_USAGE, "--to: not a date of the form YYYY-MM-DD"};
+                    return {OPTIONS_USAGE, std::string("--to: ") + optarg +
+                                               " is not a date (YYYY-MM-DD) of the calendar"};
                 break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
