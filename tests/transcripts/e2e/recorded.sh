@@ -184,12 +184,16 @@ calmove_folder() {   # DIR: three month files, two years, one not a month
 fresh && calmove_folder "$c"
 run calmove_answer_y "$c" "$c" 'y\n' zol-calmove
 run calmove_twice "$c" "$c" '' zol-calmove --yes
+# The calendar reads back what calmove stored.
+run calendar_agenda "$c" - '' zol-calendar
+run calendar_count "$c" - '' zol-calendar --count --year 1990
 fresh && calmove_folder "$c"
 run calmove_end_of_input "$c" "$c" '' zol-calmove
 fresh && calmove_folder "$c"
 run calmove_dry_run "$c" "$c" '' zol-calmove --dry-run --yes
 fresh && calmove_folder "$c" && printf 'not a year file' > "$c/AP1991.ZOL"
 run calmove_foreign "$c" "$c" '' zol-calmove --yes
+run calendar_foreign "$c" - '' zol-calendar
 fresh && calmove_folder "$c/A"
 run calmove_folders "$c" "$c" '' zol-calmove --yes A /nonexistent
 
@@ -226,13 +230,14 @@ fresh
 run install_not_distribution "$c" "$c" '' zol-install --yes
 
 # ---- usage, --help, --version ----
-for p in install calmove posttidy; do
+for p in install calmove posttidy calendar; do
     run ${p}_help "$E2E_DIR" - '' zol-$p --help
     run ${p}_version "$E2E_DIR" - '' zol-$p --version
     run ${p}_unknown_option "$E2E_DIR" - '' zol-$p --bogus
 done
 run posttidy_users_no_value "$E2E_DIR" - '' zol-posttidy --users
 run calmove_log_no_value "$E2E_DIR" - '' zol-calmove --log
+run calendar_bad_date "$E2E_DIR" - '' zol-calendar --from 2026-02-30
 run install_stray_argument "$dist" - '' zol-install stray
 run install_bad_network "$dist" - '' zol-install --network token-ring
 run install_long_directory "$dist" - '' zol-install --dir 'C:\ABCDEFGHIJKLMNOPQRSTUVWXYZ\ABCDEFGHIJKLMNOPQRSTUVWXYZ\ABCDEFGHIJ'
