@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The console device as a person sees it: the Windows build run under
+# wine64 in a real 80x25 terminal (tmux) draws the same screen as the Linux
+# build, text and colours cell by cell, takes the same keys and ends with
+# the same exit code.  Wine shows the console's default attribute (light
+# grey on black, 07) in the terminal's default colours: those are taken as
+# the same.
+# Usage: console.sh BIN_DIR SOURCE_DIR WINDOWS_BIN_DIR
+set -uo pipefail
+bin=$1 src=$2 windows=$3
+. "$src/tests/e2e/lib.sh"
+[ -f "$windows/zol-posttidy.exe" ] || e2e_skip "no Windows build in $windows"
+. "$src/tests/windows/windows_e2e.sh"
+
+c=$E2E_DIR/c
+mkdir -p "$c"
+e2e_mailbox "$c/EMMAIL.MBX" 123:0
+echo message > "$c/EM000123.ZOL"
+echo message > "$c/EM000124.ZOL"
+
+# The colours as compared: wine's default colours as grey on black, and
+# the grey on black the Linux capture begins with left out.
+colours() { sed -e $'s/\e\\[39m/\e[37m/g' -e $'s/\e\\[49m/\e[40m/g' | sed -e $'1s/^\e\\[37m\e\\[40m//'; }
+
+# run NAME DOSDRIVE_C PROGRAM...: the question's screen and the exit code
+# after n, in $E2E_DIR/NAME.*
+run() {
+    local name=$1 drive=$2
+    shift 2
+    e2e_start "$c" env DOSDRIVE_C="$drive" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all "$@"
+    e2e_wait "Do you wish to do the cleanup?" 120
+    e2e_screen > "$E2E_DIR/$name.text"
+    e2e_screen_colours | colours > "$E2E_DIR/$name.colours"
+    e2e_keys n
+    e2e_wait_exit 60 > "$E2E_DIR/$name.rc"
+}
+run linux "$c" "$bin/zol-posttidy"
+run windows "$(win_path "$c")" "$WINE" "$windows/zol-posttidy.exe"
+
+diff -u "$E2E_DIR/linux.text" "$E2E_DIR/windows.text" >&2 || e2e_fail "the screens' text differs"
+diff -u <(cat -v "$E2E_DIR/linux.colours") <(cat -v "$E2E_DIR/windows.colours") >&2 ||
+    e2e_fail "the screens' colours differ"
+[ "$(cat "$E2E_DIR/windows.rc")" = "$(cat "$E2E_DIR/linux.rc")" ] ||
+    e2e_fail "exit code $(cat "$E2E_DIR/windows.rc"), the Linux build's $(cat "$E2E_DIR/linux.rc")"
+[ -e "$c/EM000124.ZOL" ] || e2e_fail "N deleted a message file"
+echo "windows e2e console: the same screen, keys and exit code"
