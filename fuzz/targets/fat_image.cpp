@@ -78,7 +78,7 @@ static void walk(const std::string& folder, int depth) {
             CHECK(block.size == 0);
             if (depth < 3) walk(path + "\\", depth + 1);
         } else {
-            read_file(path.c_str(), block.size, found & 1 ? DOS_TEXT : 0);
+            read_file(path.c_str(), block.size, found & 1 ? unsigned(DOS_TEXT) : 0u);
         }
         uint16_t h;
         CHECK(dos_create(path.c_str(), 0, DOS_WRITE, &h) != DOS_OK);

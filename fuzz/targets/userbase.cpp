@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The records are the old ones, sorted, each cleaned behind its strings.
     for (unsigned i = 0; i < count; i++) {
         const char* r = after.data() + USERBASE_HEADER_NEW + i * USER_RECORD_SIZE;
-        FUZZ_CHECK(std::string(r + USER_EXT_AREA_AT, USER_RECORD_SIZE - USER_EXT_AREA_AT) ==
-                   std::string(USER_RECORD_SIZE - USER_EXT_AREA_AT, '\0'));
+        FUZZ_CHECK(std::string(r + USER_EXT_AREA_AT, size_t(USER_RECORD_SIZE) - USER_EXT_AREA_AT) ==
+                   std::string(size_t(USER_RECORD_SIZE) - USER_EXT_AREA_AT, '\0'));
         bool found = false;
         for (unsigned j = 0; j < count && !found; j++)
             found = std::strncmp(r, before.data() + USERBASE_HEADER_OLD + j * USER_RECORD_SIZE,

@@ -10,6 +10,10 @@
 //   - the run reported the failure (exit code 3 for an error line, or 1)
 //     unless its outcome is the uninterrupted one: such calls could not
 //     matter, and are listed with the sweep.
+//   - the run left no more descriptors open at its end than the run
+//     without faults (which holds only the drives and the working
+//     directory), once the DOS handles a fatal end leaves are closed:
+//     whatever a failure cuts short gives back what it opened.
 // The runs are the programs' own entries in plain mode, answered by
 // options.
 // A failing case names the program, the call kind and k.
@@ -245,20 +249,46 @@ struct Outcome {
     int code;      // exit code, or the signal
     bool reported; // an error line (a bell) or exit code 1
     long calls[FAULT_OP_COUNT];
-    bool fired; // the armed fault came
+    bool fired;        // the armed fault came
+    long fds_at_start; // descriptors open as the program's entry began
+    long fds_at_end;   // ... and once its end steps were done
+    long fds_unowned;  // ... and then with every DOS handle closed
 };
 
 int report_fd = -1;
+long fds_at_start;
 bool armed;
 FaultOp armed_op;
 long armed_k;
 
-// Runs as the child ends: the bells and the counts go to the parent.
+// The descriptors this process has open, by /proc (the listing's own not
+// counted).
+long open_descriptors() {
+    DIR* d = ::opendir("/proc/self/fd");
+    if (!d) std::abort();
+    long n = 0;
+    while (struct dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') n++;
+    ::closedir(d);
+    return n - 1;
+}
+
+enum { REPORT_SIZE = FAULT_OP_COUNT + 5 };
+
+// Runs as the child ends, after the program's own end steps (registered
+// later, run earlier): the bells and the counts go to the parent.
 void report_at_exit() {
-    long data[FAULT_OP_COUNT + 2];
+    long data[REPORT_SIZE];
     data[0] = 0;
     for (int op = 0; op < FAULT_OP_COUNT; op++) data[op + 1] = fault_calls(FaultOp(op));
     data[FAULT_OP_COUNT + 1] = armed && fault_calls(armed_op) >= armed_k;
+    data[FAULT_OP_COUNT + 2] = fds_at_start;
+    data[FAULT_OP_COUNT + 3] = open_descriptors();
+    // A fatal end leaves its DOS handles open, as DOS leaves them to the
+    // program's end; what stays open beyond them no owner holds.
+    fault_clear();
+    dos_close_all();
+    data[FAULT_OP_COUNT + 4] = open_descriptors();
     (void)!::write(report_fd, data, sizeof data);
 }
 
@@ -294,6 +324,7 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
         armed_k = k;
         if (armed) fault_set(op, int(k - 1), op == FAULT_WRITE ? ENOSPC : EIO);
         std::atexit(report_at_exit);
+        fds_at_start = open_descriptors();
         std::vector<std::string> args;
         for (const char* a : p.args) args.push_back(argument(a, root));
         std::vector<char*> argv = {const_cast<char*>(p.name)};
@@ -303,7 +334,7 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
     }
     ::close(fds[1]);
     Outcome o{};
-    long data[FAULT_OP_COUNT + 2] = {};
+    long data[REPORT_SIZE] = {};
     size_t got = 0;
     ssize_t n;
     while (got < sizeof data &&
@@ -318,6 +349,9 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
     o.reported = o.exited && o.code != 0;
     for (int i = 0; i < FAULT_OP_COUNT; i++) o.calls[i] = data[i + 1];
     o.fired = data[FAULT_OP_COUNT + 1] != 0;
+    o.fds_at_start = data[FAULT_OP_COUNT + 2];
+    o.fds_at_end = data[FAULT_OP_COUNT + 3];
+    o.fds_unowned = data[FAULT_OP_COUNT + 4];
     return o;
 }
 
@@ -378,6 +412,11 @@ TEST_P(Sweep, EveryCallFailedInTurn) {
     ASSERT_TRUE(reference.exited && reference.code == 0 && !reference.reported)
         << p.name << ": the run without faults does not end cleanly (code " << reference.code
         << ")";
+    // The DOS layer holds each drive's root and the working directory from
+    // its start to the end of the process; nothing else may stay open.
+    long held = (p.drive_a ? 2 : 1) + 1;
+    EXPECT_LE(reference.fds_at_end, reference.fds_at_start + held)
+        << p.name << ": the run without faults leaves descriptors open";
     Tree old;
     std::filesystem::remove_all(root);
     p.setup(root);
@@ -397,6 +436,9 @@ TEST_P(Sweep, EveryCallFailedInTurn) {
             continue;
         }
         EXPECT_TRUE(o.fired) << where << "the fault never came (the run differs)";
+        EXPECT_LE(o.fds_unowned, reference.fds_at_end)
+            << where << o.fds_unowned - reference.fds_at_end
+            << " descriptors more at the end than without the fault";
         std::set<std::string> names;
         for (const Tree* t : {&old, &complete, &now})
             for (const auto& [name, bytes] : *t) names.insert(name);
