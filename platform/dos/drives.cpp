@@ -268,11 +268,18 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
     return same && rule.allows(end);
 }
 
+// Why a folder held cannot be listed: no descriptor left (4), or denied.
+static DosError unlisted(int err) {
+    return err == EMFILE || err == ENFILE ? DOS_TOO_MANY_FILES : DOS_ACCESS_DENIED;
+}
+
 // The host folder (as the administrator names it: links in it followed by
 // the host) becomes the current directory of its drive, held from the
 // drive's root down as at the start.  Run as root, a link kept in a folder
 // of another user than root leads only into that user's folders (5).
 DosError dos_enter_folder(const char* host_path) {
+    // The folder before is let go first: its ids, and its handles.
+    dos_end_folder();
     struct stat st;
     char resolved[PATH_MAX];
     if (host->stat(AT_FDCWD, host_path, &st, 0) != 0)
@@ -287,21 +294,18 @@ DosError dos_enter_folder(const char* host_path) {
     std::string path = resolved;
     std::vector<std::string> parts = dos_split_host(root == "/" ? path : path.substr(root.size()));
     if (!dos_depth_fits(parts)) return DOS_PATH_NOT_FOUND;
-    dos_end_folder();
     DosChain chain = DosChain::view_root(drives[drive].root_fd.get());
     for (const std::string& part : parts) {
         HostFd fd(host->openpath(chain.top(), part.c_str(), O_DIRECTORY | O_NOFOLLOW));
         if (!fd) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
         chain.push(std::move(fd), part);
     }
-    struct stat held;
     DIR* d = host->opendir(chain.top());
-    if (!d || host->fstat(chain.top(), &held) != 0 || held.st_dev != st.st_dev ||
-        held.st_ino != st.st_ino) {
-        if (d) host->closedir(d);
-        return DOS_ACCESS_DENIED;
-    }
+    if (!d) return unlisted(errno);
     host->closedir(d);
+    struct stat held;
+    if (host->fstat(chain.top(), &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino)
+        return DOS_ACCESS_DENIED;
     drives[drive].current = std::move(chain);
     current_drive = drive;
     return DOS_OK;
@@ -353,6 +357,8 @@ bool dos_root_folder_outside(const char* path, const char* within) {
 
 DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned size) {
     if (dos_on_image(dos_path)) return DOS_INVALID_DRIVE;
+    // The folder before is let go first: its ids, and its handles.
+    dos_end_folder();
     DosChain chain;
     bool outside;
     DosError rc = dos_resolve_folder(dos_path, &chain, &outside);
@@ -360,14 +366,12 @@ DosError dos_enter_dos_folder(const char* dos_path, char* host_path, unsigned si
     int drive = dos_path_drive(dos_path);
     std::string path = chain_path(drive, chain);
     DIR* d = host->opendir(chain.top());
-    if (d) host->closedir(d);
-    rc = !d                                                         ? DOS_ACCESS_DENIED
-         : !dos_depth_fits(chain.names()) || path.size() + 1 > size ? DOS_PATH_NOT_FOUND
-                                                                    : DOS_OK;
+    if (!d) return unlisted(errno);
+    host->closedir(d);
+    rc = !dos_depth_fits(chain.names()) || path.size() + 1 > size ? DOS_PATH_NOT_FOUND : DOS_OK;
     // The folders borrowed from another chain get handles of their own.
     if (rc == DOS_OK) rc = chain.own_below_root();
     if (rc != DOS_OK) return rc;
-    dos_end_folder();
     drives[drive].current = std::move(chain);
     current_drive = drive;
     std::memcpy(host_path, path.c_str(), path.size() + 1);

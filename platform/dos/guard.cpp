@@ -18,7 +18,8 @@
 //   - the name part is used once, by the next delete, open or rename whose
 //     path is, as text, the search's folder and that name; used or not it
 //     goes with the next entry, the next search, a change of the folder
-//     paths start from (dos_forget_found) and dos_init;
+//     paths start from (dos_forget_found, which also lets the search's
+//     folder go) and dos_init;
 //   - the attributes stand for the file while its device, inode and change
 //     time are the ones looked at: setting an extended attribute or the
 //     mode changes the change time, and so does every write;
@@ -34,18 +35,18 @@
 static struct {
     bool named; // the name part below may be used, once
     int drive;
-    int dir;            // the search's folder, a handle of its own (-1: none)
+    HostFd dir;         // the search's folder, a handle of its own
     std::string folder; // its DOS text as the pattern gave it
     std::string name;   // the DOS name returned
     std::string host;   // its host spelling
     bool looked;        // st and attr hold the search's look at a regular file
     struct stat st;
     uint8_t attr;
-} found = {false, 0, -1, {}, {}, {}, false, {}, 0};
+} found = {false, 0, HostFd(), {}, {}, {}, false, {}, 0};
 
 void dos_found_folder(int drive, int dir, const std::string& folder) {
     dos_found_reset();
-    found.dir = host->dup(dir);
+    found.dir.reset(host->dup(dir));
     found.drive = drive;
     found.folder = folder;
 }
@@ -57,7 +58,7 @@ void dos_found_entry(const std::string& name, const std::string& host_name, cons
     if (!found.looked) return;
     found.st = st;
     found.attr = attr;
-    if (found.dir < 0 || dos_device_of(name) != DEVICE_NONE) return;
+    if (!found.dir || dos_device_of(name) != DEVICE_NONE) return;
     found.named = true;
     found.name = name;
     found.host = host_name;
@@ -65,13 +66,13 @@ void dos_found_entry(const std::string& name, const std::string& host_name, cons
 
 void dos_forget_found() {
     found.named = false;
+    found.dir.reset();
 }
 
 void dos_found_reset() {
     found.named = false;
     found.looked = false;
-    if (found.dir >= 0) host->close(found.dir);
-    found.dir = -1;
+    found.dir.reset();
 }
 
 static bool same_file(const struct stat& a, const struct stat& b) {
@@ -104,12 +105,12 @@ bool dos_resolve_found(const char* path, DosTarget* t) {
     if (!take_name(path)) return false;
     struct stat st;
     // Gone or a link: the whole resolution decides.
-    if (host->stat(found.dir, found.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (host->stat(found.dir.get(), found.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         S_ISLNK(st.st_mode))
         return false;
     *t = DosTarget{};
     t->drive = found.drive;
-    t->chain = DosChain::view_root(found.dir);
+    t->chain = DosChain::view_root(found.dir.get());
     t->name = found.name;
     t->host = found.host;
     t->exists = true;
@@ -144,7 +145,7 @@ static DosError locked(DosError rc) {
 bool dos_delete_found(const char* path, DosError* rc) {
     if (!take_name(path)) return false;
     int fd =
-        host->open(found.dir, found.host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+        host->open(found.dir.get(), found.host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) {
         // Gone: another spelling of the name may be there now.
         if (errno == ENOENT) return false;
@@ -167,7 +168,7 @@ bool dos_delete_found(const char* path, DosError* rc) {
         uint8_t attr = dos_attributes_fd(fd, found.host.c_str(), st);
         *rc = (attr & DOS_ATTR_READONLY) ? dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_ATTR)
                                          : locked(dos_lock(fd, true, st));
-        if (*rc == DOS_OK && host->unlink(found.dir, found.host.c_str(), 0) != 0)
+        if (*rc == DOS_OK && host->unlink(found.dir.get(), found.host.c_str(), 0) != 0)
             *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     }
     host->close(fd);

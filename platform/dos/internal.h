@@ -392,7 +392,8 @@ void dos_found_folder(int drive, int dir, const std::string& folder);
 // followed) and attr the DOS attributes read with it.
 void dos_found_entry(const std::string& name, const std::string& host_name, const struct stat& st,
                      uint8_t attr);
-// The folder of a relative path changes: the name found is no guide.
+// The folder of a relative path changes: the name found is no guide, and
+// the search's folder is let go.
 void dos_forget_found();
 // Forgets everything and lets go of the folder (a new search, dos_init).
 void dos_found_reset();

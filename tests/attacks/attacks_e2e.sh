@@ -175,6 +175,7 @@ calendar_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not reada
 calendar_ics_planted     both   3  : it is a symbolic link
 calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
 calendar_ics_new         both   0  Written: 
+posttidy_users_fds       both   0  Deleting message 2
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -608,5 +609,41 @@ run_log_forged_line() {
         e2e_fail "the text made a line of its own: $(cat "$log")"
     grep -qF "'Meeting x\\x0d$attack_forged'" "$log" || e2e_fail "the text is not shown as such: $(cat "$log")"
     ! grep -qF "'Meeting x"$'\r' "$E2E_DIR/out" || e2e_fail "the transcript took the CR"
+}
+
+# Descriptors per folder: a --users walk over 30 folders runs at the
+# descriptor limit that a run in one such folder needs.  SOLO, a folder of
+# the same depth outside the user base, finds that limit: each try plants
+# its orphan again and must delete it.
+attack_fd_users=30
+fd_folder() {
+    mkdir "$1"
+    e2e_mailbox "$1/EMMAIL.MBX" 1
+    echo message > "$1/EM000001.ZOL"
+    echo orphan > "$1/EM000002.ZOL"
+    chown -R $attack_user:$attack_user "$1"
+}
+plant_posttidy_users_fds() {
+    local i
+    { e2e_le16 $((0x8019)); e2e_le16 $attack_fd_users; e2e_zeros 28
+      for i in $(seq -w 1 $attack_fd_users); do e2e_user_record "U$i" "C:\\ZOL\\U$i\\"; done; } > "$zol/ZOL.USR"
+    for i in $(seq -w 1 $attack_fd_users); do fd_folder "$zol/U$i"; done
+    fd_folder "$zol/SOLO"
+}
+run_posttidy_users_fds() {
+    local limit=4 i
+    while :; do
+        ((limit < 64)) || e2e_fail "no descriptor limit below 64 lets a one-folder run work"
+        (ulimit -n $limit && attack_exec "$zol/SOLO" "$bin/zol-posttidy"; exit "$rc") && [ ! -e "$zol/SOLO/EM000002.ZOL" ] && break
+        echo orphan > "$zol/SOLO/EM000002.ZOL"
+        limit=$((limit + 1))
+    done
+    echo "posttidy_users_fds: ulimit -n $limit"
+    (ulimit -n $limit && attack_exec "$zol" "$bin/zol-posttidy" --users='C:\ZOL'
+     echo "$rc" > "$E2E_DIR/rc")
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
+    for i in $(seq -w 1 $attack_fd_users); do e2e_expect_folder "$zol/U$i" "EM000001.ZOL EMMAIL.MBX "; done
+    [ "$(grep -c "Deleting message 2" <<< "$out")" = $attack_fd_users ] ||
+        { echo "$out" >&2; e2e_fail "not every folder at ulimit -n $limit"; }
 }
 

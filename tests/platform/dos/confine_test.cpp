@@ -12,6 +12,7 @@
 #include <regex>
 #include <vector>
 #include "platform/dos/internal.h"
+#include "platform/dos/testing/fault.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace {
@@ -303,6 +304,23 @@ TEST_F(Confine, EnteringAFolderOfARunByItsDosPath) {
     ASSERT_EQ(::rename((c + "/SUB").c_str(), (c + "/SUB2").c_str()), 0);
     link("LOUT", "SUB");
     EXPECT_EQ(dos_contents("F.TXT"), "inside");
+}
+
+// A folder that cannot be listed: out of descriptors is error 4, not a
+// folder denied, by host path and by DOS path alike.
+TEST_F(Confine, AFolderUnlistedForWantOfDescriptorsIsError4) {
+    const struct {
+        int err;
+        DosError expected;
+    } cases[] = {{EMFILE, DOS_TOO_MANY_FILES}, {ENFILE, DOS_TOO_MANY_FILES}, {EACCES, DOS_ACCESS_DENIED}};
+    for (const auto& k : cases) {
+        char host_path[4096];
+        fault_set(FAULT_OPENDIR, 0, k.err);
+        EXPECT_EQ(dos_enter_dos_folder("C:\\SUB\\", host_path, sizeof host_path), k.expected) << k.err;
+        fault_set(FAULT_OPENDIR, 0, k.err);
+        EXPECT_EQ(dos_enter_folder((c + "/SUB").c_str()), k.expected) << k.err;
+        fault_clear();
+    }
 }
 
 TEST_F(Confine, NewAndReplacedFilesGetTheirPermissionsAtTheCommit) {
