@@ -26,12 +26,19 @@ static bool announce_and_run(const char* host_path, void (*work)()) {
     return done;
 }
 
+// The reason standard error and the log give a folder not entered for
+// want of descriptors ("Too many open files"); the others need none.
+static const char* descriptors_out(DosError rc) {
+    return rc == DOS_TOO_MANY_FILES ? error_reason(rc) : nullptr;
+}
+
 bool run_in_host_folder(const char* host_path, void (*work)()) {
     DosError rc = dos_enter_folder(host_path);
     if (rc != DOS_OK) {
         static char text[SHOWN_PATH_MAX];
         dos_host_text(host_path, text, sizeof text);
-        report_host_error(host_path, nullptr, "ERROR: folder %s: %s\a\n", text, folder_problem(rc));
+        report_host_error(host_path, descriptors_out(rc), "ERROR: folder %s: %s\a\n", text,
+                          folder_problem(rc));
         return false;
     }
     // The heading names the folder by its whole host path.
@@ -45,7 +52,8 @@ bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     static char host_path[4096];
     DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
-        report_error(dos_path, nullptr, "ERROR: folder %#s: %s\a\n", dos_path, folder_problem(rc));
+        report_error(dos_path, descriptors_out(rc), "ERROR: folder %#s: %s\a\n", dos_path,
+                     folder_problem(rc));
         return false;
     }
     return announce_and_run(host_path, work);

@@ -270,7 +270,8 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
 
 // Why a folder held cannot be listed: no descriptor left (4), or denied.
 static DosError unlisted(int err) {
-    return err == EMFILE || err == ENFILE ? DOS_TOO_MANY_FILES : DOS_ACCESS_DENIED;
+    return err == EMFILE || err == ENFILE ? dos_error_from_errno(err, DOS_ACCESS_DENIED)
+                                          : DOS_ACCESS_DENIED;
 }
 
 // The host folder (as the administrator names it: links in it followed by
