@@ -11,7 +11,8 @@ static void (*signal_end)();
 static void (*log_end)(int code);
 
 #ifdef _WIN32
-static const int end_signals[] = {SIGTERM, SIGINT};
+// SIGBREAK: Ctrl-Break, and the console window closed.
+static const int end_signals[] = {SIGTERM, SIGINT, SIGBREAK};
 #else
 static const int end_signals[] = {SIGTERM, SIGHUP, SIGINT};
 #endif

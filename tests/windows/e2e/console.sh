@@ -2,7 +2,7 @@
 # The console device as a person sees it: the Windows build run under
 # wine64 in a real 80x25 terminal (tmux) draws the same screen as the Linux
 # build, text and colours cell by cell, takes the same keys and ends with
-# the same exit code.  Wine shows the console's default attribute (light
+# the same exit code; a window smaller than 80x25 gets the same refusal.  Wine shows the console's default attribute (light
 # grey on black, 07) in the terminal's default colours: those are taken as
 # the same.
 # Usage: console.sh BIN_DIR SOURCE_DIR WINDOWS_BIN_DIR
@@ -43,4 +43,21 @@ diff -u <(cat -v "$E2E_DIR/linux.colours") <(cat -v "$E2E_DIR/windows.colours") 
 [ "$(cat "$E2E_DIR/windows.rc")" = "$(cat "$E2E_DIR/linux.rc")" ] ||
     e2e_fail "exit code $(cat "$E2E_DIR/windows.rc"), the Linux build's $(cat "$E2E_DIR/linux.rc")"
 [ -e "$c/EM000124.ZOL" ] || e2e_fail "N deleted a message file"
-echo "windows e2e console: the same screen, keys and exit code"
+
+# small NAME DOSDRIVE_C PROGRAM...: the screen and exit code at 70x20
+small() {
+    local name=$1 drive=$2
+    shift 2
+    E2E_COLS=70 E2E_ROWS=20 e2e_start "$c" env DOSDRIVE_C="$drive" WINEPREFIX="$WINEPREFIX" \
+        WINEDEBUG=-all "$@"
+    e2e_wait_exit 120 > "$E2E_DIR/$name.small.rc"
+    e2e_screen > "$E2E_DIR/$name.small"
+}
+small linux "$c" "$bin/zol-posttidy"
+small windows "$(win_path "$c")" "$WINE" "$windows/zol-posttidy.exe"
+grep -q "The terminal is too small (70x20): 80x25 is needed." "$E2E_DIR/windows.small" ||
+    e2e_fail "no refusal of the small window: $(cat "$E2E_DIR/windows.small")"
+diff -u "$E2E_DIR/linux.small" "$E2E_DIR/windows.small" >&2 || e2e_fail "the refusals differ"
+[ "$(cat "$E2E_DIR/windows.small.rc")" = "$(cat "$E2E_DIR/linux.small.rc")" ] ||
+    e2e_fail "the small window: exit code $(cat "$E2E_DIR/windows.small.rc")"
+echo "windows e2e console: the same screen, keys, exit codes and refusal"
