@@ -8,7 +8,7 @@
 #include "console/format.h"
 #include "platform/platform.h"
 
-static unsigned error_lines;
+static unsigned long error_lines;
 
 enum : unsigned {
     LINE_SIZE = 1024,
@@ -16,7 +16,11 @@ enum : unsigned {
 };
 
 unsigned error_lines_shown() {
-    return error_lines;
+    return unsigned(error_lines);
+}
+
+const unsigned long* error_lines_counter() {
+    return &error_lines;
 }
 
 void reset_error_lines() {

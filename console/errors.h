@@ -53,6 +53,8 @@ const char* folder_problem(DosError rc);
 // Error lines shown so far; counts from zero again (for tests that run
 // several programs in one process).
 unsigned error_lines_shown();
+// The same count, for a summary that reads it at the end.
+const unsigned long* error_lines_counter();
 void reset_error_lines();
 
 // What report_error writes for standard error: the line's text without its

@@ -33,36 +33,19 @@ static int log_fd = -1;
 static long utc_offset; // seconds east of UTC at the start, for the log's times
 static const PlatformCount* counts;
 static unsigned count_total;
+static bool quiet_run; // -q, --quiet
 static jmp_buf* folder_jump;
 
 const char* platform_version() {
     return ZOL_VERSION;
 }
 
-// A DEC line-drawing stand-in, as plain ASCII.
-static char ascii_of_dec(char g) {
-    switch (g) {
-        case 'q': return '-';
-        case 'x': return '|';
-        case 'a':
-        case '0': return '#';
-        case 'f': return 'o';
-        case 'g': return '+';
-        case 'y': return '<';
-        case 'z': return '>';
-        case '{': return 'p';
-        case '}': return 'L';
-        case '~': return 'o';
-        case '`': return '*';
-        default: return '+'; // corners, tees, crosses
-    }
-}
-
 size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out) {
-    bool dec;
-    size_t n = cp437_glyph(ch, utf8, out, &dec);
-    if (dec) out[0] = ascii_of_dec(out[0]);
-    return n;
+    if (utf8) {
+        bool dec;
+        return cp437_glyph(ch, true, out, &dec);
+    }
+    return cp437_ascii_glyph(ch, out);
 }
 
 bool platform_locale_utf8() {
@@ -307,8 +290,19 @@ static void log_transcript_line(const char* text, size_t length) {
     write_log(&line);
 }
 
+// One write of a whole line to standard output (async-signal-safe).
+static void write_stdout(const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(1, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += size_t(n);
+        length -= size_t(n);
+    }
+}
+
 static void log_end(int code) {
-    if (log_fd < 0 && syslog_fd < 0) return;
+    if (log_fd < 0 && syslog_fd < 0 && !quiet_run) return;
     LogLine line;
     start_log_line(&line);
     add(&line, "end: exit code ");
@@ -321,6 +315,10 @@ static void log_end(int code) {
     }
     write_log(&line);
     send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
+    if (quiet_run) {
+        line.text[line.length] = '\n';
+        write_stdout(line.text + line.prefix, line.length + 1 - line.prefix);
+    }
     dos_host_close(log_fd);
     log_fd = -1;
     dos_host_close(syslog_fd);
@@ -344,6 +342,33 @@ static void open_log(const char* path) {
     log_fd = log_file.fd;
 }
 
+bool platform_summaries_wanted() {
+    return log_fd >= 0 || quiet_run;
+}
+
+static void log_hand_on();
+
+void platform_summary_line(const char* path, const char* text) {
+    if (!platform_summaries_wanted()) return;
+    log_hand_on(); // after the lines it sums up
+    LogLine line;
+    start_log_line(&line);
+    if (path) {
+        static char shown[SHOWN_MAX];
+        dos_host_text(path, shown, sizeof shown);
+        add(&line, shown);
+        add(&line, ": ");
+    }
+    add_shown(&line, text, std::strlen(text));
+    write_log(&line);
+    if (quiet_run) {
+        line.text[line.length] = '\n';
+        write_stdout(line.text + line.prefix, line.length + 1 - line.prefix);
+    }
+}
+
+static const char* users_directory;
+
 static void write_first_log_line() {
 #ifdef _WIN32
     utc_offset = win32_utc_offset();
@@ -354,7 +379,11 @@ static void write_first_log_line() {
     utc_offset = local.tm_gmtoff;
 #endif
     char folder[4096];
-    if (!dos_working_folder(folder, sizeof folder)) std::strcpy(folder, "?");
+    // A run over a user base's folders: the folder of the user base.
+    if ((!users_directory ||
+         dos_entry_host_path(users_directory, folder, sizeof folder) != DOS_OK) &&
+        !dos_working_folder(folder, sizeof folder))
+        std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
     // \xNN.
     static char shown[SHOWN_MAX];
@@ -458,7 +487,9 @@ void platform_start_run(const PlatformRun* run) {
 #ifdef _WIN32
     win32_start();
 #endif
-    plain_mode = wants_plain(run);
+    plain_mode = wants_plain(run) || run->quiet;
+    quiet_run = run->quiet;
+    users_directory = run->users;
     platform_end_setup(plain_mode ? plain_device_restore : terminal_signal_end);
     if (!dos_init()) platform_exit(EXIT_FAILED);
     if (run->check) run->check();
@@ -489,10 +520,10 @@ void platform_start_run(const PlatformRun* run) {
     }
     dos_keep_host_output(&log_file);
     if (run->syslog) open_syslog();
-    if (log_fd >= 0 || syslog_fd >= 0) {
-        write_first_log_line();
-        platform_end_log(log_end);
-    }
+    if (quiet_run) plain_device_quiet();
+    if (!platform_locale_utf8()) plain_device_ascii(); // the transcript and the log
+    if (log_fd >= 0 || syslog_fd >= 0) write_first_log_line();
+    if (log_fd >= 0 || syslog_fd >= 0 || quiet_run) platform_end_log(log_end);
 }
 
 void platform_print_line(const char* text, size_t length) {
@@ -518,7 +549,8 @@ static std::string without_controls(const char* text) {
 }
 
 static bool stderr_wanted() {
-    return plain_mode && !stderr_is_stdout();
+    // A quiet run's transcript is not written: standard error has them.
+    return plain_mode && (quiet_run || !stderr_is_stdout());
 }
 
 bool platform_error_details_wanted() {

@@ -33,6 +33,12 @@ struct PlatformRun {
     // is left as it is (no key is read).
     bool lines;
     bool syslog = false;  // --syslog: the first, error and last lines to the system log
+    // -q, --quiet: the plain device, and standard output gets only the
+    // summary lines (platform_summary_line) and the run's last line.
+    bool quiet = false;
+    // --users DIR (a DOS path), or null: the log's first line names DIR's
+    // host folder instead of the working folder.
+    const char* users = nullptr;
 };
 
 // Sets up the drive map, opens the log and chooses the device: the plain
@@ -84,6 +90,11 @@ struct PlatformCount {
     const unsigned long* value;
 };
 void platform_set_counts(const PlatformCount* counts, unsigned count);
+// A summary line ("PATH: messages deleted 3, ..."; path may be null): to
+// the log, and in a quiet run to standard output.
+void platform_summary_line(const char* path, const char* text);
+// Whether anything takes summary lines (a log, a quiet run).
+bool platform_summaries_wanted();
 
 // A failure shown on the screen or in the transcript (an error line, an
 // end message): in plain mode it also goes to standard error as one line

@@ -40,11 +40,15 @@ static const char dry_run_help[] =
 static const PlatformCount counts[] = {
     {"messages deleted", &messages_deleted},
     {"kept", &messages_kept},
+    {"could not be deleted", &messages_failed},
+    {"not examined", &messages_not_examined},
     {"too new", &messages_too_new},
 };
 static const PlatformCount dry_counts[] = {
     {"messages to delete", &messages_deleted},
     {"kept", &messages_kept},
+    {"would not be deleted", &messages_failed},
+    {"not examined", &messages_not_examined},
     {"too new", &messages_too_new},
 };
 
@@ -62,7 +66,7 @@ static const FolderProgram posttidy_program = {
     .question = "Do you wish to do the cleanup? ",
     .counts = counts,
     .dry_counts = dry_counts,
-    .count_count = 2,
+    .count_count = 4,
     .min_age_counts = 1,
     .dry_run = &tidy_dry_run,
     .dry_start = "Dry run: no file will be deleted.\n",

@@ -13,6 +13,7 @@ bool tidy_dry_run;
 long tidy_min_age;
 struct timespec tidy_run_start;
 unsigned long messages_deleted, messages_kept, messages_too_new;
+unsigned long messages_failed, messages_not_examined;
 
 // With --min-age, every mailbox read, as it was just before it was read;
 // a mailbox that changes afterwards may have records for messages about to
@@ -170,6 +171,7 @@ bool check_message_file(const FindBlock* found) {
         // another process can only be learnt by trying).
         if (found->attribute & DOS_ATTR_READONLY) {
             screen_printf("Would not delete message %ld (%s): read-only\n", n, name);
+            messages_failed++;
             return true;
         }
         screen_printf("Would delete message %ld (%s)\n", n, name);
@@ -180,10 +182,12 @@ bool check_message_file(const FindBlock* found) {
     log_note_printf(" (%s)", name);
     screen_printf("Deleting message %ld\n", n);
     DosError rc = dos_delete(name);
-    if (rc != DOS_OK)
+    if (rc != DOS_OK) {
         report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n", name);
-    else
+        messages_failed++;
+    } else {
         messages_deleted++;
+    }
     return true;
 }
 
@@ -201,6 +205,12 @@ static bool search_failed(const char* consequence) {
     return true;
 }
 
+// The message files that the search still lists (block's, and on).
+static void count_not_examined(FindBlock* block, bool found) {
+    for (; found; found = find_file(block, ""))
+        if (message_number(block->name) >= 0) messages_not_examined++;
+}
+
 static void tidy_in_folder() {
     FindBlock block;
     tidy_folder_begin();
@@ -213,10 +223,14 @@ static void tidy_in_folder() {
     if (search_failed(", no message deleted")) return;
     if (message_list.incomplete) {
         report_error(nullptr, nullptr, "  ERROR: mailbox not read in full, no message deleted\a\n");
+        count_not_examined(&block, find_file(&block, "EM??????.ZOL"));
         return;
     }
     for (bool found = find_file(&block, "EM??????.ZOL"); found; found = find_file(&block, ""))
-        if (!check_message_file(&block)) return;
+        if (!check_message_file(&block)) {
+            count_not_examined(&block, true);
+            return;
+        }
     // A clash is reported by the first search, before anything is deleted.
     search_failed(find_file_error() == DOS_NAME_CLASH ? ", no message deleted" : "");
 }

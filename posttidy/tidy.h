@@ -31,6 +31,10 @@ extern struct timespec tidy_run_start;
 // Message files deleted (in a dry run: to be deleted), kept, and kept for
 // being too new.
 extern unsigned long messages_deleted, messages_kept, messages_too_new;
+// Message files whose deletion failed (in a dry run: would fail, as far as
+// can be told), and those not looked at because the folder's mailboxes
+// were not read in full or changed.
+extern unsigned long messages_failed, messages_not_examined;
 
 // The two passes over the current directory: every mailbox first, then
 // every message file.

@@ -2,6 +2,7 @@
 #include <getopt.h>
 #include <cstdio>
 #include <string>
+#include "console/errors.h"
 #include "platform/dos/dos.h"
 #include "site/folders.h"
 #include "site/users.h"
@@ -26,7 +27,7 @@ long parse_duration(const char* text) {
 }
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -37,12 +38,13 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"users", required_argument, nullptr, USERS},
         {"min-age", required_argument, nullptr, MIN_AGE},
         {"syslog", no_argument, nullptr, SYSLOG},
+        {"quiet", no_argument, nullptr, QUIET},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
-    for (int c; (c = getopt_long(argc, argv, ":hVyn", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":hVynq", options, nullptr)) != -1;) {
         switch (c) {
             case 'h':
             case HELP: return {OPTIONS_HELP, ""};
@@ -66,12 +68,17 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
                                                "(at most 3650d)"};
                 break;
             case SYSLOG: out->syslog = true; break;
+            case 'q':
+            case QUIET: out->quiet = true; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
     out->operands = optind;
     if (out->users && optind < argc)
         return {OPTIONS_USAGE, "--users and FOLDER operands do not go together"};
+    // Nothing shows the question of a quiet run.
+    if (out->quiet && !out->yes && !out->dry_run)
+        return {OPTIONS_USAGE, "--quiet needs --yes or --dry-run: its question is not shown"};
     if (out->users && !users_directory_fits(out->users))
         return {OPTIONS_USAGE, "--users: the directory has more than 62 characters"};
     return {OPTIONS_RUN, ""};
@@ -88,7 +95,11 @@ static const char help_rest[] =
     "                     keys from standard input (also chosen when either is\n"
     "                     not a terminal, or TERM is unset or dumb)\n"
     "      --log=FILE     append the run's lines to FILE, with a first and a\n"
-    "                     last line (time, version, exit code, counts)\n"
+    "                     last line (time, version, exit code, counts) and a\n"
+    "                     summary line for each folder\n"
+    "  -q, --quiet        nothing on standard output but a summary line for each\n"
+    "                     folder that had work or errors and the run's last line\n"
+    "                     (with --yes or --dry-run); errors on standard error\n"
     "      --syslog       the first and last lines and every error line also\n"
     "                     to the system log (facility daemon)\n"
     "      --users=DIR    work in the folder of every user of DIR's user base\n"
@@ -107,6 +118,47 @@ static const char help_rest[] =
 static void (*user_folder_work)();
 static unsigned folders_failed;
 
+// The counts of the run's last line: the program's, then the error lines
+// and the folders.  A folder's summary line gives what its turn added.
+enum : unsigned { RUN_COUNTS_MAX = 16 };
+static PlatformCount run_counts[RUN_COUNTS_MAX];
+static unsigned run_count_total;
+static unsigned program_counts; // the program's own, then the error lines
+static unsigned long counts_before[RUN_COUNTS_MAX];
+static unsigned long folders_done, folders_not_done;
+
+static void take_counts_before() {
+    for (unsigned i = 0; i < program_counts; i++) counts_before[i] = *run_counts[i].value;
+}
+
+// A folder's summary: what its turn added, or that it could not be done.
+static void folder_turn_end(const char* host_path, bool done) {
+    (done ? folders_done : folders_not_done)++;
+    if (!platform_summaries_wanted()) return;
+    std::string text = done ? "" : "folder not done";
+    bool any = !done;
+    for (unsigned i = 0; done && i < program_counts; i++) {
+        unsigned long added = *run_counts[i].value - counts_before[i];
+        if (added) any = true;
+        text += (i == 0 ? "" : ", ") + std::string(run_counts[i].label) + " " +
+                std::to_string(added);
+    }
+    if (any) platform_summary_line(host_path, text.c_str());
+    take_counts_before();
+}
+
+static void set_run_counts(const PlatformCount* list, unsigned count) {
+    run_count_total = 0;
+    for (unsigned i = 0; i < count && run_count_total + 3 < RUN_COUNTS_MAX; i++)
+        run_counts[run_count_total++] = list[i];
+    run_counts[run_count_total++] = {"error lines", error_lines_counter()};
+    program_counts = run_count_total;
+    run_counts[run_count_total++] = {"folders done", &folders_done};
+    run_counts[run_count_total++] = {"folders failed", &folders_not_done};
+    platform_set_counts(run_counts, run_count_total);
+    take_counts_before();
+}
+
 static void work_in_user_folder(const char* directory) {
     if (!run_in_dos_folder(directory, user_folder_work)) folders_failed++;
 }
@@ -114,9 +166,13 @@ static void work_in_user_folder(const char* directory) {
 unsigned run_over_folders(const char* users, char** folders, int count, void (*work)(),
                           void (*folder_work)()) {
     folders_failed = 0;
+    set_folder_turn_end(folder_turn_end);
+    take_counts_before();
     if (users) {
         user_folder_work = folder_work;
-        folders_failed += walk_user_folders(users, work_in_user_folder);
+        unsigned skipped = walk_user_folders(users, work_in_user_folder);
+        folders_failed += skipped;
+        folders_not_done += skipped;
     } else if (count > 0) {
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
@@ -125,7 +181,9 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         if (dos_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
         platform_log_folder(nullptr);
+        folders_done++; // the run's line is its summary
     }
+    set_folder_turn_end(nullptr);
     return folders_failed;
 }
 
@@ -146,13 +204,13 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (o.min_age >= 0 && !p->min_age)
         platform_usage_error(p->name, "--min-age: this program keeps no file by its age");
     if (p->min_age) *p->min_age = o.min_age > 0 ? o.min_age : 0;
-    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog};
+    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog, o.quiet, o.users};
     *p->dry_run = o.dry_run;
 
     unsigned failed = 0;
     platform_start_run(&run);
-    platform_set_counts(o.dry_run ? p->dry_counts : p->counts,
-                        p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
+    set_run_counts(o.dry_run ? p->dry_counts : p->counts,
+                   p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
     // A dry run changes nothing: it answers the question itself and stops
     // at no pause.
     bool answered = o.yes || o.dry_run;

@@ -14,6 +14,7 @@ struct FolderOptions {
     int operands;         // argv's index of the first FOLDER (argc: none)
     long min_age;         // --min-age in seconds, or -1
     bool syslog;          // --syslog
+    bool quiet;           // -q, --quiet
 };
 
 enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds

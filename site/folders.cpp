@@ -1,6 +1,7 @@
 // One folder's turn in a run over several folders.
 #include "site/folders.h"
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include "console/errors.h"
 #include "console/format.h"
@@ -9,6 +10,12 @@
 #include "platform/platform.h"
 
 enum : unsigned { SHOWN_PATH_MAX = 4096 * 4 + 1 };
+
+static void (*turn_end)(const char* host_path, bool done);
+
+void set_folder_turn_end(void (*end)(const char* host_path, bool done)) {
+    turn_end = end;
+}
 
 // The heading of a folder's turn, then the work.
 static bool announce_and_run(const char* host_path, void (*work)()) {
@@ -23,6 +30,7 @@ static bool announce_and_run(const char* host_path, void (*work)()) {
     screen_printf("Folder %s as %s\n", text, dos_path);
     bool done = platform_run_folder(work);
     platform_log_folder(nullptr);
+    if (turn_end) turn_end(host_path, done);
     return done;
 }
 
@@ -39,6 +47,7 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
         dos_host_text(host_path, text, sizeof text);
         report_host_error(host_path, descriptors_out(rc), "ERROR: folder %s: %s\a\n", text,
                           folder_problem(rc));
+        if (turn_end) turn_end(host_path, false);
         return false;
     }
     // The heading names the folder by its whole host path.
@@ -54,6 +63,11 @@ bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     if (rc != DOS_OK) {
         report_error(dos_path, descriptors_out(rc), "ERROR: folder %#s: %s\a\n", dos_path,
                      folder_problem(rc));
+        if (turn_end) {
+            if (dos_entry_host_path(dos_path, host_path, sizeof host_path) != DOS_OK)
+                std::snprintf(host_path, sizeof host_path, "%s", dos_path);
+            turn_end(host_path, false);
+        }
         return false;
     }
     return announce_and_run(host_path, work);

@@ -8,3 +8,7 @@
 // to a fatal end (both reported on the screen).
 bool run_in_host_folder(const char* host_path, void (*work)());
 bool run_in_dos_folder(const char* dos_path, void (*work)());
+// Called at the end of each folder's turn with its host path (as given or
+// as it would be, for one that could not be entered) and whether its work
+// was done; null: nothing is called.
+void set_folder_turn_end(void (*turn_end)(const char* host_path, bool done));

@@ -176,3 +176,29 @@ size_t cp437_glyph(uint8_t ch, bool utf8, char* out, bool* dec) {
     out[0] = ascii_lookalike(ch);
     return 1;
 }
+
+// A DEC line-drawing stand-in, as plain ASCII.
+static char ascii_of_dec(char g) {
+    switch (g) {
+        case 'q': return '-';
+        case 'x': return '|';
+        case 'a':
+        case '0': return '#';
+        case 'f': return 'o';
+        case 'g': return '+';
+        case 'y': return '<';
+        case 'z': return '>';
+        case '{': return 'p';
+        case '}': return 'L';
+        case '~': return 'o';
+        case '`': return '*';
+        default: return '+'; // corners, tees, crosses
+    }
+}
+
+size_t cp437_ascii_glyph(uint8_t ch, char* out) {
+    bool dec;
+    size_t n = cp437_glyph(ch, false, out, &dec);
+    if (dec) out[0] = ascii_of_dec(out[0]);
+    return n;
+}

@@ -130,6 +130,19 @@ static size_t append(char* out, size_t n, const char* text) {
     return n + length;
 }
 
+static bool ascii_text; // outside UTF-8: ASCII stand-ins
+
+void plain_device_ascii() {
+    ascii_text = true;
+}
+
+// The bytes of a code page 437 character in the transcript and the log.
+static size_t text_glyph(uint8_t ch, char* out) {
+    if (ascii_text) return cp437_ascii_glyph(ch, out);
+    bool dec;
+    return cp437_glyph(ch, true, out, &dec);
+}
+
 // The row's text up to column end (exclusive; COLS for the whole line,
 // then without the blanks behind it), as UTF-8 in out (LINE_MAX bytes).
 static size_t row_text(int r, int end, char* out) {
@@ -145,8 +158,7 @@ static size_t row_text(int r, int end, char* out) {
     size_t n = 0;
     for (int c = first; c < end; c++) {
         if (cells[r][c].frame) continue;
-        bool dec;
-        n += cp437_glyph(cells[r][c].ch, true, out + n, &dec);
+        n += text_glyph(cells[r][c].ch, out + n);
     }
     return n;
 }
@@ -171,8 +183,7 @@ void transcript_note(const char* text) {
     for (const char* p = text; *p; p++) {
         char glyph[4] = {*p};
         size_t n = 1;
-        bool dec;
-        if (uint8_t(*p) >= 0x80) n = cp437_glyph(uint8_t(*p), true, glyph, &dec);
+        if (uint8_t(*p) >= 0x80) n = text_glyph(uint8_t(*p), glyph);
         append_note(row->note, &row->note_length, glyph, n);
     }
 }
@@ -343,7 +354,14 @@ static bool after_cr;           // the last byte was a CR: an LF right behind it
 static char prompted[LINE_MAX]; // shown on standard output, its line not yet ended
 static size_t prompted_length;
 
+static bool quiet;
+
+void plain_device_quiet() {
+    quiet = true;
+}
+
 static void write_out(const char* data, size_t length) {
+    if (quiet) return;
     while (length > 0) {
         ssize_t n = write(1, data, length);
         if (n < 0 && errno == EINTR) continue;

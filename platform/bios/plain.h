@@ -56,6 +56,12 @@ void plain_device_install_lines(void (*log)(const char* text, size_t length));
 void plain_device_line(const char* text, size_t length);
 // Hands standard input back in the modes it had (async-signal-safe).
 void plain_device_restore();
+// From now on nothing goes to standard output (the log still gets every
+// line): a quiet run.
+void plain_device_quiet();
+// The transcript's (and the log's) text in ASCII stand-ins (frames as '-',
+// '|', '+') instead of UTF-8: a locale that is not UTF-8.
+void plain_device_ascii();
 
 // Keeps the current device (the terminal) and builds the transcript beside
 // it, each line to log.

@@ -27,6 +27,9 @@ int cp437_from_unicode(uint32_t code);
 // ESC ( 0) or an ASCII look-alike ('?' where there is none).  Never a
 // control code.
 size_t cp437_glyph(uint8_t ch, bool utf8, char* out, bool* dec);
+// The one ASCII byte that stands for ch where no line-drawing set is
+// switched to (a transcript outside UTF-8): '-', '|', '+' for frames.
+size_t cp437_ascii_glyph(uint8_t ch, char* out);
 
 // Whether the terminal takes UTF-8.  codeset is the character set of the
 // locale of the environment, nullptr where that locale is not installed:

@@ -20,13 +20,13 @@ count_line() { tail -1 "$E2E_DIR/log" | sed 's/^.* end: //'; }
 # name | start: fresh or converted | options | keys | exit code | folder
 # after (same: untouched; converted) | lines | the log's last line
 cases=(
-    "y|fresh||y\n|0|converted|Do you wish to do the conversion? Y;$appointments;$pause <Enter>|exit code 0; appointments stored 6, not stored: no time 1, duplicate 0, outside the year 0"
-    "yes|fresh|--yes||0|converted|$appointments;$pause|exit code 0; appointments stored 6, not stored: no time 1, duplicate 0, outside the year 0"
-    "twice|converted|-y||0|converted|$appointments|exit code 0; appointments stored 0, not stored: no time 1, duplicate 6, outside the year 0"
-    "end of input|fresh|||1|same|Do you wish to do the conversion? <end of input>;Program terminated by user|exit code 1; appointments stored 0, not stored: no time 0, duplicate 0, outside the year 0"
-    "N|fresh||N|0|same|Do you wish to do the conversion? N|exit code 0; appointments stored 0, not stored: no time 0, duplicate 0, outside the year 0"
-    "dry run|fresh|--dry-run -y||0|same|Dry run: no file will be created or changed.;$appointments;Dry run: nothing was changed.|exit code 0; appointments to store 6, not stored: no time 1, duplicate 0, outside the year 0"
-    "dry run, converted|converted|-n -y||0|same|$appointments;Dry run: nothing was changed.|exit code 0; appointments to store 0, not stored: no time 1, duplicate 6, outside the year 0"
+    "y|fresh||y\n|0|converted|Do you wish to do the conversion? Y;$appointments;$pause <Enter>|exit code 0; appointments stored 6, not stored: no time 1, duplicate 0, outside the year 0, error lines 0, folders done 1, folders failed 0"
+    "yes|fresh|--yes||0|converted|$appointments;$pause|exit code 0; appointments stored 6, not stored: no time 1, duplicate 0, outside the year 0, error lines 0, folders done 1, folders failed 0"
+    "twice|converted|-y||0|converted|$appointments|exit code 0; appointments stored 0, not stored: no time 1, duplicate 6, outside the year 0, error lines 0, folders done 1, folders failed 0"
+    "end of input|fresh|||1|same|Do you wish to do the conversion? <end of input>;Program terminated by user|exit code 1; appointments stored 0, not stored: no time 0, duplicate 0, outside the year 0, error lines 0, folders done 0, folders failed 0"
+    "N|fresh||N|0|same|Do you wish to do the conversion? N|exit code 0; appointments stored 0, not stored: no time 0, duplicate 0, outside the year 0, error lines 0, folders done 0, folders failed 0"
+    "dry run|fresh|--dry-run -y||0|same|Dry run: no file will be created or changed.;$appointments;Dry run: nothing was changed.|exit code 0; appointments to store 6, not stored: no time 1, duplicate 0, outside the year 0, error lines 0, folders done 1, folders failed 0"
+    "dry run, converted|converted|-n -y||0|same|$appointments;Dry run: nothing was changed.|exit code 0; appointments to store 0, not stored: no time 1, duplicate 6, outside the year 0, error lines 0, folders done 1, folders failed 0"
 )
 
 for row in "${cases[@]}"; do

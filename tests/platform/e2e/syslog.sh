@@ -57,7 +57,7 @@ sed -n 2p "$E2E_DIR/syslog.out" |
     grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: $c/ANNA/EM000003.ZOL: cannot delete file: read-only \\(mode bits\\)\$" ||
     e2e_fail "error message: $(cat "$E2E_DIR/syslog.out")"
 sed -n 3p "$E2E_DIR/syslog.out" |
-    grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 3; messages deleted 1, kept 0\$" ||
+    grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 3; messages deleted 1, kept 0, could not be deleted 1, not examined 0, error lines 1, folders done 1, folders failed 0\$" ||
     e2e_fail "last message: $(cat "$E2E_DIR/syslog.out")"
 [ "$(wc -l < "$E2E_DIR/syslog.out")" = 3 ] || e2e_fail "messages: $(cat "$E2E_DIR/syslog.out")"
 e2e_expect_folder "$c/ANNA" "EM000003.ZOL EMMAIL.MBX "

@@ -56,14 +56,16 @@ version='[0-9]+\.[0-9]+\.[0-9]+'
 prefix="$stamp zol-posttidy\\[[0-9]+\\]"
 head -1 "$log" | grep -qE "^$prefix start: version $version, folder $c, user $(id -un)\$" ||
     e2e_fail "first line: $(head -1 "$log")"
-tail -1 "$log" | grep -qE "^$prefix end: exit code 3; messages deleted 2, kept 1\$" ||
+tail -1 "$log" | grep -qE "^$prefix end: exit code 3; messages deleted 2, kept 1, could not be deleted 0, not examined 0, error lines 2, folders done 2, folders failed 3\$" ||
     e2e_fail "last line: $(tail -1 "$log")"
 [ "$(cut -d' ' -f2 "$log" | sort -u | wc -l)" = 1 ] || e2e_fail "more than one program[pid] in one run's log"
 grep -qE "^$prefix $zol/ANNA: Deleting message 2 \\(EM000002\\.ZOL\\)\$" "$log" ||
     e2e_fail "ANNA's deletion: $(grep Deleting "$log")"
 grep -qE "^$prefix $zol/BERT: Maximum # messages exceeded\$" "$log" || e2e_fail "BERT's line: $(cat "$log")"
 sed -n '/^ZOL EMAIL Cleanup/,/^Hit any key/p' "$E2E_DIR/out" | sed '1d;$d;s/^ *//' > "$E2E_DIR/work"
-sed -E "1d;\$d;s/^$prefix //;s#^$zol/[A-Z]+: ##;s/^(Deleting message [0-9]+) \\(EM[0-9]{6}\\.ZOL\\)\$/\\1/" "$log" |
+# (the folders' summary lines are the log's own)
+sed -E "/^$prefix [^ ]+: (messages deleted [0-9]+, kept|folder not done\$)/d" "$log" |
+    sed -E "1d;\$d;s/^$prefix //;s#^$zol/[A-Z]+: ##;s/^(Deleting message [0-9]+) \\(EM[0-9]{6}\\.ZOL\\)\$/\\1/" |
     diff "$E2E_DIR/work" - >&2 || e2e_fail "the log's lines differ from the work's transcript"
 # A working folder with a line end in its name stays on its lines.
 odd=$c/$'odd\nname'

@@ -44,7 +44,7 @@ chmod 0644 "$fixture/EM000003.ZOL"
 e2e_plain "$fixture" '' "$prog" --plain -y --min-age=${age}s --log="$E2E_DIR/log"
 [ "$E2E_RC" = 0 ] || e2e_fail "exit code $E2E_RC"
 e2e_expect_folder "$fixture" "EM000001.ZOL EM000003.ZOL EMMAIL.MBX "
-tail -1 "$E2E_DIR/log" | grep -q "messages deleted 1, kept 1, too new 1$" ||
+tail -1 "$E2E_DIR/log" | grep -q "messages deleted 1, kept 1, could not be deleted 0, not examined 0, too new 1, error lines 0, folders done 1, folders failed 0$" ||
     e2e_fail "the log's last line: $(tail -1 "$E2E_DIR/log")"
 
 # A folder of many orphans.  The program's lines go to a pipe that the test

@@ -21,7 +21,7 @@ kill -TERM "$pid"
 wait "$pid"
 rc=$?
 [ "$rc" = 143 ] || e2e_fail "exit status $rc, expected 143"
-tail -1 "$E2E_DIR/log" | grep -q " end: exit code 143; messages deleted 0, kept 0$" ||
+tail -1 "$E2E_DIR/log" | grep -q " end: exit code 143; messages deleted 0, kept 0, could not be deleted 0, not examined 0, error lines 0, folders done 0, folders failed 0$" ||
     e2e_fail "last line: $(tail -1 "$E2E_DIR/log")"
 e2e_expect_folder "$fixture" "$all"
 echo "posttidy e2e signal: ok"
