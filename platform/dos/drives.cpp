@@ -145,12 +145,26 @@ static int drive_of_working(const char* cwd) {
     return best;
 }
 
+static bool followed_safely(const char* host_path, const struct stat& st);
+
 // The current drive, and its current directory held: the working
 // directory.  False with the message written.
 static bool enter_working() {
     char cwd[PATH_MAX];
     if (!host->getcwd(cwd, sizeof cwd)) {
         complain("Cannot read the working directory\n");
+        return false;
+    }
+    // Run as root, the working directory as the shell reached it (PWD,
+    // where it still names it): its links under the rule of a folder
+    // operand.
+    const char* logical = std::getenv("PWD");
+    struct stat here, named;
+    if (dos_as_root() && logical && logical[0] == '/' && host->stat(AT_FDCWD, ".", &here, 0) == 0 &&
+        host->stat(AT_FDCWD, logical, &named, 0) == 0 && named.st_dev == here.st_dev &&
+        named.st_ino == here.st_ino && !followed_safely(logical, here)) {
+        complain("The working directory " + dos_shown(logical) +
+                 ": not readable (reached through a link that is refused)\n");
         return false;
     }
     int best = drive_of_working(cwd);

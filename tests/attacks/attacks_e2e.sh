@@ -176,6 +176,7 @@ calendar_ics_planted     both   3  : it is a symbolic link
 calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
 calendar_ics_new         both   0  Written: 
 posttidy_users_fds       both   0  Deleting message 2
+posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -647,3 +648,19 @@ run_posttidy_users_fds() {
         { echo "$out" >&2; e2e_fail "not every folder at ulimit -n $limit"; }
 }
 
+# The administrator cds into her link to MARY's folder, or to a folder of
+# root's off the drive (C: then the host's root), and runs posttidy there
+# without operands: refused at the start as the same folder operand is.
+plant_posttidy_cwd_link() {
+    as_user ln -s ../MARY "$anna/TOMARY"
+    as_user ln -s "$outside/DIR" "$anna/OUT"
+    echo orphan > "$outside/DIR/EM000009.ZOL"
+}
+run_posttidy_cwd_link() {
+    attack_exec "$anna/TOMARY" "$bin/zol-posttidy"
+    [ "$rc" = 1 ] || { echo "$out" >&2; e2e_fail "in TOMARY: exit code $rc"; }
+    (unset DOSDRIVE_C; attack_exec "$anna/OUT" "$bin/zol-posttidy"; echo "$rc" > "$E2E_DIR/rc")
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
+    grep -qF "The working directory $anna/OUT: not readable" <<< "$out" ||
+        { echo "$out" >&2; e2e_fail "OUT was worked in"; }
+}
