@@ -1,5 +1,8 @@
 #include "platform/win32/system.h"
 #include <windows.h>
+#include <shellapi.h>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -30,10 +33,35 @@ static void restore_code_page() {
     if (console_code_page) SetConsoleOutputCP(console_code_page);
 }
 
+// The C library gives the arguments and the environment in the ANSI code
+// page, which cannot hold every name: both as UTF-8 instead, from their
+// wide form, as the layer reads every host text.
+static void utf8_arguments_and_environment() {
+    int count = 0;
+    LPWSTR* wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide_argv && count == __argc)
+        for (int i = 0; i < count; i++) __argv[i] = _strdup(narrow(wide_argv[i]).c_str());
+    if (wide_argv) LocalFree(wide_argv);
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return;
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+        const wchar_t* equals = wcschr(entry + 1, L'=');
+        if (!equals) continue;
+        bool ascii = true;
+        for (const wchar_t* c = entry; *c; c++) ascii = ascii && *c < 0x80;
+        if (ascii) continue;
+        std::string name = narrow(std::wstring(entry, size_t(equals - entry)).c_str());
+        std::string value = narrow(equals + 1);
+        _putenv_s(name.c_str(), value.c_str());
+    }
+    FreeEnvironmentStringsW(block);
+}
+
 void win32_start() {
     static bool done;
     if (done) return;
     done = true;
+    utf8_arguments_and_environment();
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);

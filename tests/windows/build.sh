@@ -7,7 +7,19 @@ set -uo pipefail
 out=$1 src=$2
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
     { echo "SKIP: x86_64-w64-mingw32-g++-posix is not installed"; exit 77; }
-"$src/scripts/build-windows" --build-dir "$out" || { echo "FAIL: the Windows build failed" >&2; exit 1; }
+"$src/scripts/build-windows" --zip --build-dir "$out" > "$out.log" 2>&1 ||
+    { cat "$out.log" >&2; echo "FAIL: the Windows build failed" >&2; exit 1; }
+# Warnings clean, and the zip of the programs, the README and the licence.
+if grep -n "warning:" "$out.log" >&2; then echo "FAIL: the Windows build warns" >&2; exit 1; fi
+version=$(sed -n 's/^project(zol_maintenance VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+zip=$out/zol-maintenance-$version-win64.zip
+listed=$(python3 -m zipfile -l "$zip" | awk 'NR > 1 {print $1}' | sort | tr '\n' ' ')
+want=""
+for f in LICENSE.txt README.txt zol-calendar.exe zol-calmove.exe zol-install.exe zol-posttidy.exe; do
+    want+="zol-maintenance-$version-win64/$f "
+done
+[ "$listed" = "zol-maintenance-$version-win64/ $want" ] ||
+    { echo "FAIL: the zip holds: $listed" >&2; exit 1; }
 for p in install calmove posttidy calendar; do
     [ -f "$out/bin/zol-$p.exe" ] || { echo "FAIL: no zol-$p.exe" >&2; exit 1; }
 done
