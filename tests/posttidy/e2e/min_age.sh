@@ -57,7 +57,7 @@ e2e_mailbox "$big/EMMAIL.MBX" 1
 (cd "$big" && printf 'EM%06d.ZOL\n' $(seq 1 $count) | xargs touch)
 wait_old "$big" "$big"/EMMAIL.MBX "$big"/EM0000*.ZOL "$big"/EM0$count.ZOL
 mkfifo "$E2E_DIR/pipe"
-(timeout -k 5 120 "$prog" --plain -y --min-age=${age}s "$big" < /dev/null > "$E2E_DIR/pipe" 2> /dev/null
+(timeout -k 5 120 "$prog" --plain -y --min-age=${age}s "$big" < /dev/null > "$E2E_DIR/pipe" 2> "$E2E_DIR/err"
  echo $? > "$E2E_DIR/rc") &
 exec 4< "$E2E_DIR/pipe"
 : > "$E2E_DIR/out"
@@ -74,6 +74,8 @@ exec 4<&-
 wait
 [ "$(cat "$E2E_DIR/rc")" = 3 ] || e2e_fail "exit code $(cat "$E2E_DIR/rc"): $(tail "$E2E_DIR/out")"
 e2e_expect_lines "$E2E_DIR/out" "  ERROR: mailbox EMMAIL.MBX changed, no further message deleted"
+[ "$(cat "$E2E_DIR/err")" = "zol-posttidy: $big/EMMAIL.MBX: mailbox changed, no further message deleted" ] ||
+    e2e_fail "standard error: $(cat "$E2E_DIR/err")"
 sed '1,/ERROR: mailbox EMMAIL.MBX changed/d' "$E2E_DIR/out" | grep -q "^Deleting" &&
     e2e_fail "a message was deleted after the error line"
 deleted=$(grep -c "^Deleting message" "$E2E_DIR/out")

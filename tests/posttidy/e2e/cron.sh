@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# posttidy as cron runs it (env -i, no terminal, standard input /dev/null,
+# --quiet --yes --users), one fault of each kind a row: standard error holds
+# exactly its line with the reason, standard output only the summaries,
+# the exit code is as promised and the user's folder is left byte for byte.
+# Then an error written once where standard output and standard error are
+# one file.
+# Usage: cron.sh BIN_DIR SOURCE_DIR
+set -uo pipefail
+bin=$1 src=$2
+. "$src/tests/e2e/lib.sh"
+prog=$bin/zol-posttidy
+
+c=$E2E_DIR/c
+zol=$c/ZOL
+anna=$zol/ANNA
+nobody=65534
+
+# The site: ANNA's folder with a mailbox that keeps EM000001.ZOL, and one
+# orphan, EM000002.ZOL, that a fault may protect.
+site() {
+    rm -rf "$c" && mkdir -p "$anna"
+    { e2e_userbase_header new 1; e2e_user_record ANNA 'C:\ZOL\ANNA\'; } > "$zol/ZOL.USR"
+    e2e_mailbox "$anna/EMMAIL.MBX" 1
+    echo message > "$anna/EM000001.ZOL"
+    echo message > "$anna/EM000002.ZOL"
+    touch -d '2 days ago' "$anna"/*
+}
+
+# What root reads anyway is made unreadable for the folder's owner, whose
+# rights the program takes there.
+unreadable() {
+    chmod 000 "$1"
+    [ "$(id -u)" = 0 ] && chown $nobody:$nobody "$anna" "$1"
+}
+
+helper=
+stop_helper() { [ -n "$helper" ] && kill "$helper" 2>/dev/null && wait "$helper" 2>/dev/null; helper=; }
+trap 'stop_helper; _e2e_cleanup' EXIT
+
+# fault NAME: makes the site's one fault; false when this host cannot.
+fault() {
+    case $1 in
+        none | "DOSDRIVE_C unset") ;;
+        "read-only by mode") chmod 0444 "$anna/EM000002.ZOL" ;;
+        "read-only by DOS attribute")
+            command -v setfattr > /dev/null &&
+                setfattr -n user.DOSATTRIB -v 0x000005000500000011000000210000000000000000000000 \
+                    "$anna/EM000002.ZOL" 2> /dev/null ;;
+        "locked by another process")
+            rm -f "$E2E_DIR/locked"
+            python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "r+")
+fcntl.lockf(f, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(120)' "$anna/EM000002.ZOL" "$E2E_DIR/locked" &
+            helper=$!
+            local end=$((SECONDS + 30))
+            until [ -e "$E2E_DIR/locked" ]; do
+                ((SECONDS < end)) || e2e_fail "the lock helper did not start"
+                sleep 0.05
+            done ;;
+        "fresh message") touch "$anna/EM000002.ZOL" ;;
+        "unreadable mailbox") unreadable "$anna/EMMAIL.MBX" ;;
+        "unreadable folder") unreadable "$anna" ;;
+        "missing folder") rm -rf "$anna" ;;
+    esac
+}
+
+counts() { # deleted kept failed not-examined [too-new] error-lines
+    local s="messages deleted $1, kept $2, could not be deleted $3, not examined $4"
+    [ $# = 6 ] && s+=", too new $5"
+    echo "$s, error lines ${!#}"
+}
+# run_end CODE COUNTS DONE FAILED: the run's last line.
+run_end() { echo "end: exit code $1; $2, folders done $3, folders failed $4"; }
+
+p="zol-posttidy: $anna"
+# Root enters the folder, and as its owner cannot list it; another user
+# cannot enter it.
+if [ "$(id -u)" = 0 ]; then
+    unreadable_folder="unreadable folder||3|$p: cannot read the directory (not readable), no message deleted: Permission denied|$anna: $(counts 0 0 0 0 1)\n$(run_end 3 "$(counts 0 0 0 0 1)" 2 0)"
+else
+    unreadable_folder="unreadable folder||3|$p: folder: not readable|$anna: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 1 1)"
+fi
+# name | --min-age | exit code | standard error (lines parted by \n) | standard output
+cases=(
+    "none||0||$anna: $(counts 1 1 0 0 0)\n$(run_end 0 "$(counts 1 1 0 0 0)" 2 0)"
+    "read-only by mode||3|$p/EM000002.ZOL: cannot delete file: read-only (mode bits)|$anna: $(counts 0 1 1 0 1)\n$(run_end 3 "$(counts 0 1 1 0 1)" 2 0)"
+    "read-only by DOS attribute||3|$p/EM000002.ZOL: cannot delete file: read-only (DOS attribute)|$anna: $(counts 0 1 1 0 1)\n$(run_end 3 "$(counts 0 1 1 0 1)" 2 0)"
+    "locked by another process||3|$p/EM000002.ZOL: cannot delete file: locked by another process|$anna: $(counts 0 1 1 0 1)\n$(run_end 3 "$(counts 0 1 1 0 1)" 2 0)"
+    "fresh message|--min-age=1h|0||$anna: $(counts 0 1 0 0 1 0)\n$(run_end 0 "$(counts 0 1 0 0 1 0)" 2 0)"
+    "unreadable mailbox||3|$p/EMMAIL.MBX: cannot open file: Permission denied\n$p: mailbox not read in full, no message deleted|$anna: $(counts 0 0 0 2 2)\n$(run_end 3 "$(counts 0 0 0 2 2)" 2 0)"
+    "$unreadable_folder"
+    "missing folder||3|$p: folder: no such folder|$anna: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 1 1)"
+    "DOSDRIVE_C unset||3|zol-posttidy: /ZOL/ZOL.USR: No userbase file found: C: is the host's root: set DOSDRIVE_C to the shared folder\nzol-posttidy: /ZOL: folder: no such folder|/ZOL: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 0 1)"
+)
+
+for row in "${cases[@]}"; do
+    IFS='|' read -r name min_age rc err out <<< "$row"
+    site
+    if ! fault "$name"; then
+        echo "skipped: $name (not possible on this host)"
+        continue
+    fi
+    drive=(DOSDRIVE_C="$c")
+    if [ "$name" = "DOSDRIVE_C unset" ]; then
+        [ -e /ZOL ] && { echo "skipped: $name (/ZOL exists here)"; continue; }
+        drive=()
+    fi
+    before=$(e2e_snapshot "$c")
+    # shellcheck disable=SC2086
+    (cd / && env -i PATH=/usr/bin:/bin "${drive[@]}" timeout 60 "$prog" --quiet --yes $min_age \
+        --users 'C:\ZOL' < /dev/null > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+    got=$?
+    stop_helper
+    [ "$got" = "$rc" ] || e2e_fail "$name: exit code $got, expected $rc:
+$(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+    [ "$(cat "$E2E_DIR/err")" = "$(printf '%b' "$err")" ] ||
+        e2e_fail "$name: standard error:
+$(cat "$E2E_DIR/err")
+expected:
+$(printf '%b' "$err")"
+    [ "$(cat "$E2E_DIR/out")" = "$(printf '%b' "$out")" ] ||
+        e2e_fail "$name: standard output:
+$(cat "$E2E_DIR/out")
+expected:
+$(printf '%b' "$out")"
+    if [ "$name" = none ]; then
+        e2e_expect_folder "$anna" "EM000001.ZOL EMMAIL.MBX "
+    else
+        [ "$(e2e_snapshot "$c")" = "$before" ] || e2e_fail "$name: the site changed"
+    fi
+done
+
+# Standard output and standard error one file (cron without redirection):
+# the transcript's error line, once; quiet, the standard error line, once.
+for quiet in "" --quiet; do
+    site && chmod 0444 "$anna/EM000002.ZOL"
+    # shellcheck disable=SC2086
+    (cd / && env -i PATH=/usr/bin:/bin DOSDRIVE_C="$c" timeout 60 "$prog" $quiet --yes \
+        --users 'C:\ZOL' < /dev/null > "$E2E_DIR/both" 2>&1)
+    [ "$(grep -c 'EM000002.ZOL' "$E2E_DIR/both")" = 1 ] ||
+        e2e_fail "one file${quiet:+, $quiet}: the error not written once:
+$(cat "$E2E_DIR/both")"
+done
+echo "posttidy e2e cron: ok"
