@@ -317,6 +317,7 @@ void dos_host_close(int fd);
 [[nodiscard]] bool dos_working_folder(char* out, size_t size);
 // The real path of a host path (realpath; out PATH_MAX bytes).
 [[nodiscard]] bool dos_real_host_path(const char* path, char* out);
-// The system log's socket, connected; -1 with errno when it cannot be reached.
+// The system log's socket (a datagram one, or a stream where that is
+// what the system has), connected; -1 with errno when it cannot be reached.
 int dos_syslog_connect();
 bool dos_syslog_send(int fd, const char* message, size_t length);

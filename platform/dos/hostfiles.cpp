@@ -340,22 +340,42 @@ bool dos_real_host_path(const char* path, char* out) {
     return host->realpath(path, out) != nullptr;
 }
 
+// The system log's socket is a datagram socket, or on some systems a
+// stream, where each message ends with a NUL.
+static int syslog_stream = -1;
+
 int dos_syslog_connect() {
-    int fd = host->socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, SYSLOG_SOCKET, sizeof SYSLOG_SOCKET);
-    if (host->connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) !=
-        0) {
+    for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        int fd = host->socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, SYSLOG_SOCKET, sizeof SYSLOG_SOCKET);
+        if (host->connect(fd, reinterpret_cast<const struct sockaddr*>(&address),
+                          sizeof address) == 0) {
+            if (type == SOCK_STREAM) syslog_stream = fd;
+            return fd;
+        }
         int err = errno;
         host->close(fd);
         errno = err;
-        return -1;
+        if (err != EPROTOTYPE) return -1;
     }
-    return fd;
+    return -1;
+}
+
+// All of data on a stream (no new memory: also called from a signal handler).
+static bool send_all(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = host->send(fd, data, length, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
 }
 
 bool dos_syslog_send(int fd, const char* message, size_t length) {
+    if (fd == syslog_stream) return send_all(fd, message, length) && send_all(fd, "", 1);
     return host->send(fd, message, length, MSG_NOSIGNAL) == ssize_t(length);
 }

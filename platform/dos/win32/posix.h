@@ -187,6 +187,7 @@ struct sockaddr_un {
     char sun_path[108];
 };
 #define AF_UNIX 1
+#define SOCK_STREAM 1
 #define SOCK_DGRAM 2
 #define SOCK_CLOEXEC 0x80000
 #define MSG_NOSIGNAL 0x4000

@@ -4,7 +4,7 @@
 # "PATH: TEXT: REASON" and the last line an error where the exit code is
 # not 0, in a terminal run too), checked against a listener of
 # the test's own at /dev/log in a private mount namespace with its own
-# /dev.  Without a system log: one warning on standard error, the run
+# /dev: a datagram socket, then a stream socket (messages ended by NULs).  Without a system log: one warning on standard error, the run
 # goes on.  Needs root and unshare (else exit 77).
 # Usage: syslog.sh BIN_DIR SOURCE_DIR LISTENER
 set -uo pipefail
@@ -17,11 +17,9 @@ c=$E2E_DIR/c
 export DOSDRIVE_C=$c
 mkdir -p "$c/ANNA"
 e2e_mailbox "$c/ANNA/EMMAIL.MBX" 1
-: > "$c/ANNA/EM000002.ZOL"
-: > "$c/ANNA/EM000003.ZOL" && chmod 0444 "$c/ANNA/EM000003.ZOL"
 
 # In a mount namespace of its own: /dev a tmpfs with the nodes a run needs,
-# then MODE "none" (no listener) or "listen".
+# then MODE "none" (no listener), "listen" or "stream".
 cat > "$E2E_DIR/inside.sh" <<'INSIDE'
 set -u
 dir=$1 listener=$2 mode=$3
@@ -32,35 +30,39 @@ mount -t tmpfs -o mode=0755 tmpfs /dev || exit 77
 for node in null zero random urandom; do
     : > "/dev/$node" && mount --bind "$dir/realdev/$node" "/dev/$node" || exit 77
 done
-if [ "$mode" = listen ]; then
-    "$listener" /dev/log 3 > "$dir/syslog.out" &
+if [ "$mode" != none ]; then
+    "$listener" /dev/log 3 ${mode#listen} > "$dir/syslog.out" &
     listening=$!
     for ((i = 0; i < 500; i++)); do [ -S /dev/log ] && break; sleep 0.01; done
     [ -S /dev/log ] || exit 1
 fi
 "$@" < /dev/null > "$dir/out" 2> "$dir/err"
 rc=$?
-if [ "$mode" = listen ]; then wait "$listening" || echo "listener: $?" >> "$dir/err"; fi
+if [ "$mode" != none ]; then wait "$listening" || echo "listener: $?" >> "$dir/err"; fi
 exit $rc
 INSIDE
 inside() { unshare -m --propagation private bash "$E2E_DIR/inside.sh" "$E2E_DIR" "$listener" "$@"; }
 
-(cd "$c/ANNA" && inside listen "$bin/zol-posttidy" --yes --syslog)
-rc=$?
-[ "$rc" = 77 ] && e2e_skip "no private mount namespace here"
-[ "$rc" = 3 ] || e2e_fail "exit code $rc: $(cat "$E2E_DIR/err")"
 time_re='[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}'
-head -1 "$E2E_DIR/syslog.out" |
-    grep -qE "^<30>$time_re zol-posttidy\\[[0-9]+\\]: start: version [0-9.]+, folder $c/ANNA, user root\$" ||
-    e2e_fail "first message: $(cat "$E2E_DIR/syslog.out")"
-sed -n 2p "$E2E_DIR/syslog.out" |
-    grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: $c/ANNA/EM000003.ZOL: cannot delete file: read-only \\(mode bits\\)\$" ||
-    e2e_fail "error message: $(cat "$E2E_DIR/syslog.out")"
-sed -n 3p "$E2E_DIR/syslog.out" |
-    grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 3; messages deleted 1, kept 0, could not be deleted 1, not examined 0, error lines 1, folders done 1, folders failed 0\$" ||
-    e2e_fail "last message: $(cat "$E2E_DIR/syslog.out")"
-[ "$(wc -l < "$E2E_DIR/syslog.out")" = 3 ] || e2e_fail "messages: $(cat "$E2E_DIR/syslog.out")"
-e2e_expect_folder "$c/ANNA" "EM000003.ZOL EMMAIL.MBX "
+for mode in listen stream; do
+    : > "$c/ANNA/EM000002.ZOL"
+    rm -f "$c/ANNA/EM000003.ZOL" && : > "$c/ANNA/EM000003.ZOL" && chmod 0444 "$c/ANNA/EM000003.ZOL"
+    (cd "$c/ANNA" && inside $mode "$bin/zol-posttidy" --yes --syslog)
+    rc=$?
+    [ "$rc" = 77 ] && e2e_skip "no private mount namespace here"
+    [ "$rc" = 3 ] || e2e_fail "$mode: exit code $rc: $(cat "$E2E_DIR/err")"
+    head -1 "$E2E_DIR/syslog.out" |
+        grep -qE "^<30>$time_re zol-posttidy\\[[0-9]+\\]: start: version [0-9.]+, folder $c/ANNA, user root\$" ||
+        e2e_fail "$mode: first message: $(cat "$E2E_DIR/syslog.out")"
+    sed -n 2p "$E2E_DIR/syslog.out" |
+        grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: $c/ANNA/EM000003.ZOL: cannot delete file: read-only \\(mode bits\\)\$" ||
+        e2e_fail "$mode: error message: $(cat "$E2E_DIR/syslog.out")"
+    sed -n 3p "$E2E_DIR/syslog.out" |
+        grep -qE "^<27>$time_re zol-posttidy\\[[0-9]+\\]: end: exit code 3; messages deleted 1, kept 0, could not be deleted 1, not examined 0, error lines 1, folders done 1, folders failed 0\$" ||
+        e2e_fail "$mode: last message: $(cat "$E2E_DIR/syslog.out")"
+    [ "$(wc -l < "$E2E_DIR/syslog.out")" = 3 ] || e2e_fail "$mode: messages: $(cat "$E2E_DIR/syslog.out")"
+    e2e_expect_folder "$c/ANNA" "EM000003.ZOL EMMAIL.MBX "
+done
 
 # No system log: one warning, the run done all the same.
 rm -f "$c/ANNA/EM000003.ZOL" && : > "$c/ANNA/EM000004.ZOL"
