@@ -291,7 +291,10 @@ static void check_ics_target(int argc) {
 int main(int argc, char** argv) {
     OptionsResult parsed = parse_calendar_options(argc, argv, &options);
     switch (parsed.end) {
-        case OPTIONS_HELP: std::fputs(help, stdout); return EXIT_DONE;
+        case OPTIONS_HELP:
+            std::fputs(help, stdout);
+            std::fputs(platform_help_note(), stdout);
+            return EXIT_DONE;
         case OPTIONS_VERSION:
             std::printf("%s %s\nAppointment calendar export\n", program, platform_version());
             return EXIT_DONE;

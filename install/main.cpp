@@ -68,7 +68,10 @@ int main(int argc, char** argv) {
     InstallOptions& o = options;
     OptionsResult parsed = parse_install_options(argc, argv, &o);
     switch (parsed.end) {
-        case OPTIONS_HELP: std::fputs(usage, stdout); return EXIT_DONE;
+        case OPTIONS_HELP:
+            std::fputs(usage, stdout);
+            std::fputs(platform_help_note(), stdout);
+            return EXIT_DONE;
         case OPTIONS_VERSION:
             std::printf("%s %s\n%s, Version 4.90\n", program, platform_version(),
                         install_texts.program_line);

@@ -40,6 +40,17 @@ const char* platform_version() {
     return ZOL_VERSION;
 }
 
+const char* platform_help_note() {
+#ifdef _WIN32
+    return "\n"
+           "On Windows: plain mode is also chosen when standard input or output is not\n"
+           "a console (TERM plays no part), --syslog reaches no system log, and\n"
+           "zol-calendar writes no iCalendar files.  More in README.txt, \"Windows\".\n";
+#else
+    return "";
+#endif
+}
+
 size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out) {
     if (utf8) {
         bool dec;

@@ -55,6 +55,8 @@ void platform_print_line(const char* text, size_t length);
 
 // The version of this build.
 const char* platform_version();
+// The end of every --help: what differs in this build (empty on Linux).
+const char* platform_help_note();
 
 // Text of code page 437 for a program's own output: a byte's glyph as the
 // PC screen shows it (bytes 1-31 and 127 as its symbols, never a control

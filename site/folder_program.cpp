@@ -192,7 +192,8 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     OptionsResult parsed = parse_folder_options(argc, argv, &o);
     switch (parsed.end) {
         case OPTIONS_HELP:
-            std::printf("%s%s%s%s", p->about, help_options, p->dry_run_help, help_rest);
+            std::printf("%s%s%s%s%s", p->about, help_options, p->dry_run_help, help_rest,
+                        platform_help_note());
             return EXIT_DONE;
         case OPTIONS_VERSION:
             std::printf("%s %s\n%s, %s\n", p->name, platform_version(), p->texts->program_line,

@@ -26,7 +26,8 @@
 # holds what the Linux run has on none; other paths are given as they are
 # (to Windows: rooted paths on the current drive, Z:).  Files have no
 # execute bits on Windows (wine makes them up for .COM and .EXE names): in
-# this run both listings are compared without them.
+# this run both listings are compared without them, and --help's last
+# paragraph, "On Windows: ...", is left out of its transcript.
 # Usage: recorded.sh BIN_DIR SOURCE_DIR [WINDOWS_BIN]
 set -uo pipefail
 bin=$(realpath "$1") src=$(realpath "$2") windows=${3:+$(realpath "$3")}
@@ -252,12 +253,19 @@ if [ -n "$record" ] && [ -z "$windows" ]; then
     exit 0
 fi
 # A transcript as compared: in the Windows run, the listing's file modes
-# without their execute bits.
+# without their execute bits, and no "On Windows" paragraph (with the blank
+# line before it).
 compared() {
     if [ -n "$windows" ]; then
         awk '/^\.\// && $2 == "f" && $3 ~ /^[0-7][0-7][0-7]$/ {
             m = ""; for (i = 1; i <= 3; i++) { d = substr($3, i, 1); m = m (d - d % 2) }; $3 = m
-        } { print }' "$1"
+        }
+        blank && /^On Windows:/ { blank = 0; note = 1 }
+        blank { print ""; blank = 0 }
+        note { if (/"Windows"\.$/) note = 0; next }
+        /^$/ { blank = 1; next }
+        { print }
+        END { if (blank) print "" }' "$1"
     else
         cat "$1"
     fi
