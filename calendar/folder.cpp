@@ -87,8 +87,8 @@ void damaged(void* context, const YearDamage& d) {
     int year;
     unsigned month, day;
     day_to_date(d.day, &year, &month, &day);
-    report_error(w->name, nullptr, "  ERROR: file %s, %04d-%02d-%02d, record %u: %s\a\n", w->name,
-                 year, month, day, unsigned(d.record), year_damage_text(d.kind));
+    report_error(w->name, nullptr, "  ERROR: file %s damaged on %04d-%02d-%02d (record %u): %s\a\n",
+                 w->name, year, month, day, unsigned(d.record), year_damage_text(d.kind));
 }
 
 // Reads one year file into out; false (with its error line) when it is
