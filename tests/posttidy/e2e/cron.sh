@@ -144,4 +144,16 @@ for quiet in "" --quiet; do
         e2e_fail "one file${quiet:+, $quiet}: the error not written once:
 $(cat "$E2E_DIR/both")"
 done
+# A quiet run shows no question: without --yes or --dry-run it is a usage
+# error, in both programs, and touches nothing.
+site
+before=$(e2e_snapshot "$c")
+for p in zol-posttidy zol-calmove; do
+    (cd "$anna" && env -i PATH=/usr/bin:/bin DOSDRIVE_C="$c" timeout 60 "$bin/$p" -q \
+        < /dev/null > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+    got=$?
+    [ "$got" = 2 ] && grep -q "^$p: --quiet needs --yes or --dry-run" "$E2E_DIR/err" && [ ! -s "$E2E_DIR/out" ] ||
+        e2e_fail "$p -q alone: exit code $got: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+done
+[ "$(e2e_snapshot "$c")" = "$before" ] || e2e_fail "-q alone changed the site"
 echo "posttidy e2e cron: ok"
