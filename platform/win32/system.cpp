@@ -62,6 +62,9 @@ void win32_start() {
     if (done) return;
     done = true;
     utf8_arguments_and_environment();
+    // A drive without its disk (the implicit A:, an empty card reader) is
+    // an error to the caller, not a dialog box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
