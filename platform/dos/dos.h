@@ -236,6 +236,7 @@ enum DosReason : uint8_t {
     DOS_REASON_OUTSIDE,        // the path leaves the drive map
     DOS_REASON_CLASH,          // host names that are one name in DOS
     DOS_REASON_CHANGED,        // another file under the name since it was found
+    DOS_REASON_HARD_LINKS,     // more than one link, in a folder others can write
 };
 struct DosFailure {
     DosError error;

@@ -267,7 +267,7 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
             continue;
         }
         host->close(next);
-        rule.note(folder);
+        rule.note(folder, entry);
         std::vector<std::string> parts = dos_split_host(std::string(text, size_t(n)));
         pending.insert(pending.begin(), parts.begin(), parts.end());
         if (text[0] == '/') {

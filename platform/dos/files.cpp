@@ -104,6 +104,17 @@ static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned
     return take(h, fd, mode, DOS_PATH_NOT_FOUND);
 }
 
+// Run as root: a file of more than one link in a folder that others can
+// write (dir, or that of the link that led there) may be someone's link
+// to a file of root's or of a third user, and is not opened.
+static bool planted_link(const DosTarget& t, int dir) {
+    if (!dos_as_root()) return false;
+    struct stat folder;
+    for (int fd : {dir, dos_dir_fd(t)})
+        if (host->fstat(fd, &folder) != 0 || dos_others_write(folder)) return true;
+    return false;
+}
+
 static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     if (t->device != DEVICE_NONE) return dos_device_open(t->device, mode, handle);
     if (t->directory_ref) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
@@ -128,6 +139,8 @@ static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     if (!S_ISREG(st->st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
     if (writing(mode) && read_only(*st))
         return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
+    if (st->st_nlink > 1 && planted_link(*t, dir))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_HARD_LINKS);
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
     DosError rc;
@@ -160,6 +173,8 @@ static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, u
     if (S_ISLNK(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK);
     if (!S_ISREG(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
     if (read_only(st)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
+    if (st.st_nlink > 1 && planted_link(t, dos_dir_fd(t)))
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_HARD_LINKS);
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
     DosError rc;

@@ -144,14 +144,22 @@ enum : int { DOS_LINK_LIMIT = 40 };
 
 // Run as root, the owner of a folder (other than root) whose link a walk
 // followed chose where it went from there: the folder it ends in must be
-// that user's, and links of two such users on one walk lead nowhere.
+// that user's, and links of two such users on one walk lead nowhere.  In
+// a folder that others can write (dos_others_write), a link made by
+// someone other than root and the folder's owner is judged by its maker
+// instead.
 struct DosLinkRule {
     uid_t steer = 0;
     bool mixed = false;
-    // A link in folder is about to be followed.
-    void note(const struct stat& folder);
+    // The link (its own look) in folder is about to be followed.
+    void note(const struct stat& folder, const struct stat& link);
     bool allows(const struct stat& end) const;
 };
+
+// A folder that others than its owner can write: a group or other write
+// bit.  With an ACL the group bits are its mask, so an entry that grants
+// write shows there too.
+bool dos_others_write(const struct stat& folder);
 
 // A mapped drive: its root held open from the start, the device and inode
 // that tell a link's target inside it, and its current directory.

@@ -91,10 +91,16 @@ bool dos_depth_fits(const std::vector<std::string>& names) {
     return length <= DOS_DIRECTORY_SIZE;
 }
 
-void DosLinkRule::note(const struct stat& folder) {
-    if (folder.st_uid == 0) return;
-    if (steer != 0 && steer != folder.st_uid) mixed = true;
-    steer = folder.st_uid;
+bool dos_others_write(const struct stat& folder) {
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+void DosLinkRule::note(const struct stat& folder, const struct stat& link) {
+    uid_t maker = folder.st_uid;
+    if (dos_others_write(folder) && link.st_uid != 0) maker = link.st_uid;
+    if (maker == 0) return;
+    if (steer != 0 && steer != maker) mixed = true;
+    steer = maker;
 }
 
 bool DosLinkRule::allows(const struct stat& end) const {

@@ -120,23 +120,24 @@ static bool read_link(int dir, const std::string& name, std::string* text) {
     return true;
 }
 
-// Run as root: notes the owner of the walk's folder, whose link the walk
-// is about to follow.
-static DosError note_steer(Walk* w) {
+// Run as root: notes who steers the walk by the link (its own look) in
+// the walk's folder that it is about to follow.
+static DosError note_steer(Walk* w, const struct stat& link) {
     if (!dos_as_root()) return DOS_OK;
     struct stat st;
     if (host->fstat(w->chain->top(), &st) != 0)
         return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-    w->rule.note(st);
+    w->rule.note(st, link);
     return DOS_OK;
 }
 
 // Puts the target of a link before the parts still to walk; an absolute
 // target starts again from the drive's root.  3 when it leaves the drive
 // (w->outside) or after too many links.
-static DosError follow(Walk* w, const std::string& text, std::deque<DosPart>* pending) {
+static DosError follow(Walk* w, const std::string& text, const struct stat& link,
+                       std::deque<DosPart>* pending) {
     if (++w->links > DOS_LINK_LIMIT || text.empty()) return DOS_PATH_NOT_FOUND;
-    DosError rc = note_steer(w);
+    DosError rc = note_steer(w, link);
     if (rc != DOS_OK) return rc;
     std::vector<std::string> parts = dos_split_host(text);
     if (text[0] == '/') {
@@ -155,8 +156,8 @@ static DosError follow(Walk* w, const std::string& text, std::deque<DosPart>* pe
 enum Step { STEP_IN, STEP_ABSENT, STEP_LINK, STEP_NOT_DIR, STEP_ERROR };
 
 // Enters the folder name of the walk's folder, never through a link; a
-// link there is read into link.
-static Step enter(Walk* w, const std::string& name, std::string* link) {
+// link there is read into link, its own look into link_st.
+static Step enter(Walk* w, const std::string& name, std::string* link, struct stat* link_st) {
     int top = w->chain->top();
     HostFd fd(host->openpath(top, name.c_str(), O_DIRECTORY | O_NOFOLLOW));
     if (fd) {
@@ -165,7 +166,7 @@ static Step enter(Walk* w, const std::string& name, std::string* link) {
     }
     if (errno == ENOENT) return STEP_ABSENT;
     if (errno != ENOTDIR && errno != ELOOP) return STEP_ERROR;
-    struct stat st;
+    struct stat& st = *link_st;
     if (host->stat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? STEP_ABSENT : STEP_ERROR;
     if (!S_ISLNK(st.st_mode)) return STEP_NOT_DIR;
@@ -214,6 +215,7 @@ static void scan(int dir, const std::string* names, int count, bool dots, std::s
 // One step of the walk into the folder a part names.
 static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending) {
     std::string link;
+    struct stat link_st;
     if (part.host_name) {
         if (part.text == ".") return DOS_OK;
         if (part.text == "..") {
@@ -221,9 +223,9 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
             w->outside = true;
             return dos_refuse(DOS_PATH_NOT_FOUND, DOS_REASON_OUTSIDE);
         }
-        switch (enter(w, part.text, &link)) {
+        switch (enter(w, part.text, &link, &link_st)) {
             case STEP_IN: return DOS_OK;
-            case STEP_LINK: return follow(w, link, pending);
+            case STEP_LINK: return follow(w, link, link_st, pending);
             case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
             case STEP_NOT_DIR: return dos_error_from_errno(ENOTDIR, DOS_PATH_NOT_FOUND);
             default: return dos_error_from_errno(ENOENT, DOS_PATH_NOT_FOUND);
@@ -246,9 +248,9 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
     bool found[2] = {false, false};
     for (int round = 0; round < 2; round++) {
         for (int i = 0; i < count; i++) {
-            switch (enter(w, spellings[i], &link)) {
+            switch (enter(w, spellings[i], &link, &link_st)) {
                 case STEP_IN: return DOS_OK;
-                case STEP_LINK: return follow(w, link, pending);
+                case STEP_LINK: return follow(w, link, link_st, pending);
                 case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
                 case STEP_NOT_DIR: return dos_error_from_errno(ENOTDIR, DOS_PATH_NOT_FOUND);
                 case STEP_ABSENT: break;
@@ -304,9 +306,10 @@ void dos_follow_final(DosTarget* t) {
     Walk w = {t->drive, &t->link_chain, 0, false, {}};
     t->link_chain = DosChain::view(t->chain, t->chain.size() - 1);
     std::string name = t->host;
+    struct stat link = t->st; // the link's own look
     for (;;) {
         std::string text;
-        if (note_steer(&w) != DOS_OK || !read_link(t->link_chain.top(), name, &text) ||
+        if (note_steer(&w, link) != DOS_OK || !read_link(t->link_chain.top(), name, &text) ||
             ++w.links > DOS_LINK_LIMIT || text.empty()) {
             t->link = LINK_NOWHERE;
             return;
@@ -347,6 +350,7 @@ void dos_follow_final(DosTarget* t) {
             return;
         }
         name = final;
+        link = t->link_st;
     }
 }
 

@@ -177,6 +177,8 @@ calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
 calendar_ics_new         both   0  Written: 
 posttidy_users_fds       both   0  Deleting message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
+calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
+calmove_share_hard_link  both   3  ERROR: cannot open file AP121970.ZOL
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -663,4 +665,49 @@ run_posttidy_cwd_link() {
     rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
     grep -qF "The working directory $anna/OUT: not readable" <<< "$out" ||
         { echo "$out" >&2; e2e_fail "OUT was worked in"; }
+}
+
+# A group share as Samba keeps one: root:staff 2775, written by its
+# members (the attacker with group staff; MARY's owner is the other one
+# whose files she aims at).  Root runs calmove there (the folder is root's:
+# no other ids).  A member's link to MARY's private month file, or
+# (fs.protected_hardlinks=0) her hard link to root's 0640 month file, is
+# not read into a new year file; her own month file is converted as ever.
+as_member() {
+    setpriv --reuid=$attack_user --regid=$attack_user --groups=50 -- "$@" ||
+        e2e_fail "as a member: $* failed"
+}
+share_layout() {
+    share=$zol/SHARE
+    mkdir "$share"
+    chown root:staff "$share"
+    chmod 2775 "$share"
+    month "$share" AP011990.ZOL 1990-01-03 hers
+    chown $attack_user:staff "$share/AP011990.ZOL"
+}
+plant_calmove_share_link() {
+    share_layout
+    e2e_old_month "$mary/AP021990.ZOL" 1990-02-02 "9:00 Meeting $attack_private"
+    chown $attack_other:$attack_other "$mary/AP021990.ZOL"
+    chmod 0600 "$mary/AP021990.ZOL"
+    as_member ln -s ../MARY/AP021990.ZOL "$share/AP021990.ZOL"
+}
+run_calmove_share_link() {
+    attack_exec "$share" "$bin/zol-calmove"
+    grep -qF "Converting file: AP011990.ZOL" <<< "$out" && [ -s "$share/AP1990.ZOL" ] ||
+        { echo "$out" >&2; e2e_fail "her own month file was not converted"; }
+}
+plant_calmove_share_hard_link() {
+    share_layout
+    e2e_old_month "$outside/GROUP" 1970-12-02 "9:00 Meeting $attack_secret"
+    chmod 0640 "$outside/GROUP"
+    hardlinks_unprotected
+    as_member ln "$outside/GROUP" "$share/AP121970.ZOL"
+    hardlinks_restored
+    planted_link=$share/AP121970.ZOL
+}
+run_calmove_share_hard_link() {
+    attack_exec "$share" "$bin/zol-calmove"
+    [ ! -e "$share/AP1970.ZOL" ] || e2e_fail "a year file was made from root's month file"
+    [ -s "$share/AP1990.ZOL" ] || { echo "$out" >&2; e2e_fail "her own month file was not converted"; }
 }
