@@ -92,18 +92,21 @@ void damaged(void* context, const YearDamage& d) {
 }
 
 // Reads one year file into out; false (with its error line) when it is
-// not read.
+// not read, *unread also when that may pass (it could not be opened or
+// read).
 bool read_one(const char* name, int64_t first_day, int64_t last_day,
-              std::vector<Appointment>* out) {
+              std::vector<Appointment>* out, unsigned* unread) {
     YearImage image;
     DosError rc;
     switch (read_year_image(name, &image, &rc)) {
         case YEAR_READ_OK: break;
         case YEAR_READ_CANNOT_OPEN:
             report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
+            ++*unread;
             return false;
         case YEAR_READ_CANNOT_READ:
             report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", name);
+            ++*unread;
             return false;
         case YEAR_READ_TOO_LARGE:
             report_error(
@@ -146,8 +149,9 @@ struct Emitter {
 
 } // namespace
 
-unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
-                                  void (*each)(void*, const Appointment&), void* context) {
+FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
+                                    void (*each)(void*, const Appointment&), void* context) {
+    FolderRead result{0, 0};
     // The names first: the search is not held open while files are read.
     std::vector<std::string> names;
     FindBlock block;
@@ -162,6 +166,7 @@ unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
     else if (error != DOS_OK)
         report_error(nullptr, error_reason(error), "  ERROR: cannot read the directory (%s)\a\n",
                      folder_problem(error));
+    if (error != DOS_OK) result.unread++;
     std::sort(names.begin(), names.end());
 
     // Entry 365 of a common year is 1 January of the next: what lies past
@@ -173,7 +178,7 @@ unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
         (void)year_file_name(name.c_str(), &year);
         list.assign(carry.begin(), carry.end());
         carry.clear();
-        if (read_one(name.c_str(), first_day, last_day, &list))
+        if (read_one(name.c_str(), first_day, last_day, &list, &result.unread))
             calendar_counts.files_read++;
         else
             calendar_counts.files_skipped++;
@@ -191,5 +196,6 @@ unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
         list.shrink_to_fit();
     }
     for (Appointment& a : carry) emitter.emit(a);
-    return unsigned(names.size());
+    result.files = unsigned(names.size());
+    return result;
 }

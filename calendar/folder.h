@@ -37,8 +37,11 @@ void day_to_date(uint32_t day, int* year, unsigned* month, unsigned* day_of_mont
 // on its appointments from first_day to last_day (day numbers, both
 // included) in date and time order, equal times in the order the files
 // list them.  Files that cannot be read, are no year files or are damaged
-// have their error lines; memory holds one year file at a time.  Returns
-// the number of year files found.
-unsigned read_folder_appointments(int64_t first_day, int64_t last_day,
-                                  void (*each)(void* context, const Appointment& appointment),
-                                  void* context);
+// have their error lines; memory holds one year file at a time.
+struct FolderRead {
+    unsigned files;  // the year files found
+    unsigned unread; // ... that could not be opened or read, or a directory not listed in full
+};
+FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
+                                    void (*each)(void* context, const Appointment& appointment),
+                                    void* context);

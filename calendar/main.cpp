@@ -225,12 +225,16 @@ static void export_folder() {
     const char* problem = ics_begin(&file, ics_folder, target.c_str(), prodid);
     if (!begin_folder()) return;
     Export e{&file, name};
-    unsigned files =
+    FolderRead read =
         read_folder_appointments(options.first_day, options.last_day, export_event, &e);
     dos_end_folder();
     // The user base's own directory gets a calendar only where it has one.
-    if (files == 0 && options.users && !walk_user_name()) return;
-    if (files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
+    if (read.files == 0 && options.users && !walk_user_name()) return;
+    if (read.files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
+    // A file that could not be read may be read another time: an older
+    // export stays rather than give way to one without its appointments.
+    // (What damage leaves out stays out: that export is written.)
+    if (!problem && read.unread > 0) problem = "a year file could not be read; not replaced";
     if (!problem) problem = ics_commit(&file);
     std::string path = target;
     if (ics_folder >= 0) {
@@ -254,11 +258,11 @@ static void export_folder() {
 
 static void list_folder() {
     if (!begin_folder()) return;
-    unsigned files =
+    FolderRead read =
         read_folder_appointments(options.first_day, options.last_day,
                                  options.count ? count_appointment : agenda_line, nullptr);
     dos_end_folder();
-    if (files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
+    if (read.files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
     if (options.count) print_counts();
 }
 

@@ -489,9 +489,9 @@ plant_calendar_year_other() {
 run_calendar_year_other() {
     calendar_exec "$anna"
     grep -qF "2030-01-01 10:00    Anna" <<< "$out" || e2e_fail "ANNA's year file not read"
+    # A year file not opened keeps the export from being written at all.
     calendar_exec "$anna" --ics "$E2E_DIR/anna.ics"
-    grep -q "Anna" "$E2E_DIR/anna.ics" && ! grep -q "mary" "$E2E_DIR/anna.ics" ||
-        e2e_fail "the export: $(cat "$E2E_DIR/anna.ics")"
+    [ ! -e "$E2E_DIR/anna.ics" ] || e2e_fail "the export: $(cat "$E2E_DIR/anna.ics")"
 }
 
 # Links to a device and to root's secret, a device node and a FIFO as year

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Where --ics may not write, one case a row: the file is not written, an
 # error line names it and the reason, exit code 3, what was there stays as
-# it was and no temporary file is left; nothing hangs on a FIFO.
+# it was and no temporary file is left; nothing hangs on a FIFO.  Then a
+# year file not read, which keeps the old export.
 # Usage: outputs.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
 bin=$1 src=$2
@@ -27,17 +28,29 @@ for row in "${cases[@]}"; do
     before=$( (e2e_snapshot "$out" 2>/dev/null; e2e_snapshot "$E2E_DIR/v") )
     e2e_plain "$fixture" '' "$prog" --ics "$out/x.ics"
     [ "$E2E_RC" = 3 ] || e2e_fail "$name: exit code $E2E_RC $(cat "$E2E_DIR/out")"
-    grep -qF "ERROR: cannot write $out/x.ics: $reason" "$E2E_DIR/out" ||
-        e2e_fail "$name: no error line with '$reason': $(cat "$E2E_DIR/out")"
+    grep -qxF "zol-calendar: $out/x.ics: cannot write: $reason" "$E2E_DIR/err" ||
+        e2e_fail "$name: no error line with '$reason': $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
     after=$( (e2e_snapshot "$out" 2>/dev/null; e2e_snapshot "$E2E_DIR/v") )
     [ "$before" = "$after" ] || e2e_fail "$name: changed:
 $(diff <(echo "$before") <(echo "$after"))"
     chmod 0755 "$out" 2>/dev/null
 done
 
+# A year file that cannot be opened (here a FIFO; a lock or a read error
+# alike) may be read another time: the old export stays rather than give
+# way to one without its appointments.
+rm -rf "$out" && mkdir -p "$out" && echo old > "$out/x.ics"
+mkfifo "$fixture/AP2031.ZOL"
+e2e_plain "$fixture" '' "$prog" --ics "$out/x.ics"
+[ "$E2E_RC" = 3 ] || e2e_fail "a year file not read: exit code $E2E_RC"
+e2e_expect_lines "$E2E_DIR/err" "zol-calendar: $fixture/AP2031.ZOL: cannot open file: not an ordinary file" \
+    "zol-calendar: $out/x.ics: cannot write: a year file could not be read; not replaced"
+[ "$(cat "$out/x.ics")" = old ] && e2e_expect_folder "$out" "x.ics " || e2e_fail "the old export was replaced"
+rm "$fixture/AP2031.ZOL"
+
 # --ics DIR through a link that is not root's in a folder only root writes
 # (or, not as root, any link): a usage error for several folders.
-mkdir -p "$out" "$E2E_DIR/open" && chmod 0777 "$E2E_DIR/open"
+rm -rf "$out" && mkdir -p "$out" "$E2E_DIR/open" && chmod 0777 "$E2E_DIR/open"
 ln -s "$out" "$E2E_DIR/open/via"
 mkdir -p "$fixture/A" "$fixture/B"
 e2e_plain "$fixture" '' "$prog" --ics "$E2E_DIR/open/via" A B
