@@ -24,11 +24,14 @@ for p in install calmove posttidy calendar; do
     [ -f "$out/bin/zol-$p.exe" ] || { echo "FAIL: no zol-$p.exe" >&2; exit 1; }
 done
 # The tests' own Windows programs, beside bin/: a program that holds a file
-# open, and the DOS layer's answers (over the build's own libraries).
+# open, the DOS layer's answers and its fault sweep (over the build's own
+# libraries).
 mkdir -p "$out/tests"
 cxx="x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static"
 $cxx -municode -o "$out/tests/holder.exe" "$src/tests/windows/holder.cpp" &&
     $cxx -I"$src" -o "$out/tests/dos-probe.exe" "$src/tests/windows/dos_probe.cpp" \
-        "$out/platform/libzol_dos.a" -lbcrypt ||
+        "$out/platform/libzol_dos.a" -lbcrypt &&
+    $cxx -I"$src" -o "$out/tests/fault-sweep.exe" "$src/tests/windows/sweep.cpp" \
+        "$src/platform/dos/testing/fault.cpp" "$out/platform/libzol_dos.a" -lbcrypt ||
     { echo "FAIL: the Windows test programs did not build" >&2; exit 1; }
 echo "windows build: $(ls "$out"/bin/*.exe | wc -l) programs"

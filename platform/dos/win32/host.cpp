@@ -236,6 +236,28 @@ int fill_stat(HANDLE h, struct stat* st, bool opened_as_link) {
     return 0;
 }
 
+// Whether the entry h is open on bears the final part of the name it was
+// asked by, in that very spelling.  Windows matches names without regard
+// to case and by their short 8.3 forms too; the layer does its own
+// matching (its own 8.3 view, its own folding) and must see names as they
+// are stored, as on Linux.  Host paths from AT_FDCWD (the settings, the
+// administrator's folders) are Windows' to match.
+bool same_spelling(HANDLE h, int dirfd, const char* name) {
+    if (dirfd == AT_FDCWD) return true;
+    std::wstring part = wide(name);
+    size_t cut = part.find_last_of(L"/\\");
+    if (cut != std::wstring::npos) part = part.substr(cut + 1);
+    if (part.empty() || part == L"." || part == L".." || (part.size() == 2 && part[1] == L':'))
+        return true;
+    alignas(FILE_NAME_INFO) unsigned char buffer[sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)];
+    FILE_NAME_INFO* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+    if (!GetFileInformationByHandleEx(h, FileNameInfo, info, sizeof buffer)) return true;
+    std::wstring stored(info->FileName, info->FileNameLength / sizeof(WCHAR));
+    size_t slash = stored.find_last_of(L"\\");
+    if (slash != std::wstring::npos) stored = stored.substr(slash + 1);
+    return stored.empty() || stored == part;
+}
+
 // A handle on the entry that reads nothing (attributes only).
 HANDLE open_entry(const std::wstring& path, bool follow) {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -286,6 +308,10 @@ int open_as(int dirfd, const char* name, int flags, bool path_only) {
     HANDLE h = CreateFileW(path.c_str(), access,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, create,
                            attributes, nullptr);
+    if (h != INVALID_HANDLE_VALUE && !same_spelling(h, dirfd, name)) {
+        CloseHandle(h);
+        return fail(create == CREATE_NEW ? EEXIST : ENOENT);
+    }
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         // A folder opened for its contents: Linux opens it for reading.
@@ -293,7 +319,7 @@ int open_as(int dirfd, const char* name, int flags, bool path_only) {
             h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, attributes, nullptr);
-            if (h != INVALID_HANDLE_VALUE && !is_folder(h)) {
+            if (h != INVALID_HANDLE_VALUE && (!is_folder(h) || !same_spelling(h, dirfd, name))) {
                 CloseHandle(h);
                 h = INVALID_HANDLE_VALUE;
             }
@@ -536,6 +562,10 @@ int win_stat(int dirfd, const char* name, struct stat* st, int flags) {
     bool follow = !(flags & AT_SYMLINK_NOFOLLOW);
     HANDLE h = open_entry(path, follow);
     if (h == INVALID_HANDLE_VALUE) return fail_win();
+    if (!same_spelling(h, dirfd, name)) {
+        CloseHandle(h);
+        return fail(ENOENT);
+    }
     int rc = fill_stat(h, st, !follow);
     CloseHandle(h);
     return rc;
