@@ -40,7 +40,7 @@ static const char about[] =
 static const char dry_run_help[] =
     "  -n, --dry-run      read every month file and show every appointment it\n"
     "                     would store; create or change no file (no question\n"
-    "                     asked, no pause)\n";
+    "                     asked)\n";
 
 static const PlatformCount counts[] = {
     {"appointments stored", &appointment_counts.stored},

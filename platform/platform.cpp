@@ -353,6 +353,10 @@ static void open_log(const char* path) {
     log_fd = log_file.fd;
 }
 
+bool platform_plain_mode() {
+    return plain_mode;
+}
+
 bool platform_summaries_wanted() {
     return log_fd >= 0 || quiet_run;
 }

@@ -97,6 +97,8 @@ void platform_set_counts(const PlatformCount* counts, unsigned count);
 void platform_summary_line(const char* path, const char* text);
 // Whether anything takes summary lines (a log, a quiet run).
 bool platform_summaries_wanted();
+// Whether the run has no screen (the plain device): after platform_start_run.
+bool platform_plain_mode();
 
 // A failure shown on the screen or in the transcript (an error line, an
 // end message): in plain mode it also goes to standard error as one line

@@ -32,7 +32,7 @@ static const char about[] =
 
 static const char dry_run_help[] =
     "  -n, --dry-run      read every mailbox and show what would be deleted;\n"
-    "                     delete nothing (no question asked, no pause)\n"
+    "                     delete nothing (no question asked)\n"
     "      --min-age=AGE  keep every message file changed less than AGE before\n"
     "                     the start (90s, 30m, 2h, 1d), and stop deleting in a\n"
     "                     folder whose mailbox changed after it was read\n";

@@ -212,10 +212,11 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     platform_start_run(&run);
     set_run_counts(o.dry_run ? p->dry_counts : p->counts,
                    p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
-    // A dry run changes nothing: it answers the question itself and stops
-    // at no pause.
+    // A dry run changes nothing: it answers the question itself, and
+    // without a screen stops at no pause (on a screen its pauses stay, so
+    // that what it found can be read before the screen is cleared).
     bool answered = o.yes || o.dry_run;
-    set_pauses_continue(answered);
+    set_pauses_continue(o.yes || (o.dry_run && platform_plain_mode()));
     video_init();
     set_screen_texts(p->texts);
     show_info_screen();
