@@ -293,9 +293,10 @@ struct HostFolderResult {
 void dos_keep_host_output(HostOutputResult* out);
 void dos_discard_host_output(HostOutputResult* out);
 // A file written whole by host path (an export): written to a hidden
-// temporary file beside it (made with O_EXCL, mode 0600), which
-// dos_commit_host_file puts in its place (flushed, renamed, the folder
-// flushed) with the mode of the file it replaces, or 0600.
+// temporary file beside it (".NAME.PID.XXXXXXXX.tmp", made with O_EXCL,
+// mode 0600, locked while in use; those a killed run left are taken away
+// first), which dos_commit_host_file puts in its place (flushed, renamed,
+// the folder flushed) with the mode of the file it replaces, or 0600.
 struct HostFileResult {
     int fd = -1;                   // the temporary file, for writing; -1: refused
     const char* problem = nullptr; // why it was refused, for a message

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -253,6 +254,45 @@ void dos_discard_host_output(HostOutputResult* out) {
     dos_keep_host_output(out);
 }
 
+namespace {
+
+// Whether entry is a temporary file of dos_create_host_file for name:
+// ".NAME.PID.XXXXXXXX.tmp".
+bool temp_of(const std::string& entry, const std::string& name) {
+    std::string head = "." + name + ".", tail = ".tmp";
+    if (entry.size() < head.size() + tail.size() + 10 || entry.compare(0, head.size(), head) != 0 ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string middle = entry.substr(head.size(), entry.size() - head.size() - tail.size());
+    size_t dot = middle.find('.');
+    if (dot == std::string::npos || dot == 0 || middle.size() - dot - 1 != 8) return false;
+    return middle.find_first_not_of("0123456789") == dot &&
+           middle.find_first_not_of("0123456789abcdef", dot + 1) == std::string::npos;
+}
+
+// Takes away the temporary files for name that a killed run left: this
+// user's ordinary files that no process holds (the lock is free).
+void remove_leftovers(int folder, const std::string& name) {
+    if (name.size() + 32 > NAME_MAX) return;
+    DIR* d = host->opendir(folder);
+    if (!d) return;
+    std::vector<std::string> found;
+    while (struct dirent* e = host->readdir(d))
+        if (temp_of(e->d_name, name)) found.push_back(e->d_name);
+    host->closedir(d);
+    for (const std::string& entry : found) {
+        int fd = host->open(folder, entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+        if (fd < 0) continue;
+        struct stat st;
+        if (host->fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            host->lock(fd, F_WRLCK) == 0)
+            (void)host->unlink(folder, entry.c_str(), 0);
+        host->close(fd);
+    }
+}
+
+} // namespace
+
 HostFileResult dos_create_host_file(int folder, const char* path) {
     HostFileResult r;
     HeldFolder held;
@@ -276,11 +316,15 @@ HostFileResult dos_create_host_file(int folder, const char* path) {
     st.st_mode = 0;
     if ((r.problem = dos_host_output_refusal(held.fd, name.c_str(), &st))) return r;
     if (st.st_mode != 0) r.mode = st.st_mode & 07777;
-    // A hidden name of this process's own, made with O_EXCL: nothing planted
-    // under it is followed or written.
+    remove_leftovers(held.fd, name);
+    // A hidden name of this process's own, made with O_EXCL (nothing planted
+    // under it is followed or written), held under a lock while in use.
     for (unsigned attempt = 0; r.fd < 0; attempt++) {
-        std::snprintf(r.temp, sizeof r.temp, ".%s.%ld.%u.tmp", name.c_str(), long(getpid()),
-                      attempt);
+        unsigned random = 0;
+        if (host->getrandom(&random, sizeof random) != ssize_t(sizeof random))
+            random = unsigned(getpid()) * 2654435761u + attempt;
+        std::snprintf(r.temp, sizeof r.temp, ".%s.%ld.%08x.tmp", name.c_str(), long(getpid()),
+                      random);
         r.fd = host->open(held.fd, r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                           0600);
         if (r.fd < 0 && (errno != EEXIST || attempt >= 100)) {
@@ -288,6 +332,7 @@ HostFileResult dos_create_host_file(int folder, const char* path) {
             return r.problem = std::strerror(errno), r;
         }
     }
+    (void)host->lock(r.fd, F_WRLCK); // only the cleaner of a later run looks at it
     std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
     r.folder_fd = held.release();
     return r;

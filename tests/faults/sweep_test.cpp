@@ -47,6 +47,7 @@
 int zol_posttidy_main(int argc, char** argv);
 int zol_calmove_main(int argc, char** argv);
 int zol_install_main(int argc, char** argv);
+int zol_calendar_main(int argc, char** argv);
 
 #define LOG_BESIDE_ROOT "@ROOT@.log"
 
@@ -129,6 +130,21 @@ void posttidy_setup(const std::string& root) {
     put(root + "/c/EM000002.MBX", mailbox({{3, 0}}));
     for (int n = 1; n <= 5; n++) put(root + "/c/EM00000" + std::to_string(n) + ".ZOL", "message");
     put(root + "/c/EMAIL.ZOL", "old mailbox");
+}
+
+// A year file of one appointment at a fixed time of last write (the
+// export's DTSTAMP), and an older export that the run replaces.
+void calendar_setup(const std::string& root) {
+    Bytes y = year_header(1990);
+    set_record_count(y, 3);
+    set_day_index(y, 0, 1);
+    put_day_record(y, 1, day_of(1990, 1, 1), 2, {108});
+    put_appointment(y, 2, day_of(1990, 1, 1), 9, 0, false, 3, "New year");
+    put_appointment(y, 3, day_of(1990, 1, 1), 10, 0, true, 0, "Marked");
+    put(root + "/c/AP1990.ZOL", text(y));
+    const struct timespec times[2] = {{1577836800, 0}, {1577836800, 0}};
+    if (::utimensat(AT_FDCWD, (root + "/c/AP1990.ZOL").c_str(), times, 0) != 0) std::abort();
+    put(root + "/c/cal.ics", "an older export");
 }
 
 void calmove_setup(const std::string& root) {
@@ -219,6 +235,7 @@ const Program programs[] = {
      "c",
      false},
     {"calmove", calmove_setup, zol_calmove_main, {"--plain", "--yes"}, "c", false},
+    {"calendar", calendar_setup, zol_calendar_main, {"--ics=cal.ics"}, "c", false},
     {"install_choice_1",
      install_setup,
      zol_install_main,

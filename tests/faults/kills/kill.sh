@@ -7,7 +7,7 @@
 # equal the uninterrupted run's (temporary files of the killed run gone).
 #
 # Usage: kill.sh BIN_DIR SOURCE_DIR PROGRAM [POINTS]
-#   PROGRAM: posttidy, calmove or install.  ZOL_KILL_SEED sets the seed
+#   PROGRAM: posttidy, calmove, install or calendar.  ZOL_KILL_SEED sets the seed
 #   (printed); a failing point prints its system call and K to replay.
 set -uo pipefail
 bin=$1 src=$2 program=$3 points=${4:-50}
@@ -39,6 +39,13 @@ layout() {
             e2e_old_month "$c/AP041991.ZOL" 1991-04-09 "12:00 Lunch"
             e2e_old_month "$c/AP051992.ZOL" 1992-05-01 "7:15 Run"
             ;;
+        calendar)
+            # Two year files made by the tests' writer, an older export.
+            /usr/bin/python3 "$src/tests/calendar/year_files.py" texts "$c" 4f6e65 54776f 5468726565
+            cp "$c/AP2030.ZOL" "$c/AP2031.ZOL.tmp" && mv "$c/AP2031.ZOL.tmp" "$c/AP2029.ZOL"
+            touch -d 2020-01-01T00:00:00 "$c"/AP*.ZOL
+            printf 'an older export' > "$c/cal.ics"
+            ;;
         install)
             local z=$c/ZOL u
             mkdir -p "$z"
@@ -64,6 +71,7 @@ fi
 run() { # [strace arguments...]
     local cwd=$c args=(--yes --plain)
     case $program in
+        calendar) args=(--ics=cal.ics) ;;
         install)
             cwd=$dist
             args+=(--dir='C:\ZOL' --upgrade --network=none --readme=skip --print=skip) ;;
