@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <dirent.h>
 #include <fcntl.h>
 #ifndef _WIN32
 #include <sys/socket.h>
