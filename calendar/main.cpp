@@ -279,7 +279,8 @@ static void check_ics_target(int argc) {
     if (!options.ics) return;
 #ifdef _WIN32
     (void)argc;
-    std::fprintf(stderr, "%s: --ics: the Windows build writes no iCalendar files\n", program);
+    const char* line[] = {program, "--ics: the Windows build writes no iCalendar files"};
+    dos_stderr_line(line, 2);
     std::exit(EXIT_FAILED);
 #else
     bool several = options.users || argc - options.operands > 1;

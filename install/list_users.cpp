@@ -109,9 +109,10 @@ int list_user_base(const char* program, const char* directory) {
     UserBase base;
     UserBaseRead read = read_userbase_quietly(path, DOS_READ, &base);
     if (read != USERBASE_READ) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), userbase_problem(read));
-        if (read == USERBASE_MISSING && hint)
-            std::fprintf(stderr, "%s: %s\n", program, DRIVE_HINT);
+        const char* line[] = {program, shown.c_str(), userbase_problem(read)};
+        dos_stderr_line(line, 3);
+        const char* hint_line[] = {program, DRIVE_HINT};
+        if (read == USERBASE_MISSING && hint) dos_stderr_line(hint_line, 2);
         return 1;
     }
     std::printf("%s: %s form, %u user%s, in the walk's order:\n", shown.c_str(),
@@ -120,8 +121,8 @@ int list_user_base(const char* program, const char* directory) {
     typedef char Folder[QUALIFY_BUFFER_SIZE + 1];
     Folder* folders = static_cast<Folder*>(std::malloc((base.count ? base.count : 1) * sizeof(Folder)));
     if (!folders) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(),
-                     userbase_problem(USERBASE_NO_MEMORY));
+        const char* line[] = {program, shown.c_str(), userbase_problem(USERBASE_NO_MEMORY)};
+        dos_stderr_line(line, 3);
         std::free(base.records);
         return 1;
     }
