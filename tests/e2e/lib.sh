@@ -84,7 +84,8 @@
 #                            tmux is checked here for every test
 #   e2e_skip REASON          skip the test (exit 77)
 #
-# Environment of the program: TERM (default screen), LANG=C.UTF-8, and
+# Environment of the program: TERM (default screen), LANG=C.UTF-8 (the
+# caller's LC_ALL and LC_CTYPE unset, in e2e_plain's runs too), and
 # whatever the caller exports (DOSDRIVE_C ...).  E2E_COLS and E2E_ROWS give
 # another terminal size than 80x25 for the next e2e_start.
 
@@ -101,6 +102,10 @@ e2e_need_tool() {
 }
 
 e2e_need_tool tmux
+
+# The caller's locale does not count: a test that wants another sets it.
+unset LC_ALL LC_CTYPE
+export LANG=C.UTF-8
 
 E2E_SOCKET="zol-e2e-$$-$RANDOM"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zol-e2e.XXXXXX")
