@@ -254,7 +254,7 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
         ssize_t n = 0;
         if (next < 0 || host->fstat(next, &entry) != 0 ||
             (S_ISLNK(entry.st_mode) &&
-             ((n = host->readlink(fd, part.c_str(), text, sizeof text)) <= 0 ||
+             ((n = host->readlink(next, "", text, sizeof text)) <= 0 ||
               size_t(n) >= sizeof text || ++links > DOS_LINK_LIMIT ||
               host->fstat(fd, &folder) != 0))) {
             if (next >= 0) host->close(next);

@@ -107,10 +107,18 @@ static bool below_root(int drive, const std::vector<std::string>& parts,
     return false;
 }
 
-// Reads the link name in dir.
-static bool read_link(int dir, const std::string& name, std::string* text) {
+// Reads the link name in dir and its own look (st), both from one handle
+// of the entry: the text is that of the link looked at, also where others
+// may swap the name meanwhile.  False with ENOTDIR for another entry.
+static bool read_link(int dir, const std::string& name, std::string* text, struct stat* st) {
+    HostFd fd(host->openpath(dir, name.c_str(), O_NOFOLLOW));
+    if (!fd || host->fstat(fd.get(), st) != 0) return false;
+    if (!S_ISLNK(st->st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
     char buffer[PATH_MAX];
-    ssize_t n = host->readlink(dir, name.c_str(), buffer, sizeof buffer);
+    ssize_t n = host->readlink(fd.get(), "", buffer, sizeof buffer);
     if (n < 0) return false;
     if (size_t(n) >= sizeof buffer) {
         errno = ENAMETOOLONG;
@@ -166,11 +174,8 @@ static Step enter(Walk* w, const std::string& name, std::string* link, struct st
     }
     if (errno == ENOENT) return STEP_ABSENT;
     if (errno != ENOTDIR && errno != ELOOP) return STEP_ERROR;
-    struct stat& st = *link_st;
-    if (host->stat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? STEP_ABSENT : STEP_ERROR;
-    if (!S_ISLNK(st.st_mode)) return STEP_NOT_DIR;
-    return read_link(top, name, link) ? STEP_LINK : STEP_ERROR;
+    if (read_link(top, name, link, link_st)) return STEP_LINK;
+    return errno == ENOENT ? STEP_ABSENT : errno == ENOTDIR ? STEP_NOT_DIR : STEP_ERROR;
 }
 
 // The spellings to look for a folder of a path under: its DOS form and,
@@ -306,11 +311,11 @@ void dos_follow_final(DosTarget* t) {
     Walk w = {t->drive, &t->link_chain, 0, false, {}};
     t->link_chain = DosChain::view(t->chain, t->chain.size() - 1);
     std::string name = t->host;
-    struct stat link = t->st; // the link's own look
     for (;;) {
         std::string text;
-        if (note_steer(&w, link) != DOS_OK || !read_link(t->link_chain.top(), name, &text) ||
-            ++w.links > DOS_LINK_LIMIT || text.empty()) {
+        struct stat link; // the link's own look
+        if (!read_link(t->link_chain.top(), name, &text, &link) ||
+            note_steer(&w, link) != DOS_OK || ++w.links > DOS_LINK_LIMIT || text.empty()) {
             t->link = LINK_NOWHERE;
             return;
         }
@@ -350,7 +355,6 @@ void dos_follow_final(DosTarget* t) {
             return;
         }
         name = final;
-        link = t->link_st;
     }
 }
 

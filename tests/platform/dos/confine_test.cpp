@@ -541,4 +541,58 @@ TEST_F(Confine, AUsersLinksLeadOnlyToThatUsersFolders) {
     }
 }
 
+// Run as root, a link's owner and its text come from one look at the
+// link: a member of a group share who swaps root's link for her own
+// between the two gets root's text, not hers judged as root's.
+TEST_F(Confine, ALinkSwappedAfterItsLookIsReadAsLooked) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const uid_t member = 65534, other = 54321;
+    for (const char* folder : {"SHARE", "OTHER"})
+        ASSERT_EQ(::mkdir((c + "/" + folder).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((c + "/SHARE").c_str(), 02775), 0);
+    write_file(c + "/OTHER/O.TXT", "other's");
+    for (const char* name : {"OTHER", "OTHER/O.TXT"})
+        ASSERT_EQ(::chown((c + "/" + name).c_str(), other, other), 0);
+    struct Case {
+        const char* root_link; // root's, and the member's text for the swap
+        const char* target;
+        const char* swap;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"SHARE/R.TXT", "../SUB/F.TXT", "../OTHER/O.TXT", "SHARE\\R.TXT", "inside"},
+        {"SHARE/RD", "../SUB", "../OTHER", "SHARE\\RD\\O.TXT", "<2>"},
+    };
+    static std::string from, to;
+    static const HostOps* real;
+    real = ::host;
+    HostOps swapping = *::host;
+    swapping.readlink = [](int dir, const char* name, char* buffer, size_t size) {
+        if (!from.empty()) ::rename(from.c_str(), to.c_str());
+        from.clear();
+        return real->readlink(dir, name, buffer, size);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        link(k.target, k.root_link);
+        link(k.swap, "SHARE/SWAP");
+        ASSERT_EQ(::lchown((c + "/SHARE/SWAP").c_str(), member, member), 0);
+        from = c + "/SHARE/SWAP", to = c + "/" + k.root_link;
+        ::host = &swapping;
+        uint16_t h;
+        int rc = dos_open(k.path, DOS_READ, &h);
+        ::host = real;
+        std::string got = "<" + std::to_string(rc) + ">";
+        if (rc == DOS_OK) {
+            char buffer[16];
+            unsigned done = 0;
+            EXPECT_EQ(dos_read(h, buffer, sizeof buffer, &done), DOS_OK);
+            EXPECT_EQ(dos_close(h), DOS_OK);
+            got.assign(buffer, done);
+        }
+        EXPECT_TRUE(from.empty()) << "no link was read";
+        EXPECT_EQ(got, k.expected);
+    }
+}
+
 } // namespace
