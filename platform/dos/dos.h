@@ -237,6 +237,7 @@ enum DosReason : uint8_t {
     DOS_REASON_CLASH,          // host names that are one name in DOS
     DOS_REASON_CHANGED,        // another file under the name since it was found
     DOS_REASON_HARD_LINKS,     // more than one link, in a folder others can write
+    DOS_REASON_FOREIGN_LINK,   // a write past another user's link in a shared folder
 };
 struct DosFailure {
     DosError error;

@@ -104,23 +104,13 @@ static DosError create_new(const DosTarget& t, int flags, mode_t perms, unsigned
     return take(h, fd, mode, DOS_PATH_NOT_FOUND);
 }
 
-// Run as root: a file of more than one link in a folder that others can
-// write (dir, or that of the link that led there) may be someone's link
-// to a file of root's or of a third user, and is not opened.
-static bool planted_link(const DosTarget& t, int dir) {
-    if (!dos_as_root()) return false;
-    struct stat folder;
-    for (int fd : {dir, dos_dir_fd(t)})
-        if (host->fstat(fd, &folder) != 0 || dos_others_write(folder)) return true;
-    return false;
-}
-
 static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     if (t->device != DEVICE_NONE) return dos_device_open(t->device, mode, handle);
     if (t->directory_ref) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
     int flags = dos_open_flags(mode);
     if (!t->exists) {
         if (!(mode & DOS_OPEN_CREATE)) return DOS_FILE_NOT_FOUND;
+        if (DosError rc = dos_foreign_write(*t)) return rc;
         return create_new(*t, flags, 0666, mode, handle);
     }
     int dir = dos_dir_fd(*t);
@@ -139,7 +129,9 @@ static DosError open_target(DosTarget* t, unsigned mode, uint16_t* handle) {
     if (!S_ISREG(st->st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
     if (writing(mode) && read_only(*st))
         return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
-    if (st->st_nlink > 1 && planted_link(*t, dir))
+    if (writing(mode))
+        if (DosError rc = dos_foreign_write(*t)) return rc;
+    if (st->st_nlink > 1 && dos_planted_link(*t, dir))
         return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_HARD_LINKS);
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
@@ -167,13 +159,14 @@ static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, u
     if (t.device != DEVICE_NONE) return dos_device_open(t.device, mode, handle);
     if (t.directory_ref) return DOS_ACCESS_DENIED;
     int flags = dos_open_flags(mode);
+    if (DosError rc = dos_foreign_write(t)) return rc;
     if (!t.exists)
         return create_new(t, flags, (attr & DOS_ATTR_READONLY) ? 0444 : 0666, mode, handle);
     const struct stat& st = t.st;
     if (S_ISLNK(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK);
     if (!S_ISREG(st.st_mode)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
     if (read_only(st)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
-    if (st.st_nlink > 1 && planted_link(t, dos_dir_fd(t)))
+    if (st.st_nlink > 1 && dos_planted_link(t, dos_dir_fd(t)))
         return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_HARD_LINKS);
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
@@ -442,6 +435,7 @@ DosError dos_close(uint16_t handle) {
 static DosError delete_target(const DosTarget& t) {
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
     if (!t.exists) return DOS_FILE_NOT_FOUND;
+    if (DosError rc = dos_foreign_write(t)) return rc;
     const struct stat* st = &t.st;
     if (S_ISLNK(st->st_mode)) {
         if (t.link == LINK_NOWHERE) return DOS_FILE_NOT_FOUND;
@@ -523,8 +517,10 @@ static DosError rename_targets(const DosTarget& a, const char* to) {
     if (a.device != DEVICE_NONE || a.directory_ref) return DOS_ACCESS_DENIED;
     if (!a.exists) return DOS_FILE_NOT_FOUND;
     if (S_ISLNK(a.st.st_mode)) return DOS_ACCESS_DENIED;
+    if (DosError rc = dos_foreign_write(a)) return rc;
     DosTarget b;
     DosError rc = dos_resolve(to, &b, 0);
+    if (rc == DOS_OK) rc = dos_foreign_write(b);
     if (rc == DOS_OK) {
         if (b.drive != a.drive)
             rc = DOS_NOT_SAME_DEVICE;
@@ -554,6 +550,7 @@ DosError dos_rename(const char* from, const char* to) {
 static DosError mkdir_target(const DosTarget& t) {
     if (t.device != DEVICE_NONE || t.directory_ref || t.exists) return DOS_ACCESS_DENIED;
     if (!dos_valid_name(t.name)) return DOS_PATH_NOT_FOUND;
+    if (DosError rc = dos_foreign_write(t)) return rc;
     if (host->mkdir(dos_dir_fd(t), t.host.c_str(), 0777) != 0)
         return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
     return DOS_OK;

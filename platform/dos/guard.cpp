@@ -121,6 +121,20 @@ bool dos_resolve_found(const char* path, DosTarget* t) {
     return true;
 }
 
+DosError dos_foreign_write(const DosTarget& t) {
+    if (dos_as_root() && t.foreign) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_FOREIGN_LINK);
+    return DOS_OK;
+}
+
+bool dos_planted_link(const DosTarget& t, int dir) {
+    if (!dos_as_root()) return false;
+    if (t.foreign || (S_ISLNK(t.st.st_mode) && t.link_foreign)) return true;
+    struct stat folder;
+    for (int fd : {dir, dos_dir_fd(t)})
+        if (host->fstat(fd, &folder) != 0 || dos_others_write(folder)) return true;
+    return false;
+}
+
 static bool read_only(const struct stat& st) {
     return !(st.st_mode & S_IWUSR);
 }

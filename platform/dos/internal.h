@@ -147,10 +147,11 @@ enum : int { DOS_LINK_LIMIT = 40 };
 // that user's, and links of two such users on one walk lead nowhere.  In
 // a folder that others can write (dos_others_write), a link made by
 // someone other than root and the folder's owner is judged by its maker
-// instead.
+// instead, and the walk is foreign: never followed for a write.
 struct DosLinkRule {
     uid_t steer = 0;
     bool mixed = false;
+    bool foreign = false;
     // The link (its own look) in folder is about to be followed.
     void note(const struct stat& folder, const struct stat& link);
     bool allows(const struct stat& end) const;
@@ -190,6 +191,7 @@ struct DosTarget {
     bool exists;
     struct stat st;     // the entry itself (a link's own)
     bool directory_ref; // the final part was "." or "..": the folder itself, host "."
+    bool foreign;       // a link judged by its maker led to chain's folder (DosLinkRule)
     DosDevice device;
     // A final link (S_ISLNK(st.st_mode)): where it leads; for LINK_INSIDE
     // the folder, host name and entry of its end, inside the same drive.
@@ -197,7 +199,18 @@ struct DosTarget {
     DosChain link_chain;
     std::string link_host;
     struct stat link_st;
+    bool link_foreign; // ... a link on the way from it was judged by its maker
 };
+
+// Run as root, 5 (noted) for a write (a new entry, a change, a deletion,
+// either end of a rename) in a folder that a link judged by its maker led
+// to (t.foreign).  Else 0.
+DosError dos_foreign_write(const DosTarget& t);
+// Run as root: a file of more than one link behind a link judged by its
+// maker, or in a folder that others can write (dir, or that of the link
+// that led there), may be someone's link to a file of root's or of a third
+// user, and is not opened.
+bool dos_planted_link(const DosTarget& t, int dir);
 
 inline int dos_dir_fd(const DosTarget& t) {
     return t.chain.top();

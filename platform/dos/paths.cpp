@@ -98,6 +98,7 @@ bool dos_others_write(const struct stat& folder) {
 void DosLinkRule::note(const struct stat& folder, const struct stat& link) {
     uid_t maker = folder.st_uid;
     if (dos_others_write(folder) && link.st_uid != 0) maker = link.st_uid;
+    if (maker != folder.st_uid) foreign = true;
     if (maker == 0) return;
     if (steer != 0 && steer != maker) mixed = true;
     steer = maker;

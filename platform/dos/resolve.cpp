@@ -319,6 +319,7 @@ void dos_follow_final(DosTarget* t) {
             t->link = LINK_NOWHERE;
             return;
         }
+        t->link_foreign = w.rule.foreign;
         std::vector<std::string> parts = dos_split_host(text);
         if (text[0] == '/') {
             std::vector<std::string> rest;
@@ -366,9 +367,11 @@ static void clear(DosTarget* t) {
     t->host.clear();
     t->exists = false;
     t->directory_ref = false;
+    t->foreign = false;
     t->device = DEVICE_NONE;
     t->link = LINK_NONE;
     t->link_host.clear();
+    t->link_foreign = false;
 }
 
 DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
@@ -383,6 +386,7 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     Walk w = {whole.drive, &t->chain, 0, false, {}};
     rc = walk(&w, std::deque<DosPart>(whole.dirs.begin() + long(first), whole.dirs.end()));
     if (rc != DOS_OK) return rc;
+    t->foreign = w.rule.foreign;
     const std::string& last = whole.last;
     if (last.empty()) return DOS_PATH_NOT_FOUND;
     if (last == ".") {

@@ -156,7 +156,9 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
         dir = host->dup(dos_dir_fd(t));
         dup_error = errno;
     }
-    if (dir >= 0)
+    // A folder that a link judged by its maker led to is resolved anew by
+    // the operation that follows (no writes there).
+    if (dir >= 0 && !t.foreign)
         dos_found_folder(t.drive, dir, folder_of(pattern));
     else
         dos_found_reset();

@@ -160,9 +160,12 @@ static unsigned random_part() {
 
 static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* handle) {
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
+    if (DosError rc = dos_foreign_write(t)) return rc;
     int dir = dos_dir_fd(t);
     if (t.exists) {
         if (denied(dir, t.host.c_str(), t.st)) return DOS_ACCESS_DENIED;
+        if (S_ISREG(t.st.st_mode) && t.st.st_nlink > 1 && dos_planted_link(t, dir))
+            return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_HARD_LINKS);
     } else if (!dos_valid_name(t.name)) {
         return DOS_PATH_NOT_FOUND;
     }

@@ -7,9 +7,11 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <tuple>
 #include <vector>
 #include "platform/dos/internal.h"
 #include "platform/dos/testing/fault.h"
@@ -539,6 +541,133 @@ TEST_F(Confine, AUsersLinksLeadOnlyToThatUsersFolders) {
         }
         EXPECT_EQ(got, k.expected) << k.name;
     }
+}
+
+// Run as root, in a folder that others can write (a group share), a link
+// made by someone other than root and the folder's owner is judged by its
+// maker: it leads only into the maker's folders and is never followed for
+// a write.  A file with more than one link there, or behind such a link,
+// is neither read nor written; a member's own file is, and the planted
+// name may go.
+TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const uid_t member = 65534, owner = 54321;
+    auto own = [&](const std::string& name, uid_t uid) {
+        ASSERT_EQ(::lchown((c + "/" + name).c_str(), uid, uid), 0) << name;
+    };
+    for (const char* folder : {"SHARE", "OWNED", "USER", "OTHER", "ACL"})
+        ASSERT_EQ(::mkdir((c + "/" + folder).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((c + "/SHARE").c_str(), 02775), 0); // root's group share
+    ASSERT_EQ(::chmod((c + "/OWNED").c_str(), 02775), 0); // ... and one of a user's
+    write_file(c + "/USER/MINE.TXT", "mine");
+    write_file(c + "/OTHER/O.TXT", "other's");
+    write_file(c + "/SHARE/M.TXT", "member's");
+    write_file(c + "/SUB/G.TXT", "root's");
+    ASSERT_EQ(::link((c + "/SUB/F.TXT").c_str(), (c + "/SHARE/H.TXT").c_str()), 0);
+    ASSERT_EQ(::link((c + "/SUB/F.TXT").c_str(), (c + "/USER/H.TXT").c_str()), 0);
+    for (const char* name : {"USER", "USER/MINE.TXT", "SHARE/M.TXT"}) own(name, member);
+    for (const char* name : {"OWNED", "OTHER", "OTHER/O.TXT"}) own(name, owner);
+    struct Link {
+        const char* name;
+        const char* target;
+        uid_t maker;
+    } links[] = {
+        {"SHARE/LMINE.TXT", "../USER/MINE.TXT", member}, {"SHARE/LF.TXT", "../SUB/F.TXT", member},
+        {"SHARE/LO.TXT", "../OTHER/O.TXT", member},      {"SHARE/LUSER", "../USER", member},
+        {"SHARE/LH.TXT", "../USER/H.TXT", member},       {"SHARE/RG.TXT", "../SUB/G.TXT", 0},
+        {"OWNED/LO.TXT", "../OTHER/O.TXT", member},      {"OWNED/OO.TXT", "../OTHER/O.TXT", owner},
+        {"ACL/LF.TXT", "../SUB/F.TXT", member},
+    };
+    for (const Link& l : links) {
+        link(l.target, l.name);
+        own(l.name, l.maker);
+    }
+    // An ACL entry that grants the member write (version 2; user::rwx,
+    // user:65534:rwx, group::r-x, mask::rwx, other::r-x).
+    std::string acl("\x02\0\0\0", 4);
+    for (auto [tag, perm, id] : {std::tuple{1, 7, ~0u}, {2, 7, member}, {4, 5, ~0u}, {0x10, 7, ~0u},
+                                 {0x20, 5, ~0u}}) {
+        uint16_t entry[2] = {uint16_t(tag), uint16_t(perm)};
+        acl.append(reinterpret_cast<const char*>(entry), sizeof entry);
+        acl.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
+    bool acl_set = ::setxattr((c + "/ACL").c_str(), "system.posix_acl_access", acl.data(),
+                              acl.size(), 0) == 0;
+    ASSERT_TRUE(dos_init());
+    enum Op { READ, WRITE, CREATE, COPY, DELETE, FOUND_DELETE, RENAME_FROM, RENAME_TO, MKDIR };
+    struct Case {
+        const char* path;
+        Op op;
+        const char* expected; // contents read, "ok", or "<DOS error>"
+    } cases[] = {
+        {"SHARE\\LMINE.TXT", READ, "mine"}, // into its maker's folder
+        {"SHARE\\LUSER\\MINE.TXT", READ, "mine"},
+        {"SHARE\\LF.TXT", READ, "<5>"},     // into root's
+        {"SHARE\\LO.TXT", READ, "<5>"},     // into another user's
+        {"OWNED\\LO.TXT", READ, "<5>"},     // ... that user's own share
+        {"OWNED\\OO.TXT", READ, "other's"}, // the share's owner's own link
+        {"SHARE\\RG.TXT", READ, "root's"},  // root's link
+        {"SHARE\\LUSER\\NEW.TXT", CREATE, "<5>"}, // never for a write
+        {"SHARE\\LUSER\\MINE.TXT", WRITE, "<5>"},
+        {"SHARE\\LUSER\\MINE.TXT", COPY, "<5>"},
+        {"SHARE\\LUSER\\MINE.TXT", DELETE, "<5>"},
+        {"SHARE\\LUSER\\MINE.TXT", FOUND_DELETE, "<5>"}, // not by a search's folder
+        {"SHARE\\LUSER\\MINE.TXT", RENAME_FROM, "<5>"},
+        {"SHARE\\LUSER\\MOVED.TXT", RENAME_TO, "<5>"},
+        {"SHARE\\LUSER\\NEWDIR", MKDIR, "<5>"},
+        {"SHARE\\H.TXT", READ, "<5>"},      // a second name of root's file
+        {"SHARE\\H.TXT", WRITE, "<5>"},
+        {"SHARE\\H.TXT", COPY, "<5>"},
+        {"SHARE\\LH.TXT", READ, "<5>"},     // ... in the maker's folder
+        {"SHARE\\LUSER\\H.TXT", READ, "<5>"},
+        {"USER\\H.TXT", READ, "inside"},    // not shared: the owner's ids guard it
+        {"SHARE\\M.TXT", READ, "member's"}, // a member's own file
+        {"SHARE\\M.TXT", WRITE, "ok"},
+        {"SHARE\\M.TXT", COPY, "ok"},
+        {"SHARE\\NEW.TXT", CREATE, "ok"},
+        {"ACL\\LF.TXT", READ, acl_set ? "<5>" : "inside"}, // without ACLs: not shared
+        {"SHARE\\H.TXT", DELETE, "ok"},     // the planted name goes
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        uint16_t h;
+        int rc = DOS_OK;
+        FindBlock block;
+        switch (k.op) {
+            case READ:
+                rc = dos_open(k.path, DOS_READ, &h);
+                if (rc == DOS_OK) {
+                    EXPECT_EQ(dos_close(h), DOS_OK);
+                    EXPECT_EQ(dos_contents(k.path), k.expected);
+                    continue;
+                }
+                break;
+            case WRITE:
+                rc = dos_open(k.path, DOS_READWRITE, &h);
+                if (rc == DOS_OK) {
+                    EXPECT_EQ(dos_close(h), DOS_OK);
+                }
+                break;
+            case CREATE: rc = dos_put(k.path, "new"); break;
+            case COPY:
+                rc = dos_create_temp(k.path, true, &h);
+                if (rc == DOS_OK) dos_discard_temp(h);
+                break;
+            case DELETE: rc = dos_delete(k.path); break;
+            case FOUND_DELETE:
+                EXPECT_EQ(dos_find_first(k.path, 0, &block), DOS_OK);
+                rc = dos_delete(k.path);
+                break;
+            case RENAME_FROM: rc = dos_rename(k.path, "SHARE\\MOVED.TXT"); break;
+            case RENAME_TO: rc = dos_rename("SHARE\\M.TXT", k.path); break;
+            case MKDIR: rc = dos_mkdir(k.path); break;
+        }
+        EXPECT_EQ(rc == DOS_OK ? "ok" : "<" + std::to_string(rc) + ">", k.expected);
+    }
+    EXPECT_EQ(read_file(c + "/SUB/F.TXT"), "inside");
+    EXPECT_EQ(read_file(c + "/USER/MINE.TXT"), "mine");
+    for (const char* name : {"USER/NEW.TXT", "USER/MOVED.TXT", "USER/NEWDIR", "SHARE/H.TXT"})
+        EXPECT_FALSE(std::filesystem::exists(c + "/" + name)) << name;
 }
 
 // Run as root, a link's owner and its text come from one look at the
