@@ -12,6 +12,8 @@ bin=$1 src=$2 listener=$3
 . "$src/tests/e2e/lib.sh"
 [ "$(id -u)" = 0 ] || e2e_skip "the system log test needs root (a mount namespace)"
 e2e_need_tool unshare mount
+# A container may refuse the namespace itself (unshare exits 1, not 77).
+unshare -m --propagation private true 2>/dev/null || e2e_skip "no private mount namespace here"
 
 c=$E2E_DIR/c
 export DOSDRIVE_C=$c
