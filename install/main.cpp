@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     }
     if (o.list_users) {
         // Only the drive map: no screen, no distribution, nothing written.
+        dos_set_program(program);
         if (!dos_init()) return EXIT_FAILED;
         int code = list_user_base(program, o.list_users);
         dos_finish();

@@ -499,6 +499,7 @@ static bool wants_plain(const PlatformRun* run) {
 
 void platform_start_run(const PlatformRun* run) {
     program_name = run->program;
+    dos_set_program(program_name);
 #ifdef _WIN32
     win32_start();
 #endif

@@ -222,6 +222,9 @@ void dos_write_stderr(const char* text);
 // shown as dos_host_text shows text (a null part is left out), then a
 // newline, in one write.
 void dos_stderr_line(const char* const* parts, unsigned count);
+// The program's name, written before the refusals dos_init writes (a bad
+// drive setting, the working directory); none until it is set.
+void dos_set_program(const char* name);
 
 // Why the layer's last failed call failed.  DosError values stay as DOS
 // has them; this tells the reasons they hide apart: the host's errno

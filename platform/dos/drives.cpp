@@ -35,10 +35,17 @@ DosDriveState* dos_drive_state(int drive) {
     return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
 }
 
+static const char* program_name = nullptr;
+
+void dos_set_program(const char* name) { program_name = name; }
+
+// A drive setting's or the working directory's refusal, after the
+// program's name where one is set, so a mail of several programs says
+// which one refused.
 static void complain(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    const char* line = text.c_str();
-    dos_stderr_line(&line, 1);
+    const char* parts[] = {program_name, text.c_str()};
+    dos_stderr_line(parts, 2);
 }
 
 // True when root holds path (path is root or lies below it).

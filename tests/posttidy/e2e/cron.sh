@@ -41,7 +41,7 @@ trap 'stop_helper; _e2e_cleanup' EXIT
 # fault NAME: makes the site's one fault; false when this host cannot.
 fault() {
     case $1 in
-        none | "DOSDRIVE_C unset") ;;
+        none | "DOSDRIVE_C unset" | "DOSDRIVE_C relative") ;;
         "read-only by mode") chmod 0444 "$anna/EM000002.ZOL" ;;
         "read-only by DOS attribute")
             command -v setfattr > /dev/null &&
@@ -93,6 +93,7 @@ cases=(
     "unreadable mailbox||3|$p/EMMAIL.MBX: cannot open file: Permission denied\n$p: mailbox not read in full, no message deleted|$anna: $(counts 0 0 0 2 2)\n$(run_end 3 "$(counts 0 0 0 2 2)" 2 0)"
     "$unreadable_folder"
     "missing folder||3|$p: folder: no such folder|$anna: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 1 1)"
+    "DOSDRIVE_C relative||1|zol-posttidy: DOSDRIVE_C=srv/zol-c: not the absolute path of an existing directory, disk image or block device|"
     "DOSDRIVE_C unset||3|zol-posttidy: /ZOL/ZOL.USR: No userbase file found: C: is the host's root: set DOSDRIVE_C to the shared folder\nzol-posttidy: /ZOL: folder: no such folder|/ZOL: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 0 1)"
 )
 
@@ -108,6 +109,7 @@ for row in "${cases[@]}"; do
         [ -e /ZOL ] && { echo "skipped: $name (/ZOL exists here)"; continue; }
         drive=()
     fi
+    [ "$name" = "DOSDRIVE_C relative" ] && drive=(DOSDRIVE_C=srv/zol-c)
     before=$(e2e_snapshot "$c")
     # shellcheck disable=SC2086
     (cd / && env -i PATH=/usr/bin:/bin "${drive[@]}" timeout 60 "$prog" --quiet --yes $min_age \
