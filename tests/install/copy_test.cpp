@@ -357,7 +357,7 @@ TEST_F(Copy, DiskChangeToAnImageThatCannotBeRead) {
                        " 1440 && mcopy -i " + one + " " + a + "/ZOL.USR " + a +
                        "/ZOLDEF.CF5 ::/ && mcopy -i " + two + " " + a + "/ZOL.COM ::/";
     ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 sh -c '" + make + "' >/dev/null 2>&1").c_str()), 0);
-    setenv("DOSDRIVE_A", (one + ":" + two).c_str(), 1);
+    set_env("DOSDRIVE_A", (one + ":" + two).c_str());
 
     for (bool unattended : {false, true}) {
         std::filesystem::remove_all(zol());

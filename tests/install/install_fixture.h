@@ -49,9 +49,9 @@ class InstallTest : public DriveTest {
         c = dir + "/c";
         d = dir + "/d";
         for (const std::string& p : {a, c, d, c + "/ZOL"}) std::filesystem::create_directory(p);
-        setenv("DOSDRIVE_A", a.c_str(), 1);
-        setenv("DOSDRIVE_C", c.c_str(), 1);
-        setenv("DOSDRIVE_D", d.c_str(), 1);
+        set_env("DOSDRIVE_A", a.c_str());
+        set_env("DOSDRIVE_C", c.c_str());
+        set_env("DOSDRIVE_D", d.c_str());
         ASSERT_EQ(chdir(a.c_str()), 0);
         ASSERT_TRUE(dos_init());
         fresh_screen();
@@ -64,8 +64,8 @@ class InstallTest : public DriveTest {
 
     void TearDown() override {
         // Later tests of this binary set up drives of their own.
-        unsetenv("DOSDRIVE_A");
-        unsetenv("DOSDRIVE_D");
+        unset_env("DOSDRIVE_A");
+        unset_env("DOSDRIVE_D");
         DriveTest::TearDown();
     }
 

@@ -85,7 +85,7 @@ class Readme : public DriveTest {
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DriveTest::SetUp());
         // The printer is a host file of the fixture.
-        setenv("DOSDEVICE_LPT1", host("printer").c_str(), 1);
+        set_env("DOSDEVICE_LPT1", host("printer").c_str());
         ASSERT_TRUE(dos_init());
         fresh_screen();
         spy = *bios_device();
@@ -99,7 +99,7 @@ class Readme : public DriveTest {
     }
 
     void TearDown() override {
-        unsetenv("DOSDEVICE_LPT1");
+        unset_env("DOSDEVICE_LPT1");
         DriveTest::TearDown();
     }
 
@@ -317,7 +317,7 @@ TEST_F(Readme, PrintFailures) {
     readme(dos_text(numbered(1, 2000)));
     for (const char* device : {"/dev/full", "/dev/null"}) {
         SCOPED_TRACE(device);
-        setenv("DOSDEVICE_LPT1", device, 1);
+        set_env("DOSDEVICE_LPT1", device);
         ASSERT_TRUE(dos_init());
         snapshots.clear();
         memory_device_install();

@@ -22,15 +22,15 @@ class QualifyDirectory : public DriveTest {
         a = dir + "/a";
         std::filesystem::create_directory(a);
         std::filesystem::create_directory(dir + "/d");
-        setenv("DOSDRIVE_A", a.c_str(), 1);
-        setenv("DOSDRIVE_D", (dir + "/d").c_str(), 1);
+        set_env("DOSDRIVE_A", a.c_str());
+        set_env("DOSDRIVE_D", (dir + "/d").c_str());
         ASSERT_EQ(chdir(a.c_str()), 0);
         ASSERT_TRUE(dos_init());
     }
 
     void TearDown() override {
-        unsetenv("DOSDRIVE_A");
-        unsetenv("DOSDRIVE_D");
+        unset_env("DOSDRIVE_A");
+        unset_env("DOSDRIVE_D");
         DriveTest::TearDown();
     }
 };

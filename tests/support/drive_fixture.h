@@ -32,6 +32,10 @@ class DriveTest : public ::testing::Test {
 // no error line counted yet.
 void fresh_screen();
 
+// The environment as the DOS layer reads it (getenv).
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
 // Host files, by host path: written whole (and given mode), read whole
 // ("" for a missing one), tested, and the names in a folder, sorted.
 void write_file(const std::string& path, const std::string& bytes);
@@ -40,9 +44,13 @@ std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 Lines files(const std::string& folder);
 // Gives a host file the DOS attributes attrib as a Samba server keeps them
-// (a version 5 user.DOSATTRIB record); false where the folder's file
-// system keeps no extended attributes.
+// (a version 5 user.DOSATTRIB record; on Windows the file's own
+// attributes); false where the folder's file system keeps no extended
+// attributes.
 bool set_dos_attributes(const std::string& path, uint8_t attrib);
+#ifdef _WIN32
+bool set_native_attributes(const std::string& path, uint8_t attrib); // win32_files.cpp
+#endif
 
 // The memory screen's rows first to last, columns col to col + width - 1,
 // each with its trailing blanks removed, up to the last row not blank.

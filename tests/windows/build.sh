@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Windows programs once for the tests that run them (the fixture
-# windows_build): scripts/build-windows into OUT_DIR.  Skips (77) without
-# the cross compiler.
+# windows_build): scripts/build-windows into OUT_DIR, with the unit tests
+# where GoogleTest's sources are there.  Skips (77) without the cross
+# compiler.
 # Usage: build.sh OUT_DIR SOURCE_DIR
 set -uo pipefail
 out=$1 src=$2
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
     { echo "SKIP: x86_64-w64-mingw32-g++-posix is not installed"; exit 77; }
-"$src/scripts/build-windows" --zip --build-dir "$out" > "$out.log" 2>&1 ||
+tests=()
+[ -f /usr/src/googletest/CMakeLists.txt ] && tests=(--tests)
+"$src/scripts/build-windows" --zip "${tests[@]}" --build-dir "$out" > "$out.log" 2>&1 ||
     { cat "$out.log" >&2; echo "FAIL: the Windows build failed" >&2; exit 1; }
 # Warnings clean, and the zip of the programs, the README and the licence.
 if grep -n "warning:" "$out.log" >&2; then echo "FAIL: the Windows build warns" >&2; exit 1; fi
