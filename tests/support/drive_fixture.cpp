@@ -96,6 +96,11 @@ void DriveTest::TearDown() {
     unset_env("DOSDRIVE_C");
     std::error_code ec;
     fs::current_path(saved_cwd, ec);
+#ifdef _WIN32
+    // The DOS layer holds its drives' folders until it starts again, and
+    // Windows removes no folder still held: it starts over outside.
+    (void)dos_init();
+#endif
     if (dir.empty()) return;
     make_removable(dir);
     if (!remove_tree(dir, ec)) std::fprintf(stderr, "cannot remove %s: %s\n", dir.c_str(), ec.message().c_str());
