@@ -17,11 +17,8 @@ excluded=(
     ConvertTest.FailedSearchAndNameClashAreReported
     # /dev/full and /dev/null as the printer: POSIX devices
     Readme.PrintFailures
-    # death tests matched by extended regular expressions ((a|b), {n}),
-    # which GoogleTest's own on Windows does not read
-    Screens.PromptFieldEscapeShowsTheEditThenAborts
-    Screens.PromptChoiceEscapeAndCtrlCAbort
-    Screens.FatalExitLeavesTheMessageAlone
+    # death tests matched by extended regular expressions ((a|b)), which
+    # GoogleTest's own on Windows does not read
     MainFlow.DirectoryThatCannotBeCreatedEndsAbnormally
     MainFlow.DirectoryTooLongForTheFieldEndsAbnormally
 )
