@@ -1,4 +1,5 @@
 #include "platform/win32/system.h"
+#include "platform/win32/utf8.h"
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdlib>
@@ -8,24 +9,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <io.h>
-
-static std::wstring wide(const char* text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
-    out.resize(size_t(n) - 1);
-    return out;
-}
-
-static std::string narrow(const wchar_t* text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.resize(size_t(n) - 1);
-    return out;
-}
 
 static UINT console_code_page;
 

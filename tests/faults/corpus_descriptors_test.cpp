@@ -5,6 +5,7 @@
 // each target's test runs in a process of its own (CTest), as each fuzz
 // target does.
 #include <gtest/gtest.h>
+#include "descriptors.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,16 +38,6 @@ const Target targets[] = {
 #include "fuzz_targets.inc"
 #undef ZOL_FUZZ_TARGET
 };
-
-long open_descriptors() {
-    DIR* d = ::opendir("/proc/self/fd");
-    if (!d) std::abort();
-    long n = 0;
-    while (struct dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') n++;
-    ::closedir(d);
-    return n - 1; // the listing's own
-}
 
 std::vector<std::string> files_in(const std::string& folder) {
     std::vector<std::string> paths;

@@ -18,6 +18,7 @@
 // options.
 // A failing case names the program, the call kind and k.
 #include <gtest/gtest.h>
+#include "descriptors.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -277,18 +278,6 @@ long fds_at_start;
 bool armed;
 FaultOp armed_op;
 long armed_k;
-
-// The descriptors this process has open, by /proc (the listing's own not
-// counted).
-long open_descriptors() {
-    DIR* d = ::opendir("/proc/self/fd");
-    if (!d) std::abort();
-    long n = 0;
-    while (struct dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') n++;
-    ::closedir(d);
-    return n - 1;
-}
 
 enum { REPORT_SIZE = FAULT_OP_COUNT + 5 };
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 #include "../host.h"
+#include "platform/win32/utf8.h"
 
 namespace {
 
@@ -102,24 +103,6 @@ int errno_of(DWORD error) {
 
 int fail_win() {
     return fail(errno_of(GetLastError()));
-}
-
-std::wstring wide(const char* text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
-    out.resize(size_t(n) - 1);
-    return out;
-}
-
-std::string narrow(const wchar_t* text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.resize(size_t(n) - 1);
-    return out;
 }
 
 // A Windows path in the layer's form: '/' between the parts, no trailing
