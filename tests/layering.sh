@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The rooms of platform/ keep to themselves: nothing in platform/bios
 # includes a file of platform/dos and nothing in platform/dos one of
-# platform/bios (platform/platform.cpp and end.cpp wire them together);
+# platform/bios (the files of platform/ itself wire them together);
 # the internal headers of platform/dos (internal.h, host.h) are included
 # only from platform/dos itself and its tests in tests/platform/dos.  A
 # program's folder includes no other program's; no program's folder is

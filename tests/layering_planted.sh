@@ -29,7 +29,7 @@ calmove/main.cpp posttidy/tidy.h
 install/main.cpp calmove/yearfile.h
 console/screen.cpp install/state.h
 site/users.cpp install/state.h
-platform/platform.cpp posttidy/tidy.h
+platform/start.cpp posttidy/tidy.h
 platform/bios/bios.cpp platform/dos/dos.h
 console/format.cpp platform/dos/internal.h
 PLANTS

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+// The screen of every device: 25 rows of 80 columns.
+enum : int { BIOS_ROWS = 25, BIOS_COLUMNS = 80 };
+
 struct BiosDevice {
     // 10h/0Fh: current video mode and active display page.
     void (*get_video_mode)(uint8_t* mode, uint8_t* page);

@@ -7,6 +7,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "platform/bios/bios.h"
+
+// A row's line: 80 glyphs of at most 3 bytes, and a key's name behind it.
+// A line that wraps over rows is handed on whole, up to TRANSCRIPT_LINE_MAX
+// bytes.
+enum : size_t {
+    TRANSCRIPT_ROW_LINE_MAX = BIOS_COLUMNS * 3 + 32,
+    TRANSCRIPT_LINE_MAX = 16384,
+};
 
 // Where the transcript goes.  line: a finished line (UTF-8, no newline).
 // prompt (may be null): the start of the line a key wait stands on, given

@@ -1,5 +1,5 @@
 // What the programs' start and log ask of Windows, where Linux answers
-// with POSIX calls (platform.cpp).
+// with POSIX calls (log.cpp, start.cpp).
 #pragma once
 #include <string>
 

@@ -1,15 +1,11 @@
-#include "platform/platform.h"
+// The log (--log), the system log (--syslog), the summary lines and the
+// error lines on standard error.
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <string>
-#include <fcntl.h>
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -17,108 +13,26 @@
 #else
 #include <pwd.h>
 #endif
-#include "platform/bios/bios.h"
 #include "platform/bios/plain.h"
-#include "platform/bios/terminal.h"
-#include "platform/end.h"
 #include "platform/dos/dos.h"
+#include "platform/end.h"
+#include "platform/platform.h"
+#include "platform/run.h"
 
 #ifndef ZOL_VERSION
 #error "ZOL_VERSION comes from the project's version"
 #endif
 
-static const char* program_name = "zol";
-static bool plain_mode;
 static int log_fd = -1;
 static long utc_offset; // seconds east of UTC at the start, for the log's times
 static const PlatformCount* counts;
 static unsigned count_total;
-static bool quiet_run; // -q, --quiet
-static jmp_buf* folder_jump;
-
-const char* platform_version() {
-    return ZOL_VERSION;
-}
-
-const char* platform_help_note() {
-#ifdef _WIN32
-    return "\n"
-           "On Windows: plain mode is also chosen when standard input or output is not\n"
-           "a console (TERM plays no part), --syslog reaches no system log, and\n"
-           "zol-calendar writes no iCalendar files.  More in README.txt, \"Windows\".\n";
-#else
-    return "";
-#endif
-}
-
-size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out) {
-    if (utf8) {
-        bool dec;
-        return cp437_glyph(ch, true, out, &dec);
-    }
-    return cp437_ascii_glyph(ch, out);
-}
-
-bool platform_locale_utf8() {
-    return terminal_locale_utf8(nullptr, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                std::getenv("LANG"));
-}
-
-// A refusal of the terminal device, as it words it.
-static int install_terminal() {
-    char refusal[TERMINAL_REFUSAL_SIZE];
-    int rc = terminal_device_install(refusal);
-    if (rc != 0) {
-        const char* line = refusal;
-        dos_stderr_line(&line, 1);
-    }
-    return rc;
-}
-
-void platform_start() {
-#ifdef _WIN32
-    win32_start();
-#endif
-    platform_end_setup(terminal_signal_end);
-    if (!dos_init() || install_terminal() != 0) platform_exit(1);
-}
-
-std::string platform_usage_line(const char* program, const char* text) {
-    // The text may hold what was typed.
-    static char shown[4096];
-    dos_host_text(text, shown, sizeof shown);
-    return std::string(program) + ": " + shown + ". Try '--help'.\n";
-}
-
-void platform_usage_error(const char* program, const char* text) {
-    std::string line = platform_usage_line(program, text);
-    line.pop_back();
-    const char* parts[] = {line.c_str()};
-    dos_stderr_line(parts, 1);
-    std::exit(EXIT_USAGE);
-}
-
-std::string platform_option_text(char** argv, int c) {
-    // A long option is named as typed (without its value), a short one by
-    // its byte: getopt_long's optopt is 0 or the long option's value, from
-    // 256 on, or the short option's byte.  Only a long option's word is
-    // the one before optind: in "-xy" the error of x comes with optind
-    // still at the word.
-    bool is_long = optopt == 0 || optopt >= 256;
-    std::string option = is_long ? std::string(argv[optind - 1]) : std::string("-") + char(optopt);
-    size_t equals = option.find('=');
-    if (equals != std::string::npos && equals > 2) option.resize(equals); // "--=x" as typed
-    return c == ':'                 ? "option '" + option + "' needs a value"
-           : is_long && optopt != 0 ? "option '" + option + "' takes no value"
-                                    : "unknown option '" + option + "'";
-}
 
 void platform_set_counts(const PlatformCount* list, unsigned count) {
     counts = list;
     count_total = count;
 }
 
-// --- the log -------------------------------------------------------------
 // Every line is one write to a file opened with O_APPEND, so lines of
 // programs that share a local log never mix.  Each begins with its time and
 // PROG[pid], and a line of a folder's work with that folder's host path:
@@ -225,7 +139,7 @@ static void start_log_line(LogLine* line) {
     add(line, ":");
     add_number(line, static_cast<unsigned long>(offset / 60 % 60), 2);
     add(line, " ");
-    add(line, program_name);
+    add(line, run_settings.program);
     add(line, pid_text);
     add(line, " ");
     line->prefix = line->length;
@@ -241,7 +155,7 @@ static void write_log(LogLine* line) {
 static void warn_syslog(const char* problem) {
     if (syslog_warned) return;
     syslog_warned = true;
-    const char* parts[] = {program_name, ": cannot reach the system log: ", problem,
+    const char* parts[] = {run_settings.program, ": cannot reach the system log: ", problem,
                            "; the run goes on without it\n"};
     for (const char* part : parts) (void)dos_host_write(2, part, std::strlen(part));
 }
@@ -265,7 +179,7 @@ static void send_syslog(const LogLine* line, int severity) {
     add(&message, " ");
     add_bytes(&message, line->text + 11, 8);
     add(&message, " ");
-    add(&message, program_name);
+    add(&message, run_settings.program);
     add(&message, pid_text);
     add(&message, ": ");
     add_bytes(&message, line->text + line->prefix, line->length - line->prefix);
@@ -313,7 +227,7 @@ static void write_stdout(const char* text, size_t length) {
 }
 
 static void log_end(int code) {
-    if (log_fd < 0 && syslog_fd < 0 && !quiet_run) return;
+    if (log_fd < 0 && syslog_fd < 0 && !run_settings.quiet) return;
     LogLine line;
     start_log_line(&line);
     add(&line, "end: exit code ");
@@ -326,7 +240,7 @@ static void log_end(int code) {
     }
     write_log(&line);
     send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
-    if (quiet_run) {
+    if (run_settings.quiet) {
         line.text[line.length] = '\n';
         write_stdout(line.text + line.prefix, line.length + 1 - line.prefix);
     }
@@ -340,25 +254,21 @@ static void log_end(int code) {
 // safely, only an ordinary file of this user's).
 static HostOutputResult log_file;
 
-static void open_log(const char* path) {
+void log_open(const char* path) {
     log_file = dos_open_host_output(path, 0600);
     if (log_file.fd < 0) {
         static char shown[SHOWN_MAX];
         dos_host_text(path, shown, sizeof shown);
         std::string text = std::string("cannot write the log ") + path;
-        const char* parts[] = {program_name, text.c_str(), log_file.problem};
+        const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
         dos_stderr_line(parts, 3);
         std::exit(EXIT_FAILED);
     }
     log_fd = log_file.fd;
 }
 
-bool platform_plain_mode() {
-    return plain_mode;
-}
-
 bool platform_summaries_wanted() {
-    return log_fd >= 0 || quiet_run;
+    return log_fd >= 0 || run_settings.quiet;
 }
 
 static void log_hand_on();
@@ -376,13 +286,11 @@ void platform_summary_line(const char* path, const char* text) {
     }
     add_shown(&line, text, std::strlen(text));
     write_log(&line);
-    if (quiet_run) {
+    if (run_settings.quiet) {
         line.text[line.length] = '\n';
         write_stdout(line.text + line.prefix, line.length + 1 - line.prefix);
     }
 }
-
-static const char* users_directory;
 
 static void write_first_log_line() {
 #ifdef _WIN32
@@ -395,8 +303,8 @@ static void write_first_log_line() {
 #endif
     char folder[4096];
     // A run over a user base's folders: the folder of the user base.
-    if ((!users_directory ||
-         dos_entry_host_path(users_directory, folder, sizeof folder) != DOS_OK) &&
+    if ((!run_settings.users ||
+         dos_entry_host_path(run_settings.users, folder, sizeof folder) != DOS_OK) &&
         !dos_working_folder(folder, sizeof folder))
         std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
@@ -480,70 +388,31 @@ static void syslog_error(const char* path, const char* text, const char* reason)
     send_syslog(&line, SYSLOG_ERR);
 }
 
-static void open_syslog() {
+void log_open_syslog() {
     syslog_fd = dos_syslog_connect();
     if (syslog_fd < 0) warn_syslog(std::strerror(errno));
 }
 
-// --- start and end ---------------------------------------------------------
-
-static bool wants_plain(const PlatformRun* run) {
-#ifdef _WIN32
-    // A console has no TERM.
-    return run->plain || run->lines || !win32_console();
-#endif
-    const char* term = std::getenv("TERM");
-    return run->plain || run->lines || !isatty(0) || !isatty(1) || !term || !*term ||
-           std::strcmp(term, "dumb") == 0;
-}
-
-void platform_start_run(const PlatformRun* run) {
-    program_name = run->program;
-    dos_set_program(program_name);
-#ifdef _WIN32
-    win32_start();
-#endif
-    plain_mode = wants_plain(run) || run->quiet;
-    quiet_run = run->quiet;
-    users_directory = run->users;
-    platform_end_setup(plain_mode ? plain_device_restore : terminal_signal_end);
-    if (!dos_init()) platform_exit(EXIT_FAILED);
-    if (run->check) run->check();
-    if (run->log_path) open_log(run->log_path);
+LineSink log_prepare(bool work) {
     std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));
-    void (*log)(const char*, size_t) = log_fd >= 0 ? log_transcript_line : nullptr;
     // A command-line program shows no banner, question or pause: all its
     // lines are the work's.
-    log_work = run->lines;
-    if (run->lines) {
-        plain_device_install_lines(log);
-    } else if (plain_mode) {
-        plain_device_install(log);
-    } else {
-        int rc = install_terminal();
-        if (rc != 0) {
-            if (rc == TERMINAL_TOO_SMALL) {
-                const char* line =
-                    "With --plain the program runs without a screen, as lines of text.";
-                dos_stderr_line(&line, 1);
-            }
-            // A refused start leaves no trace: not even the log it made.
-            dos_discard_host_output(&log_file);
-            log_fd = -1;
-            platform_exit(EXIT_FAILED);
-        }
-        if (log) transcript_tee_install(log);
-    }
-    dos_keep_host_output(&log_file);
-    if (run->syslog) open_syslog();
-    if (quiet_run) plain_device_quiet();
-    if (!platform_locale_utf8()) plain_device_ascii(); // the transcript and the log
-    if (log_fd >= 0 || syslog_fd >= 0) write_first_log_line();
-    if (log_fd >= 0 || syslog_fd >= 0 || quiet_run) platform_end_log(log_end);
+    log_work = work;
+    return log_fd >= 0 ? log_transcript_line : nullptr;
 }
 
-void platform_print_line(const char* text, size_t length) {
-    plain_device_line(text, length);
+void log_discard() {
+    dos_discard_host_output(&log_file);
+    log_fd = -1;
+}
+
+void log_keep() {
+    dos_keep_host_output(&log_file);
+}
+
+void log_begin() {
+    if (log_fd >= 0 || syslog_fd >= 0) write_first_log_line();
+    if (log_fd >= 0 || syslog_fd >= 0 || run_settings.quiet) platform_end_log(log_end);
 }
 
 // True when standard output and standard error are one file (cron without
@@ -566,7 +435,7 @@ static std::string without_controls(const char* text) {
 
 static bool stderr_wanted() {
     // A quiet run's transcript is not written: standard error has them.
-    return plain_mode && (quiet_run || !stderr_is_stdout());
+    return run_settings.plain && (run_settings.quiet || !stderr_is_stdout());
 }
 
 bool platform_error_details_wanted() {
@@ -578,31 +447,10 @@ void platform_error_line(const char* path, const char* text, const char* reason)
     std::string line = without_controls(text);
     syslog_error(path, line.c_str(), reason);
     if (!stderr_wanted()) return;
-    const char* parts[] = {program_name, path, line.c_str(), reason};
+    const char* parts[] = {run_settings.program, path, line.c_str(), reason};
     dos_stderr_line(parts, 4);
 }
 
 void platform_end_message(const char* message) {
     platform_error_line(nullptr, message, nullptr);
-}
-
-bool platform_run_folder(void (*work)()) {
-    jmp_buf here;
-    if (setjmp(here) != 0) {
-        folder_jump = nullptr;
-        dos_close_all();
-        return false;
-    }
-    folder_jump = &here;
-    work();
-    folder_jump = nullptr;
-    return true;
-}
-
-bool platform_in_folder() {
-    return folder_jump != nullptr;
-}
-
-void platform_end_folder() {
-    longjmp(*folder_jump, 1);
 }

@@ -1,0 +1,124 @@
+// The start of a program: the drive map, the device, the log's steps.
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#ifdef _WIN32
+#include "platform/win32/system.h"
+#endif
+#include "platform/bios/bios.h"
+#include "platform/bios/plain.h"
+#include "platform/bios/terminal.h"
+#include "platform/dos/dos.h"
+#include "platform/end.h"
+#include "platform/platform.h"
+#include "platform/run.h"
+
+#ifndef ZOL_VERSION
+#error "ZOL_VERSION comes from the project's version"
+#endif
+
+RunSettings run_settings;
+
+const char* platform_version() {
+    return ZOL_VERSION;
+}
+
+const char* platform_help_note() {
+#ifdef _WIN32
+    return "\n"
+           "On Windows: plain mode is also chosen when standard input or output is not\n"
+           "a console (TERM plays no part), --syslog reaches no system log, and\n"
+           "zol-calendar writes no iCalendar files.  More in README.txt, \"Windows\".\n";
+#else
+    return "";
+#endif
+}
+
+size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out) {
+    if (utf8) {
+        bool dec;
+        return cp437_glyph(ch, true, out, &dec);
+    }
+    return cp437_ascii_glyph(ch, out);
+}
+
+bool platform_locale_utf8() {
+    return terminal_locale_utf8(nullptr, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                std::getenv("LANG"));
+}
+
+// A refusal of the terminal device, as it words it.
+static int install_terminal() {
+    char refusal[TERMINAL_REFUSAL_SIZE];
+    int rc = terminal_device_install(refusal);
+    if (rc != 0) {
+        const char* line = refusal;
+        dos_stderr_line(&line, 1);
+    }
+    return rc;
+}
+
+void platform_start() {
+#ifdef _WIN32
+    win32_start();
+#endif
+    platform_end_setup(terminal_signal_end);
+    if (!dos_init() || install_terminal() != 0) platform_exit(1);
+}
+
+bool platform_plain_mode() {
+    return run_settings.plain;
+}
+
+static bool wants_plain(const PlatformRun* run) {
+#ifdef _WIN32
+    // A console has no TERM.
+    return run->plain || run->lines || !win32_console();
+#endif
+    const char* term = std::getenv("TERM");
+    return run->plain || run->lines || !isatty(0) || !isatty(1) || !term || !*term ||
+           std::strcmp(term, "dumb") == 0;
+}
+
+void platform_start_run(const PlatformRun* run) {
+    run_settings.program = run->program;
+    dos_set_program(run->program);
+#ifdef _WIN32
+    win32_start();
+#endif
+    run_settings.plain = wants_plain(run) || run->quiet;
+    run_settings.quiet = run->quiet;
+    run_settings.users = run->users;
+    platform_end_setup(run_settings.plain ? plain_device_restore : terminal_signal_end);
+    if (!dos_init()) platform_exit(EXIT_FAILED);
+    if (run->check) run->check();
+    if (run->log_path) log_open(run->log_path);
+    LineSink log = log_prepare(run->lines);
+    if (run->lines) {
+        plain_device_install_lines(log);
+    } else if (run_settings.plain) {
+        plain_device_install(log);
+    } else {
+        int rc = install_terminal();
+        if (rc != 0) {
+            if (rc == TERMINAL_TOO_SMALL) {
+                const char* line =
+                    "With --plain the program runs without a screen, as lines of text.";
+                dos_stderr_line(&line, 1);
+            }
+            // A refused start leaves no trace: not even the log it made.
+            log_discard();
+            platform_exit(EXIT_FAILED);
+        }
+        if (log) transcript_tee_install(log);
+    }
+    log_keep();
+    if (run->syslog) log_open_syslog();
+    if (run_settings.quiet) plain_device_quiet();
+    if (!platform_locale_utf8()) plain_device_ascii(); // the transcript and the log
+    log_begin();
+}
+
+void platform_print_line(const char* text, size_t length) {
+    plain_device_line(text, length);
+}
