@@ -239,6 +239,7 @@ enum DosReason : uint8_t {
     DOS_REASON_OUTSIDE,        // the path leaves the drive map
     DOS_REASON_CLASH,          // host names that are one name in DOS
     DOS_REASON_CHANGED,        // another file under the name since it was found
+    DOS_REASON_SWAPPED,        // a temporary file's name holds another file than the one written
     DOS_REASON_HARD_LINKS,     // more than one link, in a folder others can write
     DOS_REASON_FOREIGN_LINK,   // a write past another user's link in a shared folder
 };
@@ -301,12 +302,17 @@ void dos_discard_host_output(HostOutputResult* out);
 // mode 0600, locked while in use; those a killed run left are taken away
 // first), which dos_commit_host_file puts in its place (flushed, renamed,
 // the folder flushed) with the mode of the file it replaces, or 0600.
+// Only the file made is renamed: a name that holds another file at the
+// commit ("another file since it was written") is left alone, and the
+// file there stays.  An end signal removes the temporary file.
 struct HostFileResult {
     int fd = -1;                   // the temporary file, for writing; -1: refused
     const char* problem = nullptr; // why it was refused, for a message
     int folder_fd = -1;
     mode_t mode = 0600;
     char name[256] = {}, temp[300] = {};
+    dev_t temp_dev = 0; // the temporary file made, by its descriptor
+    ino_t temp_ino = 0;
 };
 // path is walked as dos_open_host_output's (folder -1), or is a name in
 // folder (a handle of dos_open_host_folder).  An existing file there must

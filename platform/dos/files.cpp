@@ -40,6 +40,9 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
             h->temp_name[0] = h->target_name[0] = 0;
             h->target_new = false;
             h->exec_bits = 0;
+            h->source_mode = 07777;
+            h->temp_dev = 0;
+            h->temp_ino = 0;
             h->target_fd = -1;
             h->locked = false;
             h->archive_pending = false;

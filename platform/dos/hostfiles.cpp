@@ -1,8 +1,10 @@
 // Files named by host path rather than by DOS path: the log and other
 // output files, the working folder, a folder's real path, and the system
 // log's socket.  Through the host table like every host call of the layer.
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #endif
 #include <unistd.h>
 #include "platform/dos/dos.h"
+#include "internal.h"
 #include "host.h"
 
 namespace {
@@ -290,7 +293,41 @@ void remove_leftovers(int folder, const std::string& name) {
     }
 }
 
+// The temporary files of dos_create_host_file being written, for the end
+// (dos_finish, also from a signal handler): a slot is filled before its
+// file is made and marked in use; the mark goes before the name is renamed
+// or removed.
+enum : int { PENDING_FILES = 8 };
+struct PendingFile {
+    volatile sig_atomic_t in_use;
+    int folder;
+    char temp[sizeof HostFileResult::temp];
+};
+PendingFile pending[PENDING_FILES];
+
+PendingFile* pending_slot() {
+    for (PendingFile& p : pending)
+        if (!p.in_use) return &p;
+    return nullptr;
+}
+
+void pending_done(const HostFileResult& file) {
+    for (PendingFile& p : pending)
+        if (p.in_use && p.folder == file.folder_fd && std::strcmp(p.temp, file.temp) == 0) {
+            p.in_use = 0;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+}
+
 } // namespace
+
+void dos_finish_host_files() {
+    for (PendingFile& p : pending)
+        if (p.in_use) {
+            p.in_use = 0;
+            (void)host->unlink(p.folder, p.temp, 0);
+        }
+}
 
 HostFileResult dos_create_host_file(int folder, const char* path) {
     HostFileResult r;
@@ -316,6 +353,9 @@ HostFileResult dos_create_host_file(int folder, const char* path) {
     if ((r.problem = dos_host_output_refusal(held.fd, name.c_str(), &st))) return r;
     if (st.st_mode != 0) r.mode = st.st_mode & 07777;
     remove_leftovers(held.fd, name);
+    PendingFile* slot = pending_slot();
+    if (!slot) return r.problem = std::strerror(EMFILE), r;
+    slot->folder = held.fd;
     // A hidden name of this process's own, made with O_EXCL (nothing planted
     // under it is followed or written), held under a lock while in use.
     for (unsigned attempt = 0; r.fd < 0; attempt++) {
@@ -324,17 +364,47 @@ HostFileResult dos_create_host_file(int folder, const char* path) {
             random = unsigned(getpid()) * 2654435761u + attempt;
         std::snprintf(r.temp, sizeof r.temp, ".%s.%ld.%08x.tmp", name.c_str(), long(getpid()),
                       random);
+        std::memcpy(slot->temp, r.temp, sizeof slot->temp);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot->in_use = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         r.fd = host->open(held.fd, r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                           0600);
-        if (r.fd < 0 && (errno != EEXIST || attempt >= 100)) {
+        if (r.fd < 0) {
+            int err = errno;
+            slot->in_use = 0;
+            if (err == EEXIST && attempt < 100) continue;
             r.temp[0] = 0;
-            return r.problem = std::strerror(errno), r;
+            return r.problem = std::strerror(err), r;
         }
     }
     (void)host->lock(r.fd, F_WRLCK); // only the cleaner of a later run looks at it
+    // The descriptor's look: the file the commit must find under the name.
+    struct stat made;
+    if (host->fstat(r.fd, &made) != 0) {
+        r.problem = std::strerror(errno);
+        r.folder_fd = held.release();
+        dos_discard_host_file(&r);
+        return r;
+    }
+    r.temp_dev = made.st_dev;
+    r.temp_ino = made.st_ino;
     std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
     r.folder_fd = held.release();
     return r;
+}
+
+static const char swapped[] = "another file since it was written";
+
+// Null when name in the file's folder is, without following, the
+// temporary file made (its descriptor's device and inode); else why not.
+static const char* not_made(const HostFileResult& file, const char* name) {
+    struct stat st;
+    if (host->stat(file.folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? swapped : std::strerror(errno);
+    if (!S_ISREG(st.st_mode) || st.st_dev != file.temp_dev || st.st_ino != file.temp_ino)
+        return swapped;
+    return nullptr;
 }
 
 const char* dos_commit_host_file(HostFileResult* file) {
@@ -344,10 +414,27 @@ const char* dos_commit_host_file(HostFileResult* file) {
     int rc = host->close(file->fd);
     file->fd = -1;
     if (!problem && rc != 0) problem = std::strerror(errno);
-    if (!problem && host->rename(file->folder_fd, file->temp, file->folder_fd, file->name, 0) != 0)
-        problem = std::strerror(errno);
-    if (!problem) {
+    // Only the file written is renamed: a name swapped meanwhile by one who
+    // can write the folder is neither renamed nor removed, and the old file
+    // stays.  The rename, in the held folder, follows no link; what is put
+    // there between the look and the rename could have been renamed onto
+    // the target by its maker herself, and the look after it says so.
+    if (!problem && (problem = not_made(*file, file->temp)) == swapped) {
+        pending_done(*file);
         file->temp[0] = 0;
+    }
+    if (!problem) {
+        if (host->rename(file->folder_fd, file->temp, file->folder_fd, file->name, 0) != 0) {
+            problem = std::strerror(errno);
+        } else {
+            pending_done(*file);
+            file->temp[0] = 0;
+            // The rename is done: only another file under the name is a
+            // failure, a look the host cannot give is not.
+            if (not_made(*file, file->name) == swapped) problem = swapped;
+        }
+    }
+    if (!problem) {
         // The rename is in place; the folder's flush is a hint.
         int dir = host->open(file->folder_fd, ".", O_RDONLY | O_DIRECTORY, 0);
         if (dir >= 0) {
@@ -362,6 +449,7 @@ const char* dos_commit_host_file(HostFileResult* file) {
 void dos_discard_host_file(HostFileResult* file) {
     if (file->fd >= 0) host->close(file->fd);
     file->fd = -1;
+    pending_done(*file);
     if (file->temp[0] && file->folder_fd >= 0) (void)host->unlink(file->folder_fd, file->temp, 0);
     file->temp[0] = 0;
     if (file->folder_fd >= 0) host->close(file->folder_fd);

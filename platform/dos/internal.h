@@ -311,6 +311,9 @@ struct DosHandle {
     char target_name[NAME_MAX + 1];
     bool target_new;  // ... no target was there at the start
     mode_t exec_bits; // ... execute bits a copy's source gives a new file
+    mode_t source_mode; // ... the permissions a copy's source allows it (07777: no copy)
+    dev_t temp_dev;     // ... the temporary file this run made, as its descriptor shows it
+    ino_t temp_ino;
     int target_fd;    // ... the target, open and locked until the commit
     bool locked;      // fd (or target_fd) holds a lock of the file lock_dev, lock_ino
     dev_t lock_dev;
@@ -325,6 +328,9 @@ void dos_handle_free(DosHandle* h);
 // Records that h holds a lock of the file st (dos_lock).
 void dos_handle_locked(DosHandle* h, const struct stat& st);
 DosHandle* dos_handle_table();
+// Removes the temporary files of dos_create_host_file still being written
+// (part of dos_finish: async-signal-safe, unlinkat calls alone).
+void dos_finish_host_files();
 // Writes all of buffer to fd; the bytes written (short on a host error).
 size_t dos_write_all(int fd, const void* buffer, size_t count);
 // Host open flags for a DOS access mode.

@@ -158,6 +158,8 @@ static unsigned random_part() {
     return unsigned(now.tv_nsec) ^ (++temp_serial << 20);
 }
 
+static void remove_temp(DosHandle* h);
+
 static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* handle) {
     if (t.device != DEVICE_NONE || t.directory_ref) return DOS_ACCESS_DENIED;
     if (DosError rc = dos_foreign_write(t)) return rc;
@@ -216,9 +218,16 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
     }
     h->fd = fd;
     // Held while in use.  A cleaner that took the file between its making
-    // and the lock has unlinked it: then this write cannot be.
+    // and the lock has unlinked it: then this write cannot be.  The
+    // descriptor's look is what the commit finds under the name again.
     struct stat made;
-    if (host->lock(fd, F_WRLCK) == 0 && host->fstat(fd, &made) == 0 && made.st_nlink == 0) {
+    bool held = host->lock(fd, F_WRLCK) == 0;
+    if (host->fstat(fd, &made) != 0) {
+        int err = errno;
+        remove_temp(h);
+        return dos_error_from_errno(err, DOS_PATH_NOT_FOUND);
+    }
+    if (held && made.st_nlink == 0) {
         h->temp = false;
         host->close(fd);
         host->close(h->dir);
@@ -226,6 +235,8 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
         dos_handle_free(h);
         return DOS_ACCESS_DENIED;
     }
+    h->temp_dev = made.st_dev;
+    h->temp_ino = made.st_ino;
     h->positioned = true; // from 0, also after a copy of the contents
     // The replacement keeps the target's owner.
     if (t.exists) host->fchown(fd, t.st.st_uid, t.st.st_gid);
@@ -291,12 +302,38 @@ void dos_end_commits() {
     holding = false;
 }
 
-static void remove_temp(DosHandle* h) {
+// Lets the temporary file go; its name is removed only while it holds the
+// file this run made.
+static void drop_temp(DosHandle* h, bool unlink_name) {
+    if (!unlink_name) h->temp = false; // nor by dos_finish
     if (h->fd >= 0) host->close(h->fd);
-    host->unlink(h->dir, h->temp_name, 0);
+    if (unlink_name) host->unlink(h->dir, h->temp_name, 0);
     host->close(h->dir);
     if (h->target_fd >= 0) host->close(h->target_fd);
     dos_handle_free(h);
+}
+
+static void remove_temp(DosHandle* h) {
+    drop_temp(h, true);
+}
+
+// Whether name in the handle's folder is, as the host shows it without
+// following, the temporary file this run made and wrote (its descriptor's
+// device and inode).
+enum Made { MADE, MADE_SWAPPED, MADE_UNKNOWN };
+static Made still_made(const DosHandle* h, const char* name) {
+    struct stat st;
+    bool there = host->stat(h->dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there && errno != ENOENT) {
+        dos_note_host_failure(DOS_ACCESS_DENIED, errno);
+        return MADE_UNKNOWN;
+    }
+    if (there && S_ISREG(st.st_mode) && st.st_dev == h->temp_dev && st.st_ino == h->temp_ino)
+        return MADE;
+    // Someone who can write the folder put another file there (or took the
+    // file away): it is never renamed, removed or written.
+    (void)dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_SWAPPED);
+    return MADE_SWAPPED;
 }
 
 // The same file as the one held open and locked since the start.
@@ -355,10 +392,23 @@ DosError dos_commit_temp(uint16_t handle) {
     }
     int fd = h->fd;
     h->fd = -1;
+    if (host->close(fd) != 0) {
+        DosError rc = dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+        remove_temp(h);
+        return rc;
+    }
+    // Only the file this run wrote is renamed: a name swapped meanwhile (by
+    // one who can write the folder) stays where it is, and so does the
+    // target.  The rename, in the held folder, never follows a link at
+    // either end; what is swapped in between this look and the rename is
+    // an entry its maker could have renamed onto the target herself, and
+    // the look after the rename finds it and says so.
+    if (Made made = still_made(h, h->temp_name); made != MADE) {
+        drop_temp(h, made == MADE_UNKNOWN);
+        return DOS_ACCESS_DENIED;
+    }
     // A new file never replaces one that another writer made meanwhile.
-    int moved = -1;
-    if (host->close(fd) == 0)
-        moved = h->target_fd < 0
+    int moved = h->target_fd < 0
                     ? dos_rename_noreplace(h->dir, h->temp_name, h->dir, h->target_name)
                     : host->rename(h->dir, h->temp_name, h->dir, h->target_name, 0);
     if (moved != 0) {
@@ -369,6 +419,12 @@ DosError dos_commit_temp(uint16_t handle) {
         return rc;
     }
     h->temp = false;
+    // Done: only another file under the name is a failure, a look the host
+    // cannot give is not.
+    if (still_made(h, h->target_name) == MADE_SWAPPED) {
+        drop_temp(h, false);
+        return DOS_ACCESS_DENIED;
+    }
     if (!hold_folder(h->dir)) flush_folder(h->dir);
     h->dir = -1;
     if (h->target_fd >= 0) host->close(h->target_fd);
@@ -384,6 +440,7 @@ void dos_discard_temp(uint16_t handle) {
 // Runs as the process ends, also from a signal handler: only unlinkat
 // calls on folders and names remembered when the files were made.
 void dos_finish() {
+    dos_finish_host_files();
     DosHandle* table = dos_handle_table();
     for (int i = DOS_FIRST_HANDLE; i < DOS_HANDLE_COUNT; i++)
         if (table[i].kind != HANDLE_FREE && table[i].temp) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include "platform/dos/dos.h"
+#include "platform/dos/host.h"
 #include "platform/dos/testing/fault.h"
 #include "tests/support/drive_fixture.h"
 
@@ -247,6 +248,62 @@ TEST_F(HostOutput, AWholeFileTakesItsPlaceAtItsCommit) {
     EXPECT_EQ(files(host("out")), Lines{"a.ics"});
 }
 
+// The temporary file moved away and another entry (a link to a file of
+// root's, or nothing) put under its name before the commit: nothing is
+// renamed or removed, the old file stays; swapped at the rename itself, the
+// look after it says so.
+TEST_F(HostOutput, ASwappedTemporaryFileIsNeverRenamed) {
+    ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
+    write_file(host("SECRET"), "secret", 0600);
+    static std::string out, temp;
+    static bool as_link;
+    static const HostOps* real;
+    real = ::host;
+    out = host("out");
+    static const auto swap = [] {
+        ASSERT_EQ(::rename((out + "/" + temp).c_str(), (out + "/moved").c_str()), 0);
+        if (as_link) {
+            ASSERT_EQ(::symlink((out + "/../SECRET").c_str(), (out + "/" + temp).c_str()), 0);
+        }
+    };
+    HostOps at_rename = *::host;
+    at_rename.rename = [](int from_dir, const char* from, int to_dir, const char* to,
+                          unsigned flags) {
+        swap();
+        return real->rename(from_dir, from, to_dir, to, flags);
+    };
+    for (bool late : {false, true})
+        for (bool link : {true, false}) {
+            SCOPED_TRACE(std::string(link ? "a link" : "nothing") +
+                         (late ? " at the rename" : ""));
+            if (late && !link) continue;
+            write_file(host("out/a.ics"), "old", 0600);
+            HostFileResult f = dos_create_host_file(-1, host("out/a.ics").c_str());
+            ASSERT_EQ(f.problem, nullptr);
+            ASSERT_TRUE(dos_host_write(f.fd, "new", 3));
+            temp = f.temp, as_link = link;
+            if (late)
+                ::host = &at_rename;
+            else
+                swap();
+            const char* problem = dos_commit_host_file(&f);
+            ::host = real;
+            EXPECT_STREQ(problem, "another file since it was written");
+            EXPECT_EQ(read_file(host("out/moved")), "new");
+            EXPECT_EQ(read_file(host("SECRET")), "secret");
+            struct stat st;
+            if (late) {
+                EXPECT_TRUE(::lstat(host("out/a.ics").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            } else {
+                EXPECT_EQ(::lstat(host("out/" + temp).c_str(), &st) == 0, link);
+                EXPECT_EQ(read_file(host("out/a.ics")), "old");
+            }
+            for (const std::string& name : {std::string("a.ics"), std::string("moved"), temp})
+                ::unlink(host("out/" + name).c_str());
+        }
+    EXPECT_EQ(files(host("out")), Lines{});
+}
+
 TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
     ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
     for (bool existing : {false, true}) {
@@ -266,13 +323,15 @@ TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
                 bool failed = fault_calls(op) > skip;
                 fault_clear();
                 // A failure reported comes from the failed call; only the
-                // folder's flush after the rename (its open and fsync) and
-                // closes of folders may fail unseen.
+                // folder's flush after the rename (its open and fsync), the
+                // look at the renamed file and closes of folders may fail
+                // unseen.
                 if (problem) {
                     EXPECT_TRUE(failed);
                 }
-                bool hint =
-                    op == FAULT_CLOSE || ((op == FAULT_OPEN || op == FAULT_FSYNC) && skip > 0);
+                bool hint = op == FAULT_CLOSE ||
+                            ((op == FAULT_OPEN || op == FAULT_FSYNC) && skip > 0) ||
+                            (op == FAULT_STAT && skip == 2);
                 if (!hint) {
                     EXPECT_EQ(problem != nullptr, failed);
                 }

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <sys/wait.h>
 #include <vector>
+#include "platform/dos/host.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 using DosTimes = DosFixture;
@@ -193,6 +194,81 @@ TEST_F(DosTemp, ATargetMadeMeanwhileIsNotReplaced) {
     EXPECT_EQ(dos_commit_temp(h), DOS_ACCESS_DENIED);
     EXPECT_EQ(host_contents("NEW.DAT"), "theirs");
     EXPECT_EQ(files(dir), std::vector<std::string>{"NEW.DAT"});
+}
+
+// The hidden name of the one temporary file in folder.
+static std::string temp_name_in(const std::string& folder) {
+    for (const std::string& name : files(folder))
+        if (name[0] == '.') return name;
+    return "";
+}
+
+// Someone who can write the folder moves the temporary file away and puts
+// her own entry under its name: a link to a file of root's, a file of hers,
+// or nothing.  Her entry is neither renamed nor removed and the target is
+// as it was; swapped in the moment before the rename (the host's rename
+// makes the swap), the look after the rename says so.
+TEST_F(DosTemp, ATemporaryFileSwappedBeforeItsCommitIsNeverRenamed) {
+    make_file("SECRET", "secret", 0600);
+    static std::string swap_dir, swap_kind;
+    static const HostOps* real;
+    real = ::host;
+    static const auto swap = [] {
+        std::string name = temp_name_in(swap_dir);
+        ASSERT_NE(name, "");
+        std::string path = swap_dir + "/" + name;
+        ASSERT_EQ(::rename(path.c_str(), (swap_dir + "/MOVED").c_str()), 0);
+        if (swap_kind == "link") {
+            ASSERT_EQ(::symlink((swap_dir + "/SECRET").c_str(), path.c_str()), 0);
+        } else if (swap_kind == "file") {
+            ASSERT_EQ(::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+        }
+    };
+    HostOps at_rename = *::host;
+    at_rename.rename = [](int from_dir, const char* from, int to_dir, const char* to,
+                          unsigned flags) {
+        swap();
+        return real->rename(from_dir, from, to_dir, to, flags);
+    };
+    swap_dir = dir;
+    for (bool late : {false, true})
+        for (bool existing : {false, true})
+            for (const char* kind : {"link", "file", "gone"}) {
+                SCOPED_TRACE(std::string(kind) + (existing ? " over T.DAT" : " new") +
+                             (late ? ", at the rename" : ""));
+                if (late && !std::strcmp(kind, "gone")) continue;
+                if (existing) make_file("T.DAT", "old");
+                swap_kind = kind;
+                uint16_t h;
+                unsigned done;
+                ASSERT_EQ(dos_create_temp("T.DAT", false, &h), DOS_OK);
+                ASSERT_EQ(dos_write(h, "ours", 4, &done), DOS_OK);
+                std::string name = temp_name_in(dir);
+                if (late)
+                    ::host = &at_rename;
+                else
+                    swap();
+                EXPECT_EQ(dos_commit_temp(h), DOS_ACCESS_DENIED);
+                ::host = real;
+                EXPECT_STREQ(dos_failure_text(DOS_ACCESS_DENIED),
+                             "another file since it was written");
+                EXPECT_EQ(host_contents("MOVED"), "ours");
+                EXPECT_EQ(host_contents("SECRET"), "secret");
+                // Her entry stays where she put it: under the temporary
+                // name, or (renamed at the very last) under the target's.
+                std::string hers = late ? "T.DAT" : name;
+                struct stat st;
+                EXPECT_EQ(::lstat(host(hers).c_str(), &st) == 0, std::strcmp(kind, "gone") != 0);
+                if (!std::strcmp(kind, "link")) {
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                }
+                if (!late) {
+                    EXPECT_EQ(host_contents("T.DAT"), existing ? "old" : "<missing>");
+                }
+                for (const std::string& left : {std::string("T.DAT"), std::string("MOVED"), name})
+                    ::unlink(host(left).c_str());
+            }
+    EXPECT_EQ(files(dir), std::vector<std::string>{"SECRET"});
 }
 
 TEST_F(DosTemp, CommitCarriesACopiedTime) {
