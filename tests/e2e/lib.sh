@@ -79,6 +79,17 @@
 #   e2e_snapshot DIR         every file below DIR with its size, modes,
 #                            modification time (ns) and checksum
 #
+# While a file is written whole (needs strace: e2e_need_tool strace):
+#   e2e_at_temp DIR GLOB HOOK CMD...
+#                            run CMD held for a few seconds at its first
+#                            fsync (the commit of the first file it writes
+#                            whole; strace delays it); as soon as a name
+#                            matching GLOB (a temporary file) appears in DIR,
+#                            call HOOK with its path and CMD's pid, then wait
+#                            for CMD: E2E_RC receives its exit code,
+#                            $E2E_DIR/out its output (standard input: none).
+#                            A name that never comes fails the test.
+#
 # Tools:
 #   e2e_need_tool TOOL...    skip the test (exit 77) when a TOOL is missing;
 #                            tmux is checked here for every test
@@ -356,4 +367,26 @@ $(cat "$file")"
 e2e_snapshot() {
     (cd "$1" && find . -printf '%p %s %m %T@\n' | LC_ALL=C sort &&
         find . -type f -exec md5sum {} + | LC_ALL=C sort -k2)
+}
+
+e2e_at_temp() {
+    local dir=$1 glob=$2 hook=$3 pids=$E2E_DIR/at_temp.pid found end tracer
+    shift 3
+    rm -f "$pids"
+    # The tracee writes its pid, then becomes CMD (the same process).
+    strace -f -qq -o /dev/null -e trace=fsync \
+        -e inject=fsync:delay_enter="${E2E_HOLD_US:-4000000}":when=1 \
+        sh -c 'echo $$ > "$0" && exec "$@"' "$pids" "$@" < /dev/null > "$E2E_DIR/out" 2>&1 &
+    tracer=$!
+    end=$(($(e2e_ms) + 60000))
+    while :; do
+        found=$(compgen -G "$dir/$glob" | head -n 1)
+        [ -n "$found" ] && [ -s "$pids" ] && break
+        kill -0 "$tracer" 2> /dev/null || e2e_fail "$* ended before $dir/$glob appeared"
+        [ "$(e2e_ms)" -lt "$end" ] || { kill "$tracer"; e2e_fail "no $dir/$glob from $*"; }
+        sleep 0.01
+    done
+    "$hook" "$found" "$(cat "$pids")"
+    wait "$tracer" 2> /dev/null # without the shell's note of a signal's end
+    E2E_RC=$?
 }
