@@ -179,6 +179,9 @@ posttidy_users_fds       both   0  Deleting message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
 calmove_share_hard_link  both   3  ERROR: cannot open file AP121970.ZOL
+calendar_ics_swap        both   3  cannot write CAL.ics: another file since it was written
+calmove_year_swap        both   3  cannot write to year file: another file since it was written
+install_copy_swap        both   3  cannot write to file: another file since it was written
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -710,4 +713,48 @@ run_calmove_share_hard_link() {
     attack_exec "$share" "$bin/zol-calmove"
     [ ! -e "$share/AP1970.ZOL" ] || e2e_fail "a year file was made from root's month file"
     [ -s "$share/AP1990.ZOL" ] || { echo "$out" >&2; e2e_fail "her own month file was not converted"; }
+}
+
+# Her swap at the first appearance of the run's temporary file in her
+# folder (strace holds the run at the commit's flush meanwhile): the file
+# moved aside, her link to root's secret in its place.  The run renames
+# nothing of hers, says so, and the target is not her link.
+swap_temp() {
+    swapped=$1
+    as_user mv "$1" "$1.moved"
+    as_user ln -s "$outside/SECRET" "$1"
+}
+swap_exec() { # CWD DIR TARGET COMMAND...: TARGET written in DIR
+    local cwd=$1 dir=$2 target=$3
+    shift 3
+    e2e_need_tool strace
+    (cd "$cwd" && e2e_at_temp "$dir" ".$target.*.tmp" swap_temp "$@"
+     echo "$E2E_RC" > "$E2E_DIR/rc"; echo "$swapped" > "$E2E_DIR/swapped") || exit 1
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out" "$E2E_DIR/err") swapped=$(cat "$E2E_DIR/swapped")
+    [ -L "$swapped" ] || e2e_fail "her link at $swapped was taken away"
+    [ ! -L "$dir/$target" ] || e2e_fail "her link was renamed to $target"
+    as_user rm "$swapped" "$swapped.moved"
+}
+
+plant_calendar_ics_swap() { anna_year; }
+run_calendar_ics_swap() {
+    swap_exec "$anna" "$anna" CAL.ics "$bin/zol-calendar" --ics CAL.ics
+    [ ! -e "$anna/CAL.ics" ] || e2e_fail "an export was put in place"
+}
+
+plant_calmove_year_swap() { month "$anna" AP011990.ZOL 1990-01-02 anna; }
+run_calmove_year_swap() {
+    swap_exec "$anna" "$anna" AP1990.ZOL "$bin/zol-calmove" --plain -y
+    e2e_expect_folder "$anna" "AP011990.ZOL "
+}
+
+# The install directory is hers; the installer's copies there are root's.
+plant_install_copy_swap() { chown $attack_user "$zol"; }
+run_install_copy_swap() {
+    [ -d "$dist" ] || "$src/tools/make-distribution" "$bin" "$dist" > /dev/null ||
+        e2e_fail "make-distribution failed"
+    export DOSDRIVE_A=$dist
+    swap_exec "$dist" "$zol" ZOL.MAC "$bin/zol-install" --plain -y --dir='C:\ZOL' --upgrade \
+        --network=none --readme=skip --print=skip
+    [ ! -e "$zol/ZOL.MAC" ] || e2e_fail "a copy was put in place"
 }

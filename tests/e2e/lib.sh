@@ -87,7 +87,8 @@
 #                            matching GLOB (a temporary file) appears in DIR,
 #                            call HOOK with its path and CMD's pid, then wait
 #                            for CMD: E2E_RC receives its exit code,
-#                            $E2E_DIR/out its output (standard input: none).
+#                            $E2E_DIR/out and err its output (standard
+#                            input: none).
 #                            A name that never comes fails the test.
 #
 # Tools:
@@ -374,15 +375,17 @@ e2e_at_temp() {
     shift 3
     rm -f "$pids"
     # The tracee writes its pid, then becomes CMD (the same process).
-    strace -f -qq -o /dev/null -e trace=fsync \
+    # (LeakSanitizer does not run under a tracer.)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync \
         -e inject=fsync:delay_enter="${E2E_HOLD_US:-4000000}":when=1 \
-        sh -c 'echo $$ > "$0" && exec "$@"' "$pids" "$@" < /dev/null > "$E2E_DIR/out" 2>&1 &
+        sh -c 'echo $$ > "$0" && exec "$@"' "$pids" "$@" < /dev/null > "$E2E_DIR/out" 2> "$E2E_DIR/err" &
     tracer=$!
     end=$(($(e2e_ms) + 60000))
     while :; do
         found=$(compgen -G "$dir/$glob" | head -n 1)
         [ -n "$found" ] && [ -s "$pids" ] && break
-        kill -0 "$tracer" 2> /dev/null || e2e_fail "$* ended before $dir/$glob appeared"
+        kill -0 "$tracer" 2> /dev/null ||
+            e2e_fail "$* ended before $dir/$glob appeared: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
         [ "$(e2e_ms)" -lt "$end" ] || { kill "$tracer"; e2e_fail "no $dir/$glob from $*"; }
         sleep 0.01
     done
