@@ -13,7 +13,7 @@
 // leaves an existing target as it was and no partial file behind.
 void copy_file(const char* source_path, const char* target_path) {
     uint16_t source, target;
-    DosError rc = dos_open(source_path, DOS_READ, &source);
+    DosError rc = dos_open_source(source_path, &source);
     if (rc != DOS_OK) {
         report_error(source_path, error_reason(rc), "ERROR: File not found\a\n");
         files_failed++;

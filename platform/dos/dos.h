@@ -86,6 +86,12 @@ void dos_finish();
 // read through (inside the drive) but never written, replaced or renamed
 // (5); deleting it removes the link alone.
 [[nodiscard]] DosError dos_open(const char* path, unsigned mode, uint16_t* handle);
+// dos_open for reading a file to copy (the installer's distribution): run
+// as root, a file in a folder of another user is opened with that user's
+// effective user, group and supplementary groups (as dos_begin_folder
+// takes them), root's coming back at once; the handle then reads what that
+// user could.  As dos_open, and 5 when those ids cannot be taken.
+[[nodiscard]] DosError dos_open_source(const char* path, uint16_t* handle);
 // Create or truncate, opened for writing (DOS_READWRITE may be added to
 // mode); attr DOS_ATTR_READONLY makes a read-only file.  Refused (5) for an
 // existing read-only file or a directory.
@@ -240,7 +246,7 @@ enum DosReason : uint8_t {
     DOS_REASON_CLASH,          // host names that are one name in DOS
     DOS_REASON_CHANGED,        // another file under the name since it was found
     DOS_REASON_SWAPPED,        // a temporary file's name holds another file than the one written
-    DOS_REASON_HARD_LINKS,     // more than one link, in a folder others can write
+    DOS_REASON_HARD_LINKS,     // more than one link, in another user's or a shared folder
     DOS_REASON_FOREIGN_LINK,   // a write past another user's link in a shared folder
 };
 struct DosFailure {

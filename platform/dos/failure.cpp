@@ -33,7 +33,8 @@ static const char* reason_text(DosReason reason) {
         case DOS_REASON_CLASH: return "a name that clashes in DOS";
         case DOS_REASON_CHANGED: return "another file since it was listed";
         case DOS_REASON_SWAPPED: return "another file since it was written";
-        case DOS_REASON_HARD_LINKS: return "more than one link, in a folder others can write";
+        case DOS_REASON_HARD_LINKS:
+            return "more than one link, in another user's folder or one others can write";
         case DOS_REASON_FOREIGN_LINK: return "through another user's link in a shared folder";
     }
     return nullptr;

@@ -156,6 +156,22 @@ DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     return rc;
 }
 
+DosError dos_open_source(const char* path, uint16_t* handle) {
+    if (dos_on_image(path)) return dos_image_open(path, DOS_READ, handle);
+    DosTarget t;
+    DosError rc = dos_resolve(path, &t, 0);
+    if (rc != DOS_OK) return rc;
+    // The folder the file is read from: its link's end's for a link.
+    int dir = S_ISLNK(t.st.st_mode) && t.link == LINK_INSIDE ? t.link_chain.top() : dos_dir_fd(t);
+    struct stat folder;
+    if (host->fstat(dir, &folder) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    bool taken;
+    if ((rc = dos_owner_take(folder, &taken)) != DOS_OK) return rc;
+    rc = open_target(&t, DOS_READ, handle);
+    if (taken) dos_owner_give_back();
+    return rc;
+}
+
 // Refused for a link, a folder, anything but a regular file and a
 // read-only file.
 static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, uint16_t* handle) {

@@ -129,9 +129,12 @@ DosError dos_foreign_write(const DosTarget& t) {
 bool dos_planted_link(const DosTarget& t, int dir) {
     if (!dos_as_root()) return false;
     if (t.foreign || (S_ISLNK(t.st.st_mode) && t.link_foreign)) return true;
+    // Whatever fs.protected_hardlinks says: in a folder of another user
+    // (or one others can write) a second name may be a link to any file.
     struct stat folder;
     for (int fd : {dir, dos_dir_fd(t)})
-        if (host->fstat(fd, &folder) != 0 || dos_others_write(folder)) return true;
+        if (host->fstat(fd, &folder) != 0 || folder.st_uid != 0 || dos_others_write(folder))
+            return true;
     return false;
 }
 

@@ -76,9 +76,30 @@ int dos_first_image_drive() {
 
 // Opens and checks one disk; on success v holds the volume, open.
 static bool open_disk(const ImageDisk& disk, FatVolume* v, std::string* why) {
+    // Run as root, an image in a folder of another user is opened with that
+    // user's rights, as a file there is read: what a link or a second name
+    // there leads to is not root's to read for her.  The folder is held
+    // first (with root's rights), so that only its own permissions count.
+    size_t slash = disk.path.rfind('/');
+    std::string folder_path = slash == 0 ? "/" : disk.path.substr(0, slash);
+    std::string name = disk.path.substr(slash + 1);
+    HostFd folder(host->openpath(AT_FDCWD, folder_path.c_str(), O_DIRECTORY));
+    struct stat folder_st;
+    if (!folder || host->fstat(folder.get(), &folder_st) != 0) {
+        *why = std::string("cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    bool taken = false;
+    if (dos_owner_take(folder_st, &taken) != DOS_OK) {
+        *why = "cannot be opened: the rights of its folder's owner cannot be taken";
+        return false;
+    }
     // Never waits: a FIFO put in an image's place is refused by the check below.
-    int fd = host->open(AT_FDCWD, disk.path.c_str(),
+    int fd = host->open(folder.get(), name.c_str(),
                         O_RDONLY | O_NONBLOCK | O_NOCTTY | (disk.device ? O_EXCL : 0), 0);
+    int open_errno = errno;
+    if (taken) dos_owner_give_back();
+    errno = open_errno;
     if (fd < 0) {
         int err = errno;
         if (err == EBUSY)

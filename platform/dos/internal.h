@@ -207,9 +207,9 @@ struct DosTarget {
 // to (t.foreign).  Else 0.
 DosError dos_foreign_write(const DosTarget& t);
 // Run as root: a file of more than one link behind a link judged by its
-// maker, or in a folder that others can write (dir, or that of the link
-// that led there), may be someone's link to a file of root's or of a third
-// user, and is not opened.
+// maker, or in a folder of another user than root or that others can write
+// (dir, or that of the link that led there), may be someone's link to a
+// file of root's or of a third user, and is not opened.
 bool dos_planted_link(const DosTarget& t, int dir);
 
 inline int dos_dir_fd(const DosTarget& t) {
@@ -269,6 +269,11 @@ bool dos_as_root();
 // call on a handle the layer holds (true), then dos_root_drop.  False when
 // the process works with its own ids.
 bool dos_root_regain();
+// Run as root, outside a folder begun with dos_begin_folder: takes the ids
+// of the owner of folder where that is another user than root (*taken then
+// true, until dos_owner_give_back).  5 when they cannot be taken.
+DosError dos_owner_take(const struct stat& folder, bool* taken);
+void dos_owner_give_back();
 void dos_root_drop();
 
 // Renames without ever replacing an existing target (EEXIST): renameat2

@@ -116,6 +116,18 @@ void dos_end_folder() {
     switched = false;
 }
 
+DosError dos_owner_take(const struct stat& folder, bool* taken) {
+    *taken = false;
+    if (!process_root || switch_off || switched || folder.st_uid == 0) return DOS_OK;
+    if (!take_ids(folder.st_uid, folder.st_gid)) return DOS_ACCESS_DENIED;
+    *taken = true;
+    return DOS_OK;
+}
+
+void dos_owner_give_back() {
+    back_to_own_ids();
+}
+
 bool dos_root_regain() {
     return switched && host->setresuid(uid_t(-1), 0, uid_t(-1)) == 0;
 }

@@ -349,7 +349,7 @@ DosError dos_commit_temp(uint16_t handle) {
     // this user meanwhile.  A replaced file keeps its permissions (without
     // set-id and sticky bits); a new one gets those of a new file.
     struct stat st;
-    mode_t perms = (0666 | h->exec_bits) & ~dos_umask();
+    mode_t perms = (0666 | h->exec_bits) & ~dos_umask() & h->source_mode;
     if (host->stat(h->dir, h->target_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (denied(h->dir, h->target_name, st)) {
             remove_temp(h);
@@ -361,7 +361,7 @@ DosError dos_commit_temp(uint16_t handle) {
             remove_temp(h);
             return DOS_ACCESS_DENIED;
         }
-        perms = st.st_mode & 0777;
+        perms = st.st_mode & 0777 & h->source_mode;
         // Its owner, permissions, extended attributes and DOS attributes
         // go to the new file first; a target that is no longer the file
         // locked (replaced by another meanwhile) is left to its writer.

@@ -104,9 +104,12 @@ DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     to->time_pending = true;
     // A new file written all at once as a copy keeps the source's execute
     // bits (under the umask), so that a copied program stays runnable.
+    // Nor does the copy ever get wider permissions than its source had.
     struct stat st;
-    if (to->temp && to->target_new && from->kind == HANDLE_FILE && host->fstat(from->fd, &st) == 0)
-        to->exec_bits = st.st_mode & 0111;
+    if (to->temp && from->kind == HANDLE_FILE && host->fstat(from->fd, &st) == 0)
+        to->source_mode = st.st_mode & 0777;
+    if (to->temp && to->target_new && from->kind == HANDLE_FILE && to->source_mode != 07777)
+        to->exec_bits = to->source_mode & 0111;
     if (to->temp && to->target_new && from->kind == HANDLE_IMAGE)
         to->exec_bits = dos_image_exec_bits(from);
     return DOS_OK;

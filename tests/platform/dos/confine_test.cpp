@@ -344,17 +344,28 @@ TEST_F(Confine, NewAndReplacedFilesGetTheirPermissionsAtTheCommit) {
     ASSERT_EQ(::stat((c + "/" + temp).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(dos_commit_temp(h), DOS_OK);
-    // A copy keeps its source's execute bits.
-    ASSERT_EQ(dos_open("SOURCE.EXE", DOS_READ, &from), DOS_OK);
-    ASSERT_EQ(dos_create_temp("COPY.EXE", false, &h), DOS_OK);
-    ASSERT_EQ(dos_copy_file_time(from, h), DOS_OK);
-    ASSERT_EQ(dos_commit_temp(h), DOS_OK);
-    EXPECT_EQ(dos_close(from), DOS_OK);
+    // A copy keeps its source's execute bits, and never gets wider
+    // permissions than its source, new or replacing a file.
+    write_file(c + "/PRIVATE.DAT", "private", 0600);
+    write_file(c + "/WIDE.DAT", "old", 0644);
+    for (auto [source, target] : {std::pair{"SOURCE.EXE", "COPY.EXE"},
+                                  {"PRIVATE.DAT", "NEWCOPY.DAT"},
+                                  {"PRIVATE.DAT", "WIDE.DAT"}}) {
+        ASSERT_EQ(dos_open(source, DOS_READ, &from), DOS_OK);
+        ASSERT_EQ(dos_create_temp(target, false, &h), DOS_OK);
+        ASSERT_EQ(dos_copy_file_time(from, h), DOS_OK);
+        ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+        EXPECT_EQ(dos_close(from), DOS_OK);
+    }
     umask(old_mask);
     struct Case {
         const char* name;
         mode_t mode;
-    } cases[] = {{"SETID.EXE", 0755}, {"NEW.DAT", 0640}, {"COPY.EXE", 0750}};
+    } cases[] = {{"SETID.EXE", 0755},
+                 {"NEW.DAT", 0640},
+                 {"COPY.EXE", 0750},
+                 {"NEWCOPY.DAT", 0600},
+                 {"WIDE.DAT", 0600}};
     for (const Case& k : cases) {
         ASSERT_EQ(::stat((c + "/" + k.name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, k.mode) << k.name;
@@ -498,6 +509,44 @@ TEST_F(Confine, WorkInAFolderIsDoneWithItsOwnersRights) {
     }
 }
 
+// Run as root, a file to copy from a folder of another user is opened with
+// that user's rights (a file of root's there is not read for her), and a
+// second name of a file there is refused whatever the ids; root's folders
+// are read as root.  The ids are root's again after each open.
+TEST_F(Confine, SourcesAreReadWithTheirFoldersOwnersRights) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    std::string user = c + "/USER";
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    write_file(user + "/MINE.TXT", "mine", 0600);
+    write_file(user + "/ROOTS.TXT", "root's", 0600);
+    write_file(c + "/SUB/ROOTS.TXT", "root's", 0600);
+    ASSERT_EQ(::link((c + "/SUB/ROOTS.TXT").c_str(), (user + "/H.TXT").c_str()), 0);
+    for (const char* name : {"", "/MINE.TXT"})
+        ASSERT_EQ(::chown((user + name).c_str(), 65534, 65534), 0);
+    int step = in_child([] {
+        struct Case {
+            const char* path;
+            int rc;
+        } cases[] = {
+            {"USER\\MINE.TXT", DOS_OK},
+            {"USER\\ROOTS.TXT", DOS_ACCESS_DENIED},
+            {"USER\\H.TXT", DOS_ACCESS_DENIED},
+            {"SUB\\ROOTS.TXT", DOS_OK},
+            {"USER\\NONE.TXT", DOS_FILE_NOT_FOUND},
+        };
+        int step = 1;
+        for (const Case& k : cases) {
+            uint16_t h;
+            int rc = dos_open_source(k.path, &h);
+            if (rc == DOS_OK && dos_close(h) != DOS_OK) return 100;
+            if (rc != k.rc || geteuid() != 0 || getegid() != 0) return step;
+            step++;
+        }
+        return 0;
+    });
+    EXPECT_EQ(step, 0);
+}
+
 // Run as root, a link that a user made leads only to that user's folders:
 // in the middle of a path and as its last part alike.  Root's links lead
 // anywhere inside the drive.
@@ -620,7 +669,7 @@ TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
         {"SHARE\\H.TXT", COPY, "<5>"},
         {"SHARE\\LH.TXT", READ, "<5>"},     // ... in the maker's folder
         {"SHARE\\LUSER\\H.TXT", READ, "<5>"},
-        {"USER\\H.TXT", READ, "inside"},    // not shared: the owner's ids guard it
+        {"USER\\H.TXT", READ, "<5>"},       // ... in another user's folder, shared or not
         {"SHARE\\M.TXT", READ, "member's"}, // a member's own file
         {"SHARE\\M.TXT", WRITE, "ok"},
         {"SHARE\\M.TXT", COPY, "ok"},

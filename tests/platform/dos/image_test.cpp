@@ -459,6 +459,27 @@ TEST_F(ImageDrive, CurrentDriveRule) {
     setenv("DOSDRIVE_C", dir.c_str(), 1);
 }
 
+// Run as root, an image in a folder of another user is opened with that
+// user's rights: a file of root's there (or her link to one) is not read
+// for her, her own image is, from a folder only she may enter.
+TEST_F(ImageDrive, AnImageInAFolderOfAnotherUserIsReadWithItsRights) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    std::string folder = host("USER");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    std::string image = make_image("USER/DISK.IMG");
+    put(image, "INSTALL.EXE", "hers");
+    ASSERT_EQ(::chmod(image.c_str(), 0600), 0);
+    std::string message;
+    EXPECT_EQ(use(image, &message), -1);
+    EXPECT_NE(message.find("cannot be opened: Permission denied"), std::string::npos) << message;
+    EXPECT_EQ(geteuid(), 0u);
+    ASSERT_EQ(::chown(image.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(use(image, &message), 0) << message;
+    EXPECT_EQ(dos_contents("A:\\INSTALL.EXE"), "hers");
+    EXPECT_EQ(geteuid(), 0u);
+}
+
 TEST_F(ImageDrive, DiskChangeMovesToTheNextImage) {
     std::string one = make_image("one.img"), two = make_image("two.img");
     put(one, "ONE.TXT", "first");
