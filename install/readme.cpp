@@ -103,7 +103,7 @@ void print_readme() {
 
     uint16_t readme, output;
     if (!open_readme(&readme)) return;
-    if (DosError rc = dos_create(output_name, 0, DOS_WRITE | DOS_TEXT, &output); rc != DOS_OK) {
+    if (DosError rc = dos_create_output(output_name, DOS_WRITE | DOS_TEXT, &output); rc != DOS_OK) {
         const char* reason = error_reason(rc);
         (void)dos_close(readme); // only read: nothing to lose
         report_error(output_name, reason, "Error writing to device\n");

@@ -96,6 +96,10 @@ void dos_finish();
 // mode); attr DOS_ATTR_READONLY makes a read-only file.  Refused (5) for an
 // existing read-only file or a directory.
 [[nodiscard]] DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle);
+// dos_create for an output file (the installer's print file): run as root,
+// a file in a folder of another user is opened (made, or truncated) with
+// that user's ids, as dos_open_source opens a file; a device as ever.
+[[nodiscard]] DosError dos_create_output(const char* path, unsigned mode, uint16_t* handle);
 // done receives the bytes moved.  A full disk is a short count, not an error.
 [[nodiscard]] DosError dos_read(uint16_t handle, void* buffer, unsigned count, unsigned* done);
 [[nodiscard]] DosError dos_write(uint16_t handle, const void* buffer, unsigned count,

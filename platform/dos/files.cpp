@@ -156,22 +156,6 @@ DosError dos_open(const char* path, unsigned mode, uint16_t* handle) {
     return rc;
 }
 
-DosError dos_open_source(const char* path, uint16_t* handle) {
-    if (dos_on_image(path)) return dos_image_open(path, DOS_READ, handle);
-    DosTarget t;
-    DosError rc = dos_resolve(path, &t, 0);
-    if (rc != DOS_OK) return rc;
-    // The folder the file is read from: its link's end's for a link.
-    int dir = S_ISLNK(t.st.st_mode) && t.link == LINK_INSIDE ? t.link_chain.top() : dos_dir_fd(t);
-    struct stat folder;
-    if (host->fstat(dir, &folder) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-    bool taken;
-    if ((rc = dos_owner_take(folder, &taken)) != DOS_OK) return rc;
-    rc = open_target(&t, DOS_READ, handle);
-    if (taken) dos_owner_give_back();
-    return rc;
-}
-
 // Refused for a link, a folder, anything but a regular file and a
 // read-only file.
 static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, uint16_t* handle) {
@@ -204,6 +188,38 @@ static DosError create_target(const DosTarget& t, uint8_t attr, unsigned mode, u
     if (rc == DOS_OK) dos_handle_locked(h, st);
     if (rc == DOS_OK && (attr & DOS_ATTR_READONLY)) host->fchmod(fd, st.st_mode & 0555);
     return rc;
+}
+
+// Opens the file of t (open_target, or create_target) with the
+// ids of its folder's owner, as dos_open_source and dos_create_output do.
+static DosError open_as_owner(DosTarget* t, bool create, unsigned mode, uint16_t* handle) {
+    bool taken = false;
+    if (t->device == DEVICE_NONE) {
+        // The folder the file is in: for a link, that of the link's end.
+        int dir = S_ISLNK(t->st.st_mode) && t->link == LINK_INSIDE ? t->link_chain.top()
+                                                                     : dos_dir_fd(*t);
+        struct stat folder;
+        if (host->fstat(dir, &folder) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+        if (DosError rc = dos_owner_take(folder, &taken)) return rc;
+    }
+    DosError rc = create ? create_target(*t, 0, mode, handle) : open_target(t, mode, handle);
+    if (taken) dos_owner_give_back();
+    return rc;
+}
+
+DosError dos_open_source(const char* path, uint16_t* handle) {
+    if (dos_on_image(path)) return dos_image_open(path, DOS_READ, handle);
+    DosTarget t;
+    DosError rc = dos_resolve(path, &t, 0);
+    return rc != DOS_OK ? rc : open_as_owner(&t, false, DOS_READ, handle);
+}
+
+DosError dos_create_output(const char* path, unsigned mode, uint16_t* handle) {
+    if ((mode & DOS_ACCESS_MASK) != DOS_READWRITE) mode = (mode & ~DOS_ACCESS_MASK) | DOS_WRITE;
+    if (dos_on_image(path)) return dos_image_refuse(path, 0, mode, handle);
+    DosTarget t;
+    DosError rc = dos_resolve(path, &t, 0);
+    return rc != DOS_OK ? rc : open_as_owner(&t, true, mode, handle);
 }
 
 DosError dos_create(const char* path, uint8_t attr, unsigned mode, uint16_t* handle) {

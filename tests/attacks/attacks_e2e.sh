@@ -182,6 +182,8 @@ calmove_share_hard_link  both   3  ERROR: cannot open file AP121970.ZOL
 calendar_ics_swap        both   3  cannot write CAL.ics: another file since it was written
 calmove_year_swap        both   3  cannot write to year file: another file since it was written
 install_copy_swap        both   3  cannot write to file: another file since it was written
+install_dist_hard_link   both   3  ZOL.MAC       ERROR: File not found
+install_dist_private     owner  3  CALC.HLP      ERROR: File not found
 "
 
 # fs.protected_hardlinks at 0 while a row runs (so that the user can link
@@ -757,4 +759,51 @@ run_install_copy_swap() {
     swap_exec "$dist" "$zol" ZOL.MAC "$bin/zol-install" --plain -y --dir='C:\ZOL' --upgrade \
         --network=none --readme=skip --print=skip
     [ ! -e "$zol/ZOL.MAC" ] || e2e_fail "a copy was put in place"
+}
+
+# The distribution is her copy of the floppies ($hers, drive A:), read by
+# root with her rights.  Her own files install as ever, none wider than
+# she made it; what the checks refuse is not copied.
+hers_layout() {
+    hers=$E2E_DIR/run/hers
+    [ -d "$dist" ] || "$src/tools/make-distribution" "$bin" "$dist" > /dev/null ||
+        e2e_fail "make-distribution failed"
+    cp -r "$dist" "$hers"
+    chmod 0600 "$hers/ADDRESS.HLP"
+    chown -R $attack_user:$attack_user "$hers"
+}
+hers_run() {
+    (export DOSDRIVE_A=$hers; attack_exec "$hers" "$bin/zol-install" --dir='C:\ZOL' --upgrade \
+        --network=none --readme=skip "$@"; echo "$rc" > "$E2E_DIR/rc")
+    rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
+    [ -x "$zol/CALMOVE.EXE" ] && [ "$(stat -c %a "$zol/ADDRESS.HLP")" = 600 ] ||
+        { echo "$out" >&2; e2e_fail "her own files were not installed as she made them"; }
+}
+
+# Her second names (made here by the test as root, as she could where
+# fs.protected_hardlinks is 0) of root's 0600 files: as ZOL.MAC, and as the
+# --print target.  Neither is read or written.
+plant_install_dist_hard_link() {
+    hers_layout
+    rm "$hers/ZOL.MAC"
+    ln "$outside/SECRET" "$hers/ZOL.MAC"
+    ln "$outside/LOG" "$hers/OUT.TXT"
+}
+run_install_dist_hard_link() {
+    hers_run --print=OUT.TXT
+    [ ! -e "$zol/ZOL.MAC" ] || e2e_fail "her hard link was copied"
+    grep -qF "Error writing to device" <<< "$out" || e2e_fail "the print file was written"
+    [ "$(stat -c %h "$hers/OUT.TXT")" = 2 ] || e2e_fail "the print file was replaced"
+}
+
+# A file of root's (0600, one name) in her folder: not hers to read.
+plant_install_dist_private() {
+    hers_layout
+    cp "$outside/SECRET" "$hers/CALC.HLP"
+    chown root:root "$hers/CALC.HLP"
+    chmod 0600 "$hers/CALC.HLP"
+}
+run_install_dist_private() {
+    hers_run --print=skip
+    [ ! -e "$zol/CALC.HLP" ] || e2e_fail "root's file was copied for her"
 }
