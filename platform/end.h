@@ -2,7 +2,8 @@
 //
 // The end steps, always in this order:
 //   1. DOS: dos_finish removes the temporary files of all-at-once writes
-//      still open (the targets stay as they were).
+//      still open, and those of files written by host path (exports):
+//      the targets stay as they were.
 //   2. BIOS: the device hands back what it took.  The terminal device shows
 //      the screen's last contents and puts the terminal back in the modes
 //      it had, the cursor below the text; the plain device hands on its
@@ -34,7 +35,8 @@
 //                        signal; _exit(128 + signal) should that return.
 //
 // Inside the handler only async-signal-safe calls are made: dos_finish (one
-// unlinkat per file, in its folder held open since the file was made), the
+// unlinkat per file, in its folder held open since the file was made, from
+// tables filled before each file is made), the
 // device's signal end (write and tcsetattr; the terminal device redraws
 // only when no operation of its own is under way, else it breaks off the
 // sequence half sent) and the log's last line (write and close).  Nothing
