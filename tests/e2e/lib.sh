@@ -83,7 +83,8 @@
 #   e2e_at_temp DIR GLOB HOOK CMD...
 #                            run CMD held for a few seconds at its first
 #                            fsync (the commit of the first file it writes
-#                            whole; strace delays it); as soon as a name
+#                            whole; strace delays it; E2E_HOLD_WHEN=K: the
+#                            K-th fsync instead); as soon as a name
 #                            matching GLOB (a temporary file) appears in DIR,
 #                            call HOOK with its path and CMD's pid, then wait
 #                            for CMD: E2E_RC receives its exit code,
@@ -377,7 +378,7 @@ e2e_at_temp() {
     # The tracee writes its pid, then becomes CMD (the same process).
     # (LeakSanitizer does not run under a tracer.)
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync \
-        -e inject=fsync:delay_enter="${E2E_HOLD_US:-4000000}":when=1 \
+        -e inject=fsync:delay_enter="${E2E_HOLD_US:-4000000}":when="${E2E_HOLD_WHEN:-1}" \
         sh -c 'echo $$ > "$0" && exec "$@"' "$pids" "$@" < /dev/null > "$E2E_DIR/out" 2> "$E2E_DIR/err" &
     tracer=$!
     end=$(($(e2e_ms) + 60000))
