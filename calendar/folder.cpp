@@ -88,7 +88,8 @@ void damaged(void* context, const YearDamage& d) {
     unsigned month, day;
     day_to_date(d.day, &year, &month, &day);
     report_error(w->name, nullptr, "  ERROR: file %s damaged on %04d-%02d-%02d (record %u): %s\a\n",
-                 w->name, year, month, day, unsigned(d.record), year_damage_text(d.kind));
+                 error_name(w->name), year, month, day, unsigned(d.record),
+                 year_damage_text(d.kind));
 }
 
 // Reads one year file into out; false (with its error line) when it is
@@ -101,22 +102,24 @@ bool read_one(const char* name, int64_t first_day, int64_t last_day,
     switch (read_year_image(name, &image, &rc)) {
         case YEAR_READ_OK: break;
         case YEAR_READ_CANNOT_OPEN:
-            report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
+            report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n",
+                         error_name(name));
             ++*unread;
             return false;
         case YEAR_READ_CANNOT_READ:
-            report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", name);
+            report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n",
+                         error_name(name));
             ++*unread;
             return false;
         case YEAR_READ_TOO_LARGE:
             report_error(
                 name, nullptr,
                 "  ERROR: file %s is larger than a year file can be (%lu bytes), not read\a\n",
-                name, int32_t(YEAR_FILE_MAX_SIZE));
+                error_name(name), int32_t(YEAR_FILE_MAX_SIZE));
             return false;
     }
     if (year_image_kind(image) != YEAR_IMAGE_YEAR_FILE) {
-        report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", name);
+        report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", error_name(name));
         return false;
     }
     FileWalk w{name, first_day, last_day, stamp_of(image.time, image.date), out};

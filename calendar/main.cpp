@@ -245,8 +245,8 @@ static void export_folder() {
     char shown[4096 * 4 + 1];
     dos_host_text(path.c_str(), shown, sizeof shown);
     if (problem) {
-        report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", shown,
-                          problem);
+        report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n",
+                          error_name(shown), problem);
         output_errors++;
         return;
     }

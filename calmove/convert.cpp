@@ -118,11 +118,12 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
     screen_printf("Converting file: %s\n", name);
     DosError rc = dos_open(name, DOS_READ, &old_handle);
     if (rc != DOS_OK) {
-        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", error_name(name));
         return;
     }
     if (!read_exact(old_handle, old_header, sizeof old_header)) {
-        report_error(name, exact_failure_reason(), "  ERROR: cannot read file %s\a\n", name);
+        report_error(name, exact_failure_reason(), "  ERROR: cannot read file %s\a\n",
+                     error_name(name));
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }

@@ -157,7 +157,7 @@ static uint16_t new_day_record(uint16_t day) {
 }
 
 static void not_a_year_file(const char* name) {
-    report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", name);
+    report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", error_name(name));
 }
 
 // The header of a new, empty year file.
@@ -185,7 +185,8 @@ static int load_image(const char* name, uint16_t* handle, bool* opened) {
     DosError rc = dos_open(name, DOS_READ, handle);
     if (rc == DOS_FILE_NOT_FOUND) return 0;
     if (rc != DOS_OK) {
-        report_error(name, error_reason(rc), "  ERROR: cannot open/create file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot open/create file %s\a\n",
+                     error_name(name));
         return -1;
     }
     YearReadStatus status = read_year_handle(*handle, &image, &rc);
@@ -197,7 +198,7 @@ static int load_image(const char* name, uint16_t* handle, bool* opened) {
     (void)dos_close(*handle); // only read: nothing to lose
     image.bytes.clear();
     if (status == YEAR_READ_CANNOT_READ)
-        report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot read file %s\a\n", error_name(name));
     else
         not_a_year_file(name);
     return -1;

@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include "console/format.h"
 #include "platform/platform.h"
 
@@ -55,109 +54,98 @@ const char* folder_problem(DosError rc) {
     }
 }
 
-// Where word stands in text as a word of its own (blanks, a colon or a
-// comma around it), or npos.
-static size_t find_word(const std::string& text, const std::string& word) {
-    if (word.empty()) return std::string::npos;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        size_t end = at + word.size();
-        bool starts = at == 0 || text[at - 1] == ' ';
-        bool ends = end == text.size() || text[end] == ' ' || text[end] == ':' || text[end] == ',';
-        if (starts && ends) return at;
-    }
-    return std::string::npos;
-}
-
-static void drop_name(std::string* text, const std::string& name) {
-    size_t at = find_word(*text, name);
-    if (at == std::string::npos) return;
-    size_t end = at + name.size();
-    if (at > 0) {
-        at--; // the blank before it
-    } else if (end < text->size() && (*text)[end] == ' ') {
-        end++;
-    }
-    text->erase(at, end - at);
-}
-
-void error_text_for_stderr(const char* line, const char* file, char* out, size_t size) {
-    std::string text = line;
-    size_t start = text.find_first_not_of(" \n");
-    text.erase(0, start == std::string::npos ? text.size() : start);
+// An error line's frame: the blanks and line ends before it, "ERROR: ",
+// and the bell, line ends and blanks that end it.  words_of gives where
+// the words between begin, and their length.
+static const char* words_of(const char* line, size_t* length) {
+    while (*line == ' ' || *line == '\n') line++;
     static const char word[] = "ERROR: ";
-    if (text.compare(0, sizeof word - 1, word) == 0) text.erase(0, sizeof word - 1);
-    while (!text.empty() && (text.back() == '\a' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (file) {
-        std::string given = file;
-        size_t found = find_word(text, given);
-        if (found != std::string::npos) {
-            drop_name(&text, given);
-        } else {
-            size_t cut = given.find_last_of("\\:");
-            if (cut != std::string::npos) drop_name(&text, given.substr(cut + 1));
-        }
-    }
-    // What stood before the name ("directory:  NAME") ends the text.
-    while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
-    if (size == 0) return;
-    size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
+    if (std::strncmp(line, word, sizeof word - 1) == 0) line += sizeof word - 1;
+    size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == '\a' || line[n - 1] == '\n' || line[n - 1] == ' ')) n--;
+    *length = n;
+    return line;
 }
 
-// The line on the screen, counted; file and host_file (one of them, or
-// neither: the current folder) for standard error and the log.
-static void report(const char* file, const char* host_file, const char* reason, const char* format,
-                   va_list args) {
-    char line[LINE_SIZE];
-    buffer_vprintf(line, sizeof line, format, args);
-    platform_log_reason(reason); // the log's copy of the line ends with it
-    screen_printf("%s", line);
-    error_lines++;
-    if (!platform_error_details_wanted()) return;
-    char text[LINE_SIZE];
-    if (host_file) {
-        static char shown[HOST_PATH_SIZE * 4 + 1];
-        dos_host_text(host_file, shown, sizeof shown);
-        error_text_for_stderr(line, shown, text, sizeof text);
-        platform_error_line(host_file, text, reason);
-    } else {
-        pass_on_error(file, reason, line);
-    }
+static void vwords(char* out, size_t size, const char* format, int name_argument, va_list args) {
+    size_t length;
+    const char* words = words_of(format, &length);
+    char body[LINE_SIZE];
+    if (length >= sizeof body) length = sizeof body - 1;
+    std::memcpy(body, words, length);
+    body[length] = 0;
+    buffer_vprintf_leaving_out(out, size, body, name_argument, args);
 }
 
-void report_error_unchecked(const char* file, const char* reason, const char* format, ...) {
+void error_words(char* out, size_t size, const char* format, int name_argument, ...) {
     va_list args;
-    va_start(args, format);
-    report(file, nullptr, reason, format, args);
+    va_start(args, name_argument);
+    vwords(out, size, format, name_argument, args);
     va_end(args);
 }
 
-void report_host_error_unchecked(const char* host_path, const char* reason, const char* format,
-                                 ...) {
-    va_list args;
-    va_start(args, format);
-    report(nullptr, host_path, reason, format, args);
-    va_end(args);
-}
-
-void pass_on_error(const char* file, const char* reason, const char* line) {
-    if (!platform_error_details_wanted()) return;
-    char text[LINE_SIZE];
-    error_text_for_stderr(line, file, text, sizeof text);
+// Where parts names its file on the host: its host path, or the host path
+// of its DOS path (of the current folder without one); on an image drive,
+// or beyond reach, the DOS path itself.
+static const char* host_path_of(const ErrorParts& parts) {
+    if (parts.host_path) return parts.host_path;
     static char host_path[HOST_PATH_SIZE];
-    const char* path = host_path;
-    if (dos_entry_host_path(file ? file : ".", host_path, sizeof host_path) != DOS_OK)
-        path = file; // on an image drive, or beyond reach: the DOS path
-    platform_error_line(path, text, reason);
+    if (dos_entry_host_path(parts.file ? parts.file : ".", host_path, sizeof host_path) != DOS_OK)
+        return parts.file;
+    return host_path;
+}
+
+void report_error_parts(const ErrorParts& parts, int name_argument, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    // The screen's line: the format as it reads.
+    char line[LINE_SIZE];
+    va_list again;
+    va_copy(again, args);
+    buffer_vprintf(line, sizeof line, format, again);
+    va_end(again);
+    error_lines++;
+    // The parts for the platform's writers (the text and the host path only
+    // where one of them wants them).
+    char text[LINE_SIZE];
+    PlatformError error = {nullptr, nullptr, parts.reason, true};
+    if (platform_error_details_wanted()) {
+        vwords(text, sizeof text, format, name_argument, args);
+        error.text = text;
+        error.host_path = host_path_of(parts);
+    }
+    va_end(args);
+    // Drawn up to its line end, so that the log's copy of its row gets the
+    // reason; then the line end.
+    size_t end = std::strlen(line);
+    while (end > 0 && line[end - 1] == '\n') end--;
+    screen_printf("%.*s", int(end), line);
+    platform_error_line(&error);
+    screen_printf("%s", line + end);
+}
+
+void pass_on_error(const ErrorParts& parts, const char* message) {
+    if (!platform_error_details_wanted()) return;
+    char text[LINE_SIZE];
+    size_t length;
+    const char* words = words_of(message, &length);
+    if (length >= sizeof text) length = sizeof text - 1;
+    std::memcpy(text, words, length);
+    text[length] = 0;
+    PlatformError error = {text, host_path_of(parts), parts.reason, false};
+    platform_error_line(&error);
 }
 
 void report_missing_userbase(const char* path, DosError rc) {
-    static const char line[] = "No userbase file ZOL.USR found\n";
-    screen_printf("%s", line);
+    static constexpr char line[] = "No userbase file %s found\n";
+    static const char name[] = "ZOL.USR";
+    screen_printf(line, name);
     if (rc != DOS_PATH_NOT_FOUND || std::getenv("DOSDRIVE_C")) return;
-    pass_on_error(path, DRIVE_HINT, line);
+    if (!platform_error_details_wanted()) return;
+    char text[LINE_SIZE];
+    error_words(text, sizeof text, line, 0, name);
+    PlatformError error = {text, host_path_of(ErrorParts{.file = path}), DRIVE_HINT, false};
+    platform_error_line(&error);
 }
 
 void show_drive_hint() {

@@ -92,8 +92,26 @@ static void to_screen_file(unsigned ch) {
     file_text_out(uint8_t(digit_table[ch & 15] | 0x20));
 }
 
+// The argument (counted from 0, '*' widths too) that format_to leaves
+// out, and where its words began in the buffer; -1: none.
+static int left_out = -1;
+static char* words_start;
+
+// The conversion of the argument left out: nothing, and the blanks before
+// it with it (a name that ends the words also the colon before those:
+// "directory:  NAME"); at the start of the words, the blank after it.
+static const unsigned char* leave_out(const unsigned char* f) {
+    while (buffer_next > words_start && buffer_next[-1] == ' ') buffer_next--;
+    if (f[1] == 0)
+        while (buffer_next > words_start && (buffer_next[-1] == ' ' || buffer_next[-1] == ':'))
+            buffer_next--;
+    if (buffer_next == words_start && f[1] == ' ') f++;
+    return f;
+}
+
 static void format_to(Sink out, const char* format, va_list args) {
     const unsigned char* f = reinterpret_cast<const unsigned char*>(format);
+    int argument = 0;
     for (; *f; f++) {
         if (*f != '%') {
             out(*f);
@@ -119,6 +137,7 @@ static void format_to(Sink out, const char* format, va_list args) {
             }
             switch (c) {
                 case '*':
+                    argument++;
                     if (conv.precision_seen) {
                         conv.precision = int16_t(va_arg(args, int));
                     } else {
@@ -133,10 +152,16 @@ static void format_to(Sink out, const char* format, va_list args) {
                 case 'L': conv.is_long = true; continue;
                 case '%': out('%'); break;
                 case 'c':
-                case 'C': out(uint8_t(va_arg(args, int))); break;
+                case 'C':
+                    argument++;
+                    out(uint8_t(va_arg(args, int)));
+                    break;
                 case 's':
                 case 'S':
-                    if (conv.file_text && (out == to_screen || out == to_bounded_buffer)) {
+                    if (argument++ == left_out) {
+                        (void)va_arg(args, const char*);
+                        f = leave_out(f);
+                    } else if (conv.file_text && (out == to_screen || out == to_bounded_buffer)) {
                         file_text_out = out;
                         send_text(to_screen_file, va_arg(args, const char*));
                     } else {
@@ -157,6 +182,7 @@ static void format_to(Sink out, const char* format, va_list args) {
                 case 'X':
                 case 'o':
                 case 'O': {
+                    argument++;
                     unsigned lower = c | 0x20;
                     unsigned radix = lower == 'x' ? 16 : lower == 'o' ? 8 : 10;
                     int32_t value;
@@ -212,4 +238,13 @@ void buffer_vprintf(char* buffer, size_t size, const char* format, va_list args)
     buffer_end = buffer + size - 1;
     format_to(to_bounded_buffer, format, args);
     *buffer_next = 0;
+}
+
+void buffer_vprintf_leaving_out(char* buffer, size_t size, const char* format, int argument,
+                                va_list args) {
+    if (size == 0) return;
+    left_out = argument;
+    words_start = buffer;
+    buffer_vprintf(buffer, size, format, args);
+    left_out = -1;
 }

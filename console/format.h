@@ -146,3 +146,10 @@ void buffer_printf(char* buffer, DosFormatOf<Args...> format, Args... args) {
 // screen_printf shows it (a line for the screen).  Unchecked: for the
 // callers of checked formats.
 void buffer_vprintf(char* buffer, size_t size, const char* format, va_list args);
+// buffer_vprintf without the text argument numbered argument (counted from
+// 0, '*' widths included): the words of an error line without the file's
+// name (console/errors.h).  The blanks before it go with it, and where it
+// ends the format the colon before them too; at the format's start, the
+// blank after it.
+void buffer_vprintf_leaving_out(char* buffer, size_t size, const char* format, int argument,
+                                va_list args);

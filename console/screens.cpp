@@ -166,14 +166,21 @@ void pause_or_abort() {
     reset_screen();
     platform_log_work(true);
     screen_printf("%s\n", message);
-    platform_end_message(message);
+    // Standard error and the system log get its words: not its bell and
+    // line ends, which act on the screen.
+    char words[256];
+    size_t n = 0;
+    for (const char* p = message; *p && n < sizeof words - 1; p++)
+        if (*p != CHAR_BELL && *p != CHAR_LINE_FEED) words[n++] = *p;
+    words[n] = 0;
+    platform_end_message(words);
     platform_exit(1);
 }
 
 void fatal_exit(const char* message) {
     if (platform_in_folder()) {
         screen_printf("%s", message);
-        pass_on_error(nullptr, nullptr, message);
+        pass_on_error(ErrorParts{}, message);
         size_t length = strlen(message);
         if (length == 0 || message[length - 1] != CHAR_LINE_FEED) new_line();
         platform_end_folder();

@@ -186,7 +186,7 @@ void convert_user_config(const char* directory) {
     // A failed look is no absence: the file there would be replaced.
     if (find_file_error() != DOS_OK) {
         report_error(path, error_reason(DosError(find_file_error())),
-                     "  ERROR: cannot look for ZOL.CF5\a\n");
+                     "  ERROR: cannot look for %s\a\n", error_name("ZOL.CF5"));
         return;
     }
     char old_path[DOS_PATH_SIZE];
@@ -208,7 +208,8 @@ void convert_user_config(const char* directory) {
         rc = DOS_OK;
     }
     if (rc != DOS_OK) {
-        report_error(old_path, reason, "  ERROR: cannot read ZOL.CFG, no ZOL.CF5 made\a\n");
+        report_error(old_path, reason, "  ERROR: cannot read %s, no ZOL.CF5 made\a\n",
+                     error_name("ZOL.CFG"));
         return;
     }
 
@@ -218,7 +219,8 @@ void convert_user_config(const char* directory) {
     screen_printf("  Creating new configure file\n");
     rc = dos_create_temp(path, false, &handle);
     if (rc != DOS_OK) {
-        report_error(path, error_reason(rc), "  ERROR: Cannot create ZOL.CF5\a\n");
+        report_error(path, error_reason(rc), "  ERROR: Cannot create %s\a\n",
+                     error_name("ZOL.CF5"));
         return;
     }
     struct Piece {
@@ -235,13 +237,14 @@ void convert_user_config(const char* directory) {
     };
     for (const Piece& p : pieces) {
         if (!write_exact(handle, p.data, p.count)) {
-            report_error(path, exact_failure_reason(),
-                         "ERROR: cannot write configure file ZOL.CF5\a\n");
+            report_error(path, exact_failure_reason(), "ERROR: cannot write configure file %s\a\n",
+                         error_name("ZOL.CF5"));
             dos_discard_temp(handle);
             return;
         }
     }
     rc = dos_commit_temp(handle);
     if (rc != DOS_OK)
-        report_error(path, error_reason(rc), "ERROR: cannot write configure file ZOL.CF5\a\n");
+        report_error(path, error_reason(rc), "ERROR: cannot write configure file %s\a\n",
+                     error_name("ZOL.CF5"));
 }

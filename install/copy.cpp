@@ -22,7 +22,7 @@ void copy_file(const char* source_path, const char* target_path) {
     rc = dos_create_temp(target_path, false, &target);
     if (rc != DOS_OK) {
         report_error(target_path, error_reason(rc), "ERROR: Cannot create file %s\a\n",
-                     target_path);
+                     error_name(target_path));
         files_failed++;
         (void)dos_close(source); // only read: nothing to lose
         return;
@@ -81,7 +81,7 @@ void copy_if_absent(const char* name) {
     // A failed look is no absence: the file there would be replaced.
     if (find_file_error() != DOS_OK)
         report_error(path, error_reason(DosError(find_file_error())),
-                     "  ERROR: cannot look for %s, not copied\a\n", name);
+                     "  ERROR: cannot look for %s, not copied\a\n", error_name(name));
     else
         copy_product_file(name);
 }

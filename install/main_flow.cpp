@@ -54,11 +54,13 @@ void set_install_directory(const char* entry) {
             screen_printf("\nDirectory already exists\n");
         } else if (find_file_error() != DOS_OK) {
             report_error(install_directory, error_reason(DosError(find_file_error())),
-                         "\nERROR: cannot look for directory:  %s\a\n", install_directory);
+                         "\nERROR: cannot look for directory:  %s\a\n",
+                         error_name(install_directory));
             abort_abnormally();
         } else if (DosError rc = dos_mkdir(install_directory); rc != DOS_OK) {
             report_error(install_directory, error_reason(rc),
-                         "\nERROR: cannot create directory:  %s\a\n", install_directory);
+                         "\nERROR: cannot create directory:  %s\a\n",
+                         error_name(install_directory));
             abort_abnormally();
         } else {
             screen_printf("\nCreating directory:  %s\n", install_directory);
@@ -79,7 +81,7 @@ void probe_installed_version() {
     if (!find_file(&find_block, path)) {
         if (find_file_error() != DOS_OK)
             report_error(path, error_reason(DosError(find_file_error())),
-                         "ERROR: cannot open file ZOL.COM\a\n");
+                         "ERROR: cannot open file %s\a\n", error_name("ZOL.COM"));
         return;
     }
     uint16_t handle;
@@ -87,7 +89,8 @@ void probe_installed_version() {
         report_error(path, error_reason(rc), "ERROR: cannot open file ZOL.COM\a\n");
     } else {
         if (!read_exact(handle, work_buffer, VERSION_SIGNATURE_SIZE)) {
-            report_error(path, exact_failure_reason(), "ERROR: cannot read file ZOL.COM\a\n");
+            report_error(path, exact_failure_reason(), "ERROR: cannot read file %s\a\n",
+                         error_name("ZOL.COM"));
         } else {
             parse_version_signature(work_buffer, &installed_major, &installed_minor);
             if (installed_major == 0)

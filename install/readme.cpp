@@ -58,7 +58,7 @@ static bool open_readme(uint16_t* handle) {
     build_file_path(path, install_directory, "README.DOC");
     DosError rc = dos_open(path, DOS_READ | DOS_TEXT, handle);
     if (rc == DOS_OK) return true;
-    report_error(path, error_reason(rc), "Cannot open file README.DOC");
+    report_error(path, error_reason(rc), "Cannot open file %s", error_name("README.DOC"));
     pause_or_abort();
     return false;
 }

@@ -84,19 +84,22 @@ static void walk_users(DirectoryAction action) {
         // that is not on the drives is left alone.
         if (dos_root_folder_outside(text, install_directory)) {
             report_error(text, DRIVE_HINT,
-                         "  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
+                         "  ERROR: directory %#s is outside the drive map, skipped\a\n",
+                         error_name(text));
             show_drive_hint();
             continue;
         }
         DosError rc = dos_begin_folder(text);
         if (rc == DOS_INVALID_DRIVE || rc == DOS_PATH_NOT_FOUND) {
             report_error(text, error_reason(rc),
-                         "  ERROR: directory %#s is outside the drive map, skipped\a\n", text);
+                         "  ERROR: directory %#s is outside the drive map, skipped\a\n",
+                         error_name(text));
             continue;
         }
         if (rc == DOS_ACCESS_DENIED) {
             report_error(text, error_reason(rc),
-                         "  ERROR: cannot take the rights of the owner of %#s, skipped\a\n", text);
+                         "  ERROR: cannot take the rights of the owner of %#s, skipped\a\n",
+                         error_name(text));
             continue;
         }
         // The log's lines of the action name the user's folder.
@@ -128,7 +131,8 @@ void rename_mailbox(const char* directory) {
     FindBlock find_block;
     const char* reason = error_reason(rc);
     if (find_any_file(&find_block, to)) return;
-    report_error(from, reason, "  ERROR: cannot rename EMAIL.ZOL to EMMAIL.MBX\a\n");
+    report_error(from, reason, "  ERROR: cannot rename %s to EMMAIL.MBX\a\n",
+                 error_name("EMAIL.ZOL"));
 }
 
 void upgrade_directory(const char* directory) {

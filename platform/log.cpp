@@ -363,27 +363,21 @@ void platform_log_note(const char* text) {
     if (log_fd >= 0) transcript_note(text);
 }
 
-void platform_log_reason(const char* reason) {
-    if (!reason || !*reason) return;
-    std::string note = std::string(": ") + reason;
-    platform_log_note(note.c_str());
-}
-
 // An error line to the system log: "HOST_PATH: TEXT: REASON".
-static void syslog_error(const char* path, const char* text, const char* reason) {
+static void syslog_error(const PlatformError* error) {
     if (syslog_fd < 0) return;
     LogLine line;
     start_log_line(&line);
-    if (path && *path) {
+    if (error->host_path && *error->host_path) {
         static char shown[SHOWN_MAX];
-        dos_host_text(path, shown, sizeof shown);
+        dos_host_text(error->host_path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
     }
-    add_shown(&line, text, std::strlen(text));
-    if (reason && *reason) {
+    add_shown(&line, error->text, std::strlen(error->text));
+    if (error->reason && *error->reason) {
         add(&line, ": ");
-        add_shown(&line, reason, std::strlen(reason));
+        add_shown(&line, error->reason, std::strlen(error->reason));
     }
     send_syslog(&line, SYSLOG_ERR);
 }
@@ -425,14 +419,6 @@ static bool stderr_is_stdout() {
            out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
-// The message's text without its control bytes (the bell, line ends).
-static std::string without_controls(const char* text) {
-    std::string out;
-    for (const char* p = text; p && *p; p++)
-        if (uint8_t(*p) >= 32) out += *p;
-    return out;
-}
-
 static bool stderr_wanted() {
     // A quiet run's transcript is not written: standard error has them.
     return run_settings.plain && (run_settings.quiet || !stderr_is_stdout());
@@ -442,15 +428,20 @@ bool platform_error_details_wanted() {
     return syslog_fd >= 0 || stderr_wanted();
 }
 
-void platform_error_line(const char* path, const char* text, const char* reason) {
-    if (!platform_error_details_wanted()) return;
-    std::string line = without_controls(text);
-    syslog_error(path, line.c_str(), reason);
+void platform_error_line(const PlatformError* error) {
+    // The log's copy of the row the line stands on ends with the reason.
+    if (log_fd >= 0 && error->on_row && error->reason && *error->reason) {
+        transcript_note(": ");
+        transcript_note(error->reason);
+    }
+    if (!error->text || !platform_error_details_wanted()) return;
+    syslog_error(error);
     if (!stderr_wanted()) return;
-    const char* parts[] = {run_settings.program, path, line.c_str(), reason};
+    const char* parts[] = {run_settings.program, error->host_path, error->text, error->reason};
     dos_stderr_line(parts, 4);
 }
 
-void platform_end_message(const char* message) {
-    platform_error_line(nullptr, message, nullptr);
+void platform_end_message(const char* words) {
+    PlatformError error = {words, nullptr, nullptr, false};
+    platform_error_line(&error);
 }

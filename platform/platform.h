@@ -100,20 +100,34 @@ bool platform_summaries_wanted();
 // Whether the run has no screen (the plain device): after platform_start_run.
 bool platform_plain_mode();
 
-// A failure shown on the screen or in the transcript (an error line, an
-// end message): in plain mode it also goes to standard error as one line
-// "PROG: PATH: TEXT: REASON" (path and reason may be null and are then left
-// out; text's control bytes are dropped, the others shown as \xNN), unless
+// An error line's parts as they reach this layer (console/errors.h makes
+// them from the line's format and arguments).
+struct PlatformError {
+    const char* text;      // the line's words ("cannot delete file"), see report_error
+    const char* host_path; // the file or folder as the host names it; null: none
+    const char* reason;    // why: errno's text or the DOS layer's refusal; null: none
+    // The line stands on the cursor's row now (drawn up to its line end,
+    // which comes after): the log writes that row down with ": REASON"
+    // behind it.  False: a line shown otherwise, or none.
+    bool on_row;
+};
+// An error line's parts.  Each output composes its own line from them: the
+// log the row (see on_row);
+// in plain mode standard error gets "PROG: PATH: TEXT: REASON" (a null
+// part left out, every byte that is not printable shown as \xNN), unless
 // standard error is the same file as standard output, which holds the
-// transcript's line already; with --syslog "PATH: TEXT: REASON" goes to the
-// system log as an error (in every kind of run).
-void platform_error_line(const char* path, const char* text, const char* reason);
-// True when platform_error_line writes anything (a plain run with standard
-// error a file of its own, or --syslog): the caller may skip building it.
+// transcript's line already; with --syslog "PATH: TEXT: REASON" goes to
+// the system log as an error (in every kind of run).  A text of null:
+// the log's part alone (platform_error_details_wanted was false).
+void platform_error_line(const PlatformError* error);
+// True when platform_error_line writes anything besides the log's reason
+// (a plain run with standard error a file of its own, or --syslog): the
+// caller may skip composing the text and the host path.
 bool platform_error_details_wanted();
-// An end message (fatal_exit, the user's abort): platform_error_line
-// without path or reason.
-void platform_end_message(const char* message);
+// An end message (fatal_exit, the user's abort): its words, already
+// without the bell and line ends, to standard error and the system log as
+// platform_error_line writes them, without path or reason.
+void platform_end_message(const char* words);
 
 // The end of a process, platform_exit among its ways: platform/end.h.
 
@@ -136,6 +150,3 @@ bool platform_log_work(bool on); // gives the setting before
 void platform_log_folder(const char* host_path);
 // Text that the log (only) shows behind the line being drawn now.
 void platform_log_note(const char* text);
-// An error line's reason, given just before the line is drawn: the log's
-// copy of the line gets ": REASON" behind it.  Null or empty: none.
-void platform_log_reason(const char* reason);

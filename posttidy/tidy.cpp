@@ -46,7 +46,7 @@ static bool mailboxes_unchanged() {
         if (!same_stamp(m.stamp, now_stamp)) {
             report_error(m.name.c_str(), nullptr,
                          "  ERROR: mailbox %s changed, no further message deleted\a\n",
-                         m.name.c_str());
+                         error_name(m.name.c_str()));
             return false;
         }
     }
@@ -89,14 +89,14 @@ void read_mailbox(const char* name) {
     uint16_t handle;
     DosError rc = dos_open(name, DOS_READ, &handle);
     if (rc != DOS_OK) {
-        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", error_name(name));
         message_list.incomplete = true;
         return;
     }
     uint8_t header[MAILBOX_HEADER_SIZE];
     if (!read_exact(handle, header, sizeof header)) {
         report_error(name, exact_failure_reason(), "  ERROR: cannot read header of file %s\a\n",
-                     name);
+                     error_name(name));
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -106,10 +106,10 @@ void read_mailbox(const char* name) {
     int past = past_the_bound(handle, &rc);
     if (past != 0) {
         if (past > 0)
-            report_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n", name);
+            report_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n", error_name(name));
         else
             report_error(name, error_reason(rc), "  ERROR: cannot read record in file %s\a\n",
-                         name);
+                         error_name(name));
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -119,7 +119,7 @@ void read_mailbox(const char* name) {
         uint8_t record[MAILBOX_RECORD_SIZE];
         if (!read_exact(handle, record, sizeof record)) {
             report_error(name, exact_failure_reason(), "  ERROR: cannot read record in file %s\a\n",
-                         name);
+                         error_name(name));
             message_list.incomplete = true;
             break;
         }
@@ -183,7 +183,8 @@ bool check_message_file(const FindBlock* found) {
     screen_printf("Deleting message %ld\n", n);
     DosError rc = dos_delete(name);
     if (rc != DOS_OK) {
-        report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n", name);
+        report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n",
+                     error_name(name));
         messages_failed++;
     } else {
         messages_deleted++;

@@ -45,8 +45,8 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
     if (rc != DOS_OK) {
         static char text[SHOWN_PATH_MAX];
         dos_host_text(host_path, text, sizeof text);
-        report_host_error(host_path, descriptors_out(rc), "ERROR: folder %s: %s\a\n", text,
-                          folder_problem(rc));
+        report_host_error(host_path, descriptors_out(rc), "ERROR: folder %s: %s\a\n",
+                          error_name(text), folder_problem(rc));
         if (turn_end) turn_end(host_path, false);
         return false;
     }
@@ -61,8 +61,8 @@ bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     static char host_path[4096];
     DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
-        report_error(dos_path, descriptors_out(rc), "ERROR: folder %#s: %s\a\n", dos_path,
-                     folder_problem(rc));
+        report_error(dos_path, descriptors_out(rc), "ERROR: folder %#s: %s\a\n",
+                     error_name(dos_path), folder_problem(rc));
         if (turn_end) {
             if (dos_entry_host_path(dos_path, host_path, sizeof host_path) != DOS_OK)
                 std::snprintf(host_path, sizeof host_path, "%s", dos_path);

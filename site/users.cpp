@@ -179,8 +179,9 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
             field_text(text, base.records[i].name, sizeof base.records[i].name);
             screen_printf("\nChecking user %#s\n", text);
             if (dos_root_folder_outside(folders[i], global)) {
-                report_error(folders[i], DRIVE_HINT, "ERROR: folder %#s: owned by root, outside %s\a\n",
-                             folders[i], global);
+                report_error(folders[i], DRIVE_HINT,
+                             "ERROR: folder %#s: owned by root, outside %s\a\n",
+                             error_name(folders[i]), global);
                 show_drive_hint();
                 skipped++;
                 continue;

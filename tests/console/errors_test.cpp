@@ -1,5 +1,5 @@
 // The error reporter: the screen line as given, the count for exit code 3
-// tied to the call (not to the words shown), and the text for standard
+// tied to the call (not to the words shown), and the words for standard
 // error.
 #include <gtest/gtest.h>
 #include <string>
@@ -17,7 +17,7 @@ class ErrorLines : public DriveTest {
 
 TEST_F(ErrorLines, ShownAsWrittenAndCountedByTheCallAlone) {
     report_error("EM000020.ZOL", "Permission denied", "  ERROR: cannot delete file %s\a\n",
-                 "EM000020.ZOL");
+                 error_name("EM000020.ZOL"));
     report_error(nullptr, nullptr, "Cannot open file README.DOC");
     EXPECT_EQ(screen_lines(),
               (Lines{"  ERROR: cannot delete file EM000020.ZOL", "Cannot open file README.DOC"}));
@@ -29,34 +29,42 @@ TEST_F(ErrorLines, ShownAsWrittenAndCountedByTheCallAlone) {
     EXPECT_EQ(error_lines_shown(), 0u);
 }
 
-TEST(ErrorText, LineWithoutIndentWordBellOrTheFilesName) {
+// The words standard error and the system log give: the format without its
+// frame (indent, "ERROR: ", bell, newline) and without the file's name.
+TEST(ErrorWords, TheFormatWithoutItsFrameOrTheFilesName) {
     struct Case {
-        const char* line;
-        const char* file;
-        const char* text;
+        const char* format;
+        int name; // the ErrorName's place among the arguments, or -1
+        const char* a;
+        const char* b;
+        const char* words;
     } cases[] = {
-        {"  ERROR: cannot delete file EM000020.ZOL\a\n", "EM000020.ZOL", "cannot delete file"},
-        {"\nERROR: cannot create directory:  C:\\ZOL\a\n", "C:\\ZOL", "cannot create directory"},
-        {"ERROR: Cannot create file C:\\ZOL\\ZOL.COM\a\n", "C:\\ZOL\\ZOL.COM",
-         "Cannot create file"},
-        // The file's last part, where the line names only that.
-        {"  ERROR: file AP1990.ZOL is not a year file\a\n", "C:\\AP\\AP1990.ZOL",
-         "file is not a year file"},
-        {"ERROR: folder C:\\ZOL\\ANNA: no such folder\a\n", "C:\\ZOL\\ANNA",
+        {"  ERROR: cannot delete file %s\a\n", 0, "EM000020.ZOL", "", "cannot delete file"},
+        // A name that ends the words takes what stood before it.
+        {"\nERROR: cannot create directory:  %s\a\n", 0, "C:\\ZOL", "", "cannot create directory"},
+        {"  ERROR: file %s is not a year file\a\n", 0, "AP1990.ZOL", "", "file is not a year file"},
+        {"ERROR: folder %s: %s\a\n", 0, "C:\\ZOL\\ANNA", "no such folder",
          "folder: no such folder"},
-        // A name inside another word stays.
-        {"  ERROR: cannot open file XEMMAIL.MBX\a\n", "EMMAIL.MBX", "cannot open file XEMMAIL.MBX"},
-        {"ERROR: cannot write to file\a", nullptr, "cannot write to file"},
-        {"Error writing to device\n", "LPT1", "Error writing to device"},
-        {"  ERROR: mailbox not read in full, no message deleted\a\n", nullptr,
-         "mailbox not read in full, no message deleted"},
+        {"%s is gone\n", 0, "X", "", "is gone"},
+        // Text that is no name stays, the same words or not.
+        {"  ERROR: %s are one DOS name, not read\a\n", -1, "EM1.ZOL and em1.zol", "",
+         "EM1.ZOL and em1.zol are one DOS name, not read"},
+        {"  ERROR: %s: cannot rename %s\a\n", 1, "EMAIL.ZOL", "EMAIL.ZOL",
+         "EMAIL.ZOL: cannot rename"},
+        {"ERROR: cannot write to file\a", -1, "", "", "cannot write to file"},
+        {"Error writing to device\n", -1, "", "", "Error writing to device"},
+        {"100%% gone%s", -1, "", "", "100% gone"},
     };
     for (const Case& c : cases) {
         char out[256];
-        error_text_for_stderr(c.line, c.file, out, sizeof out);
-        EXPECT_STREQ(out, c.text) << c.line;
+        error_words(out, sizeof out, c.format, c.name, c.a, c.b);
+        EXPECT_STREQ(out, c.words) << c.format;
     }
+    // The name counted among numbers and widths.
+    char out[256];
+    error_words(out, sizeof out, "  ERROR: %-*s file %s of %u gone\a\n", 2, 4, "ab", "NAME", 7);
+    EXPECT_STREQ(out, "ab   file of 7 gone");
     char small[8];
-    error_text_for_stderr("ERROR: cannot read the directory\a\n", nullptr, small, sizeof small);
+    error_words(small, sizeof small, "ERROR: cannot read the directory\a\n", -1);
     EXPECT_STREQ(small, "cannot ");
 }
