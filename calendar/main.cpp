@@ -281,7 +281,7 @@ static void check_ics_target(int argc) {
     (void)argc;
     const char* line[] = {program, "--ics: the Windows build writes no iCalendar files"};
     dos_stderr_line(line, 2);
-    std::exit(EXIT_FAILED);
+    platform_exit(EXIT_FAILED);
 #else
     bool several = options.users || argc - options.operands > 1;
     HostFolderResult folder = dos_open_host_folder(options.ics);
@@ -293,7 +293,7 @@ static void check_ics_target(int argc) {
 #endif
 }
 
-int main(int argc, char** argv) {
+static int program_main(int argc, char** argv) {
     OptionsResult parsed = parse_calendar_options(argc, argv, &options);
     switch (parsed.end) {
         case OPTIONS_HELP:
@@ -318,4 +318,9 @@ int main(int argc, char** argv) {
     unsigned failed = run_over_folders(options.users, argv + options.operands,
                                        argc - options.operands, calendar_work, calendar_work);
     platform_exit(error_lines_shown() || failed || output_errors ? EXIT_ERROR_LINES : EXIT_DONE);
+}
+
+// Every end of the program, from however deep a frame, unwinds to here.
+int main(int argc, char** argv) {
+    return platform_main(program_main, argc, argv);
 }

@@ -72,6 +72,11 @@ static const FolderProgram calmove_program = {
     .min_age = nullptr, // month files are only read: none is kept for its age
 };
 
-int main(int argc, char** argv) {
+static int program_main(int argc, char** argv) {
     return run_folder_program(&calmove_program, argc, argv);
+}
+
+// Every end of the program, from however deep a frame, unwinds to here.
+int main(int argc, char** argv) {
+    return platform_main(program_main, argc, argv);
 }

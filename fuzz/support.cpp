@@ -10,20 +10,11 @@
 #include <cstring>
 #include <vector>
 #include "console/screen.h"
-#include "platform/bios/bios.h"
 #include "platform/bios/testing/memory_device.h"
 #include "platform/dos/dos.h"
 
-std::jmp_buf* fuzz_exit_jump;
-
 static std::string base; // the drive c and a folder outside it
 static std::string drive;
-static BiosDevice device;
-
-// The last step of the program's end: back into fuzz_run instead.
-static void finish_into_guard() {
-    if (fuzz_exit_jump) std::longjmp(*fuzz_exit_jump, 1);
-}
 
 static void empty_folder(const std::string& folder) {
     DIR* d = opendir(folder.c_str());
@@ -101,9 +92,6 @@ void fuzz_begin() {
     if (!dos_init()) std::abort();
     check_descriptors();
     memory_device_install();
-    device = *bios_device();
-    device.finish = finish_into_guard;
-    bios_set_device(&device);
     video_init();
 }
 

@@ -1,12 +1,12 @@
 // The frame of the fuzz targets: drive C: in a folder of the target's own,
-// emptied before every input, the memory screen, and a guard that turns
-// the program's fatal end into a return, so that one input cannot end the
-// fuzzing run by exiting.
+// emptied before every input, the memory screen, and a catcher of the
+// program's fatal end that turns it into a return, so that one input
+// cannot end the fuzzing run by exiting.
 #pragma once
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "platform/end.h"
 
 // Drive C: is the folder c of a folder of the target's own; beside c,
 // outside/OUTSIDE.TXT holds "outside", which no DOS path may reach.
@@ -22,23 +22,12 @@ bool fuzz_exists(const char* name);
 // The names of the drive's root folder, sorted (temporary files included).
 std::string fuzz_listing();
 
-// Where fatal_exit lands while fuzz_run runs its body.
-extern std::jmp_buf* fuzz_exit_jump;
-
-// Runs body(); true when it ended through the program's fatal end, false
-// when it returned.  The body must hold no objects with destructors across
-// the calls that may end the program.
+// Runs body(); true when it ended through the program's fatal end (which
+// unwinds the body's frames, their owners releasing what they hold, and
+// runs the end steps), false when it returned.
 template <typename Body>
 bool fuzz_run(Body body) {
-    std::jmp_buf jump;
-    fuzz_exit_jump = &jump;
-    if (setjmp(jump) != 0) {
-        fuzz_exit_jump = nullptr;
-        return true;
-    }
-    body();
-    fuzz_exit_jump = nullptr;
-    return false;
+    return platform_catch_end([](void* b) { (*static_cast<Body*>(b))(); }, &body) >= 0;
 }
 
 // A property that must hold for every input: report it and abort, which

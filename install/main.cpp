@@ -64,7 +64,7 @@ static void check_directory() {
     if (!error.empty()) platform_usage_error(program, error.c_str());
 }
 
-int main(int argc, char** argv) {
+static int program_main(int argc, char** argv) {
     InstallOptions& o = options;
     OptionsResult parsed = parse_install_options(argc, argv, &o);
     switch (parsed.end) {
@@ -101,4 +101,9 @@ int main(int argc, char** argv) {
     platform_set_counts(counts, 2);
     set_pauses_continue(yes);
     platform_exit(install_main());
+}
+
+// Every end of the program, from however deep a frame, unwinds to here.
+int main(int argc, char** argv) {
+    return platform_main(program_main, argc, argv);
 }

@@ -56,6 +56,9 @@ void platform_end_setup(void (*device_signal_end)()) {
     std::atexit(end_steps);
 }
 
+// The catchers of the program's end standing now.
+static unsigned end_catchers;
+
 void platform_exit(int code) {
 #ifndef _WIN32
     sigset_t set;
@@ -63,9 +66,44 @@ void platform_exit(int code) {
     for (int sig : end_signals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
 #endif
+    if (end_catchers > 0) throw PlatformEnd{false, code};
     end_steps();
     if (log_end) log_end(code);
     std::exit(code);
+}
+
+int platform_catch_end(void (*body)(void* context), void* context) {
+    end_catchers++;
+    try {
+        body(context);
+    } catch (const PlatformEnd& end) {
+        end_catchers--;
+        end_steps();
+        if (log_end) log_end(end.code);
+        return end.code;
+    }
+    end_catchers--;
+    return -1;
+}
+
+namespace {
+struct MainCall {
+    int (*program)(int argc, char** argv);
+    int argc;
+    char** argv;
+    int code;
+};
+} // namespace
+
+int platform_main(int (*program)(int argc, char** argv), int argc, char** argv) {
+    MainCall call = {program, argc, argv, 0};
+    int code = platform_catch_end(
+        [](void* context) {
+            MainCall* c = static_cast<MainCall*>(context);
+            c->code = c->program(c->argc, c->argv);
+        },
+        &call);
+    return code >= 0 ? code : call.code;
 }
 
 void platform_end_log(void (*log)(int code)) {

@@ -15,10 +15,18 @@
 // The ways in:
 //   platform_exit(code)  The normal end (a program's return to DOS) and every
 //                        failure end (fatal_exit, abort_by_user, a refused
-//                        start).  End signals are held off from here on, so
-//                        the end runs whole and the code stands.  Steps 1 to
-//                        3, then std::exit(code), which runs the atexit
-//                        handlers (the tests print their screens there).
+//                        start, a usage error).  End signals are held off
+//                        from here on, so the end runs whole and the code
+//                        stands.  Under platform_catch_end (a program's
+//                        main runs under it: platform_main) it throws
+//                        PlatformEnd, and the frames above the catcher
+//                        unwind, each owner there releasing what it holds;
+//                        the catcher then runs steps 1 to 3 and gives the
+//                        code back, which main returns.  Elsewhere (a test
+//                        that calls the console alone) steps 1 to 3 run in
+//                        place, then std::exit(code).  Either way the
+//                        atexit handlers run (the tests print their screens
+//                        there).
 //   exit() elsewhere     A return from main or an exit() the programs do not
 //                        make: the atexit handler set by platform_end_setup
 //                        runs steps 1 and 2; the log, if one is open, gets
@@ -47,6 +55,26 @@
 // files stay behind, hidden from every search, and the terminal may be left
 // in raw mode.
 #pragma once
+
+// The one exception of the house: an end that comes in a deep frame, thrown
+// by platform_exit under platform_catch_end and by platform_end_folder
+// (platform.h), caught by platform_catch_end and platform_run_folder
+// alone.  Nothing else catches it, and it never crosses an interface: no C
+// callback and no signal handler stands between a throw and its catcher
+// (the end signal's handler above ends the process itself and throws
+// nothing).
+struct PlatformEnd {
+    bool folder; // the end of one folder's work (platform_end_folder)
+    int code;    // the exit code of the program's end
+};
+
+// Runs body(context) with the program's end caught: a platform_exit inside
+// it unwinds to here, steps 1 to 3 run and its code comes back; -1 when
+// body returned.
+int platform_catch_end(void (*body)(void* context), void* context);
+// A program's main under platform_catch_end: program's result, or the
+// code of the end that came inside it, for main to return.
+int platform_main(int (*program)(int argc, char** argv), int argc, char** argv);
 
 // Sets the end up for this process, before the device is installed:
 // catches the end signals and registers the atexit handler.

@@ -262,7 +262,7 @@ void log_open(const char* path) {
         std::string text = std::string("cannot write the log ") + path;
         const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
         dos_stderr_line(parts, 3);
-        std::exit(EXIT_FAILED);
+        platform_exit(EXIT_FAILED);
     }
     log_fd = log_file.fd;
 }

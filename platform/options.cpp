@@ -18,7 +18,7 @@ void platform_usage_error(const char* program, const char* text) {
     line.pop_back();
     const char* parts[] = {line.c_str()};
     dos_stderr_line(parts, 1);
-    std::exit(EXIT_USAGE);
+    platform_exit(EXIT_USAGE);
 }
 
 std::string platform_option_text(char** argv, int c) {

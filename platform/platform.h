@@ -133,7 +133,9 @@ void platform_end_message(const char* words);
 
 // Runs over several folders.  platform_run_folder runs work; when a fatal
 // end comes inside it (platform_end_folder, called while platform_in_folder
-// holds), every DOS handle still open is closed and it returns false.
+// holds), the frames of the work unwind to it (PlatformEnd, end.h), every
+// DOS handle still open is closed and it returns false.  The program's end
+// inside work (platform_exit) goes on through it to its catcher.
 bool platform_run_folder(void (*work)());
 bool platform_in_folder();
 [[noreturn]] void platform_end_folder();

@@ -75,8 +75,13 @@ static const FolderProgram posttidy_program = {
     .min_age = &tidy_min_age,
 };
 
-int main(int argc, char** argv) {
+static int program_main(int argc, char** argv) {
     // Files changed after this, less --min-age, stay.
     clock_gettime(CLOCK_REALTIME, &tidy_run_start);
     return run_folder_program(&posttidy_program, argc, argv);
+}
+
+// Every end of the program, from however deep a frame, unwinds to here.
+int main(int argc, char** argv) {
+    return platform_main(program_main, argc, argv);
 }
