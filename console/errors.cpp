@@ -98,15 +98,22 @@ static const char* host_path_of(const ErrorParts& parts) {
 void report_error_parts(const ErrorParts& parts, int name_argument, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    // The screen's line: the format as it reads.
+    // The screen's line: the format as it reads, apart from the line ends
+    // that close it, drawn after the record is handed on.
+    size_t end = std::strlen(format);
+    while (end > 0 && format[end - 1] == '\n') end--;
+    char head[LINE_SIZE];
+    if (end >= sizeof head) end = sizeof head - 1;
+    std::memcpy(head, format, end);
+    head[end] = 0;
     char line[LINE_SIZE];
     va_list again;
     va_copy(again, args);
-    buffer_vprintf(line, sizeof line, format, again);
+    buffer_vprintf(line, sizeof line, head, again);
     va_end(again);
     error_lines++;
-    // The parts for the platform's writers (the text and the host path only
-    // where one of them wants them).
+    // The parts for the platform's writers (the words and the host path
+    // only where one of them takes them).
     char text[LINE_SIZE];
     PlatformError error = {nullptr, nullptr, parts.reason, true};
     if (platform_error_details_wanted()) {
@@ -115,13 +122,11 @@ void report_error_parts(const ErrorParts& parts, int name_argument, const char* 
         error.host_path = host_path_of(parts);
     }
     va_end(args);
-    // Drawn up to its line end, so that the log's copy of its row gets the
-    // reason; then the line end.
-    size_t end = std::strlen(line);
-    while (end > 0 && line[end - 1] == '\n') end--;
-    screen_printf("%.*s", int(end), line);
+    // Handed on while the line stands on the cursor's row, so that the
+    // log's copy of that row gets the reason.
+    screen_printf("%s", line);
     platform_error_line(&error);
-    screen_printf("%s", line + end);
+    screen_printf("%s", format + end);
 }
 
 void pass_on_error(const ErrorParts& parts, const char* message) {

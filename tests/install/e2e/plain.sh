@@ -53,6 +53,13 @@ $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
     esac
 done
 
+# An error line that begins with a line end: the log's copy of its row
+# ends with its reason.
+rm -rf "$c" && mkdir -p "$c"
+e2e_plain "$dist" '' "$prog" --yes --dir 'C:\NO\SUCH' --upgrade --log "$E2E_DIR/install.log"
+grep -qF "] ERROR: cannot create directory:  C:\NO\SUCH: No such file or directory" \
+    "$E2E_DIR/install.log" || e2e_fail "the log's error line lacks its reason: $(cat "$E2E_DIR/install.log")"
+
 # The print case's copy: README.DOC with DOS line ends.
 rm -rf "$c" && mkdir -p "$c"
 e2e_plain "$dist" '' "$prog" -y --dir 'C:\ZOL' --upgrade --network none --print 'C:\ZOL\README.TXT'
