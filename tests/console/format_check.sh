@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The format check of screen_printf and buffer_printf, compiled: each call
-# of the table builds, or fails the build naming why.
+# The format check of screen_printf, buffer_printf and report_error (its
+# file's name marked once at most), compiled: each call of the table
+# builds, or fails the build naming why.
 # Usage: format_check.sh CXX SOURCE_DIR
 set -uo pipefail
 cxx=$1 src=$2
@@ -10,7 +11,7 @@ trap 'rm -rf "$tmp"' EXIT
 failed=0
 # WANT (ok, or the name the error gives) | the call
 while IFS='|' read -r want call; do
-    printf '#include <cstddef>\n#include <cstdint>\n#include "console/format.h"\n
+    printf '#include <cstddef>\n#include <cstdint>\n#include "console/errors.h"\n#include "console/format.h"\n
 enum Colour { RED };\nvoid f(char* b, const char* p) { (void)b; (void)p; %s; }\n' "$call" >"$tmp/t.cpp"
     if out=$("$cxx" -std=c++20 -fsyntax-only -I"$src" "$tmp/t.cpp" 2>&1); then
         [ "$want" = ok ] || { echo "built, expected $want: $call" >&2; failed=1; }
@@ -43,11 +44,16 @@ not_in_the_language|screen_printf("%i items", 1)
 not_in_the_language|screen_printf("%+d", 1)
 not_in_the_language|screen_printf("ends in %")
 DosFormat|screen_printf(p)
+ok|report_error(p, p, "  ERROR: file %#s of %u\\a\\n", error_name(p), 1u)
+ok|report_host_error(p, nullptr, "folder %s: %s", error_name(p), p)
+not_a_number_of_at_most_32_bits|report_error(p, p, "%d", error_name(p))
+names one file|report_error(p, p, "%s %s", error_name(p), error_name(p))
+more_conversions_than_arguments|report_error(p, p, "%s %s", error_name(p))
 CALLS
 
 # The unchecked forms are the wrappers' road alone: no program, site or
 # platform file takes it.
-if bypass=$(cd "$src" && grep -rnE '(printf_unchecked|error_unchecked|buffer_vprintf)\(' \
+if bypass=$(cd "$src" && grep -rnE '(printf_unchecked|error_unchecked|report_error_parts|error_words|buffer_vprintf|buffer_vprintf_leaving_out)\(' \
         --include='*.cpp' --include='*.h' --exclude-dir='build*' --exclude-dir=scratch . | grep -vE '^\./(console|tests/console)/'); then
     echo "unchecked formats outside console/: $bypass" >&2
     failed=1
