@@ -112,13 +112,13 @@ struct PlatformError {
     bool on_row;
 };
 // An error line's parts.  Each output composes its own line from them: the
-// log the row (see on_row);
-// in plain mode standard error gets "PROG: PATH: TEXT: REASON" (a null
-// part left out, every byte that is not printable shown as \xNN), unless
-// standard error is the same file as standard output, which holds the
-// transcript's line already; with --syslog "PATH: TEXT: REASON" goes to
-// the system log as an error (in every kind of run).  A text of null:
-// the log's part alone (platform_error_details_wanted was false).
+// log the row (see on_row); in plain mode standard error gets "PROG: PATH:
+// TEXT: REASON" (a null part left out, every byte that is not printable
+// shown as \xNN), unless standard error is the same file as standard
+// output, which holds the transcript's line already; with --syslog "PATH:
+// TEXT: REASON" goes to the system log as an error (in every kind of run).
+// A text of null: the log's part alone (platform_error_details_wanted was
+// false).
 void platform_error_line(const PlatformError* error);
 // True when platform_error_line writes anything besides the log's reason
 // (a plain run with standard error a file of its own, or --syslog): the
