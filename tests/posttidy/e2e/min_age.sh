@@ -19,29 +19,46 @@ e2e_plain "$fixture" '' "$bin/zol-calmove" --plain -y --min-age=1h
 [ -e "$fixture/EM000009.ZOL" ] || e2e_fail "a usage error deleted a message"
 rm "$fixture/EM000009.ZOL"
 
-age=3 # seconds, --min-age's value below
+age=3 # seconds, --min-age's value below; doubled while the machine is too slow for it
 # Until the change time of every FILE lies more than $age s in the past.
 wait_old() {
-    local newest end=$((SECONDS + 60))
+    local newest end=$((SECONDS + 4 * age + 60))
     newest=$(stat -c %Z "$@" | sort -n | tail -1)
     until (($(date +%s) > newest + age)); do
         ((SECONDS < end)) || e2e_fail "the clock stands still"
         sleep 0.1
     done
 }
+# fresh_run MODE ARG...: makes EM000003.ZOL fresh (chmod changes its change
+# time) and runs the program; false when the run ended too long after the
+# chmod (a second before $age s) for the file to be sure to count as new.
+fresh_run() {
+    local mode=$1 made
+    shift
+    made=$(date +%s%N)
+    chmod "$mode" "$fixture/EM000003.ZOL"
+    e2e_plain "$fixture" '' "$prog" --plain -y --min-age=${age}s "$@"
+    (($(date +%s%N) - made < (age - 1) * 1000000000))
+}
 
-# One folder: 1 in use, 2 old, 3 made fresh again (chmod changes its
-# change time) just before each run.
+# One folder: 1 in use, 2 old, 3 made fresh again just before each run.
+# A run the machine held back too long proves nothing: the whole is made
+# again and tried with twice the age, until the deadline.
 mailbox EMMAIL.MBX 1:0
-for n in 1 2 3; do echo message > "$fixture/EM00000$n.ZOL"; done
-wait_old "$fixture"/*
-chmod 0600 "$fixture/EM000003.ZOL"
-e2e_plain "$fixture" '' "$prog" --plain -y -n --min-age=${age}s
-[ "$E2E_RC" = 0 ] || e2e_fail "dry run: exit code $E2E_RC"
-e2e_expect_lines "$E2E_DIR/out" "Would delete message 2 (EM000002.ZOL)"
-e2e_expect_lines "$E2E_DIR/out" "Would keep message 3 (EM000003.ZOL): too new"
-chmod 0644 "$fixture/EM000003.ZOL"
-e2e_plain "$fixture" '' "$prog" --plain -y --min-age=${age}s --log="$E2E_DIR/log"
+deadline=$((SECONDS + 300))
+until
+    rm -f "$fixture"/EM00000?.ZOL "$E2E_DIR/log"
+    for n in 1 2 3; do echo message > "$fixture/EM00000$n.ZOL"; done
+    wait_old "$fixture"/*
+    fresh_run 0600 -n && dry_rc=$E2E_RC && cp "$E2E_DIR/out" "$E2E_DIR/dry" &&
+        fresh_run 0644 --log="$E2E_DIR/log"
+do
+    ((SECONDS < deadline)) || e2e_fail "no run came within $age s of its chmod"
+    age=$((age * 2))
+done
+[ "$dry_rc" = 0 ] || e2e_fail "dry run: exit code $dry_rc"
+e2e_expect_lines "$E2E_DIR/dry" "Would delete message 2 (EM000002.ZOL)"
+e2e_expect_lines "$E2E_DIR/dry" "Would keep message 3 (EM000003.ZOL): too new"
 [ "$E2E_RC" = 0 ] || e2e_fail "exit code $E2E_RC"
 e2e_expect_folder "$fixture" "EM000001.ZOL EM000003.ZOL EMMAIL.MBX "
 tail -1 "$E2E_DIR/log" | grep -q "messages deleted 1, kept 1, could not be deleted 0, not examined 0, too new 1, error lines 0, folders done 1, folders failed 0$" ||

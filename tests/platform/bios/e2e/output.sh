@@ -56,11 +56,11 @@ e2e_keys a Enter q
 # The keys are in the terminal (the server has written them before it
 # answers again) and the program has read them, still too small.
 e2e_display '#{pane_pid}' > /dev/null
-for _ in $(seq 200); do
-    [ "$("$TERMCHECK" pending "$tty")" = 0 ] && break
+end=$((SECONDS + E2E_TIMEOUT))
+until [ "$("$TERMCHECK" pending "$tty")" = 0 ]; do
+    ((SECONDS <= end)) || e2e_fail "the keys were not read"
     sleep 0.05
 done
-[ "$("$TERMCHECK" pending "$tty")" = 0 ] || e2e_fail "the keys were not read"
 _e2e_tmux resize-window -t e2e -x 80 -y 25
 e2e_wait KEYS
 e2e_wait_gone "Please make"
@@ -72,8 +72,8 @@ e2e_expect_exit 0
 
 # raw_mode TTY yes|no: waits until TTY's modes are raw (yes) or not (no).
 raw_mode() {
-    local want=$1 i
-    for i in $(seq 200); do
+    local want=$1 end=$((SECONDS + E2E_TIMEOUT))
+    while ((SECONDS <= end)); do
         if stty -F "$tty" -a | grep -q -- -icanon; then
             [ "$want" = yes ] && return 0
         else
@@ -98,16 +98,15 @@ e2e_keys a
 e2e_wait "key 1 1E61"
 kill -TSTP "$pid"
 # A key typed while the handler hands the terminal back is flushed away
-# with the modes: b is typed until one comes through (the handler is then
-# done).  Left in normal modes, none would.
-for _ in $(seq 20); do
+# with the modes: b is typed, a second apart, until one comes through (the
+# handler is then done).  Left in normal modes, none would.
+end=$((SECONDS + E2E_TIMEOUT))
+until e2e_screen | grep -q "key 2 3062"; do
+    ((SECONDS <= end)) || e2e_wait "key 2 3062" 0
     e2e_keys b
-    for _ in $(seq 20); do
-        e2e_screen | grep -q "key 2 3062" && break 2
-        sleep 0.05
-    done
+    typed=$(e2e_ms)
+    until e2e_screen | grep -q "key 2 3062" || (($(e2e_ms) - typed > 1000)); do sleep 0.05; done
 done
-e2e_wait "key 2 3062" 1
 raw_mode yes || e2e_fail "the modes stayed normal after a stop that did not stop"
 [ "$(state "$pid")" != T ] || e2e_fail "stopped"
 e2e_expect_row 0 "KEYS"
