@@ -1,15 +1,16 @@
 // Fault sweeps of whole program runs.  Each program (and choice) runs once
-// on its fixture to count its host calls of each kind; then, for every
-// kind of the host table and every k up to that count, once more with the
-// k-th call of that kind failing.  Each run is a forked child on a fresh
-// copy of the fixture (the programs end through exit and keep static
+// on its fixture to count its host calls of each kind (the build lists the
+// counts, and the cases are made from them: a kind never called has none);
+// then, for every kind it calls and every k up to that count, once more
+// with the k-th call of that kind failing.  Each run is a forked child on a
+// fresh copy of the fixture (the programs end through exit and keep static
 // state).  After each run:
 //   - every name is in its old state or in the state the uninterrupted run
 //     left it in, nothing between;
 //   - no hidden (temporary) file is left;
-//   - the run reported the failure (exit code 3 for an error line, or 1)
-//     unless its outcome is the uninterrupted one: such calls could not
-//     matter, and are listed with the sweep.
+//   - the run reported the failure (exit code 3 for an error line, or 1),
+//     or else the failure did not matter: the files and the output are
+//     those of the uninterrupted run, byte for byte;
 //   - the run left no more descriptors open at its end than the run
 //     without faults (which holds only the drives and the working
 //     directory), once the DOS handles a fatal end leaves are closed:
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -319,11 +321,15 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
         if (p.drive_a) ::setenv("DOSDRIVE_A", (root + "/a").c_str(), 1);
         if (::chdir((root + "/" + p.cwd).c_str()) != 0) std::_Exit(99);
         // Plain mode: no input (an unexpected question is answered as by
-        // ESC), the output dropped.
+        // ESC); the output, standard error with it, beside the tree.
         int null = ::open("/dev/null", O_RDWR);
+        int out = ::open((root + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        if (null < 0 || out < 0) std::_Exit(99);
         ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::close(null);
+        ::close(out);
         fault_clear();
         armed = k > 0;
         armed_op = op;
@@ -382,59 +388,93 @@ std::string shown(const Tree& t, const std::string& name) {
     return std::to_string(it->second.size()) + " bytes";
 }
 
-// Each kind's values of k are dealt out to SHARDS tests, so that the
-// kinds with thousands of calls spread over the cores too.
+// Each kind's values of k are dealt out to up to SHARDS tests, so that the
+// kinds with thousands of calls spread over the cores too; a kind called
+// fewer times has one test a call.
 enum { SHARDS = 4 };
 
-struct SweepCase {
-    unsigned program;
-    FaultOp op;
-    int shard; // k = shard + 1, shard + 1 + SHARDS, ...
+// The calls of each kind that a program's run without faults makes: the
+// sweep's cases come from them.  The build writes them down once the test
+// program is linked (--count-calls), before its tests are listed; a run
+// without that list counts them itself.
+using CallCounts = std::vector<long>; // by FaultOp
+
+std::map<std::string, CallCounts> listed_calls;
+
+const Program* program_named(const std::string& name) {
+    for (const Program& p : programs)
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+int shards_of(long calls) {
+    return calls < long(SHARDS) ? int(calls) : int(SHARDS);
+}
+
+// The run without faults, which every case compares with.
+struct Reference {
+    Outcome outcome;
+    Tree old;      // the fixture
+    Tree complete; // what the run leaves
+    std::string output;
 };
 
-std::string case_name(const ::testing::TestParamInfo<SweepCase>& info) {
-    return std::string(programs[info.param.program].name) + "_" + fault_op_name(info.param.op) +
-           "_" + std::to_string(info.param.shard + 1) + "of" + std::to_string(SHARDS);
+Reference reference_run(const Program& p, const std::string& root) {
+    Reference r;
+    r.outcome = run_case(p, root, FAULT_OPEN, 0);
+    r.complete = read_tree(root);
+    r.output = slurp(root + ".out");
+    std::filesystem::remove_all(root);
+    p.setup(root);
+    r.old = read_tree(root);
+    return r;
 }
 
-std::vector<SweepCase> all_cases() {
-    std::vector<SweepCase> cases;
-    for (unsigned p = 0; p < sizeof programs / sizeof programs[0]; p++)
-        for (int op = 0; op < FAULT_OP_COUNT; op++)
-            for (int shard = 0; shard < SHARDS; shard++) cases.push_back({p, FaultOp(op), shard});
-    return cases;
+void remove_scratch(const std::string& root) {
+    std::filesystem::remove_all(root);
+    for (const char* beside : {".log", ".out"}) std::filesystem::remove(root + beside);
 }
 
-class Sweep : public ::testing::TestWithParam<SweepCase> {};
-
-TEST_P(Sweep, EveryCallFailedInTurn) {
-    const Program& p = programs[GetParam().program];
-    FaultOp op = GetParam().op;
-    int shard = GetParam().shard;
+// The run without faults ends cleanly, gives back what it opened, changes
+// the fixture, and calls the host as often as the list of cases says.
+void fault_free(const Program& p) {
     std::string root = scratch_root(p.name);
-
-    Outcome reference = run_case(p, root, op, 0);
-    Tree complete = read_tree(root);
-    ASSERT_TRUE(reference.exited && reference.code == 0 && !reference.reported)
-        << p.name << ": the run without faults does not end cleanly (code " << reference.code
-        << ")";
+    Reference r = reference_run(p, root);
+    EXPECT_TRUE(r.outcome.exited && r.outcome.code == 0 && !r.outcome.reported)
+        << p.name << ": the run without faults does not end cleanly (code " << r.outcome.code
+        << ")\n"
+        << r.output;
     // The DOS layer holds each drive's root and the working directory from
     // its start to the end of the process; nothing else may stay open.
     long held = (p.drive_a ? 2 : 1) + 1;
-    EXPECT_LE(reference.fds_at_end, reference.fds_at_start + held)
+    EXPECT_LE(r.outcome.fds_at_end, r.outcome.fds_at_start + held)
         << p.name << ": the run without faults leaves descriptors open";
-    Tree old;
-    std::filesystem::remove_all(root);
-    p.setup(root);
-    old = read_tree(root);
-    ASSERT_NE(old, complete) << p.name << ": the fixture gives the run nothing to do";
+    EXPECT_NE(r.old, r.complete) << p.name << ": the fixture gives the run nothing to do";
+    EXPECT_FALSE(r.output.empty()) << p.name << ": the run shows nothing to compare with";
+    const CallCounts& listed = listed_calls[p.name];
+    for (int op = 0; op < FAULT_OP_COUNT; op++)
+        EXPECT_EQ(r.outcome.calls[op], listed[size_t(op)])
+            << p.name << ": " << fault_op_name(FaultOp(op))
+            << " calls, against those the cases were made from";
+    remove_scratch(root);
+}
 
-    long n = reference.calls[op];
-    std::vector<long> silent;
-    long cases = 0;
-    for (long k = shard + 1; k <= n; k += SHARDS, cases++) {
+// The k-th calls of op, k = shard + 1, shard + 1 + shards, ..., each failed
+// in a run of its own.
+void sweep(const Program& p, FaultOp op, int shard, int shards) {
+    std::string root = scratch_root(p.name);
+    Reference r = reference_run(p, root);
+    ASSERT_TRUE(r.outcome.exited && r.outcome.code == 0 && !r.outcome.reported)
+        << p.name << ": the run without faults does not end cleanly (code " << r.outcome.code
+        << ")";
+    const Tree &old = r.old, &complete = r.complete;
+    long n = r.outcome.calls[op];
+    ASSERT_EQ(n, listed_calls[p.name][op])
+        << p.name << ": " << fault_op_name(op) << " calls, against those the cases were made from";
+    long cases = 0, unreported = 0;
+    for (long k = shard + 1; k <= n; k += shards, cases++) {
         Outcome o = run_case(p, root, op, k);
-        Tree now = read_tree(root);
+        const Tree now = read_tree(root);
         std::string where = std::string(p.name) + ", " + fault_op_name(op) + " call " +
                             std::to_string(k) + " of " + std::to_string(n) + " failing: ";
         if (!o.exited) {
@@ -442,8 +482,8 @@ TEST_P(Sweep, EveryCallFailedInTurn) {
             continue;
         }
         EXPECT_TRUE(o.fired) << where << "the fault never came (the run differs)";
-        EXPECT_LE(o.fds_unowned, reference.fds_at_end)
-            << where << o.fds_unowned - reference.fds_at_end
+        EXPECT_LE(o.fds_unowned, r.outcome.fds_at_end)
+            << where << o.fds_unowned - r.outcome.fds_at_end
             << " descriptors more at the end than without the fault";
         std::set<std::string> names;
         for (const Tree* t : {&old, &complete, &now})
@@ -465,21 +505,100 @@ TEST_P(Sweep, EveryCallFailedInTurn) {
                 << where << name << " is " << shown(now, name) << ", neither its old state ("
                 << shown(old, name) << ") nor the complete one (" << shown(complete, name) << ")";
         }
+        // A failure the run does not report must not have mattered: the
+        // files and the output are the run's without faults.
         if (!o.reported) {
+            unreported++;
             EXPECT_TRUE(same_as_complete)
                 << where << "the outcome differs and nothing was reported";
-            if (same_as_complete) silent.push_back(k);
+            std::string output = slurp(root + ".out");
+            EXPECT_EQ(output, r.output) << where << "the output differs and nothing was reported";
         }
     }
-    std::string list;
-    for (long k : silent) list += " " + std::to_string(k);
-    std::printf("sweep %s %s (k = %d mod %d): %ld of %ld cases%s%s\n", p.name, fault_op_name(op),
-                shard + 1, int(SHARDS), cases, n, n == 0 ? " (no calls of this kind)" : "",
-                silent.empty() ? "" : (", could not matter:" + list).c_str());
-    std::filesystem::remove_all(root);
-    std::filesystem::remove(root + ".log");
+    std::printf(
+        "sweep %s %s (k = %d mod %d): %ld of %ld cases, %ld unreported and without "
+        "effect\n",
+        p.name, fault_op_name(op), shard + 1, shards, cases, n, unreported);
+    remove_scratch(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Sweep, ::testing::ValuesIn(all_cases()), case_name);
+// Counts each program's host calls in a run without faults into the list
+// of cases at path: one line a program, its name and one count a kind.
+bool write_counts(const char* path) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    for (const Program& p : programs) {
+        std::string root = scratch_root(p.name);
+        Outcome o = run_case(p, root, FAULT_OPEN, 0);
+        remove_scratch(root);
+        std::fprintf(f, "%s", p.name);
+        for (int op = 0; op < FAULT_OP_COUNT; op++) std::fprintf(f, " %ld", o.calls[op]);
+        std::fprintf(f, "\n");
+    }
+    return std::fclose(f) == 0;
+}
+
+// The list the build wrote, when it is whole and of this table's kinds.
+bool read_counts(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char name[64];
+    while (std::fscanf(f, "%63s", name) == 1) {
+        CallCounts counts(FAULT_OP_COUNT);
+        for (long& c : counts)
+            if (std::fscanf(f, "%ld", &c) != 1) c = -1;
+        if (program_named(name) && counts.back() >= 0) listed_calls[name] = counts;
+    }
+    std::fclose(f);
+    for (const Program& p : programs)
+        if (!listed_calls.count(p.name)) return false;
+    return true;
+}
+
+class SweepTest : public ::testing::Test {
+  public:
+    explicit SweepTest(std::function<void()> body) : body_(std::move(body)) {}
+    void TestBody() override { body_(); }
+
+  private:
+    std::function<void()> body_;
+};
+
+template <typename Body>
+void add_test(const std::string& name, Body body) {
+    ::testing::RegisterTest("Sweep", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                            [body]() -> ::testing::Test* { return new SweepTest(body); });
+}
+
+// Per program: its run without faults, and for each kind it calls, its
+// shards.
+void register_cases() {
+    for (const Program& p : programs) {
+        add_test(std::string(p.name) + "_fault_free", [&p] { fault_free(p); });
+        const CallCounts& calls = listed_calls[p.name];
+        for (int op = 0; op < FAULT_OP_COUNT; op++) {
+            int shards = shards_of(calls[size_t(op)]);
+            for (int shard = 0; shard < shards; shard++)
+                add_test(std::string(p.name) + "_" + fault_op_name(FaultOp(op)) + "_" +
+                             std::to_string(shard + 1) + "of" + std::to_string(shards),
+                         [&p, op, shard, shards] { sweep(p, FaultOp(op), shard, shards); });
+        }
+    }
+}
 
 } // namespace
+
+int main(int argc, char** argv) {
+    const char* option = "--count-calls=";
+    if (argc == 2 && std::strncmp(argv[1], option, std::strlen(option)) == 0)
+        return write_counts(argv[1] + std::strlen(option)) ? 0 : 1;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!read_counts(ZOL_SWEEP_CASES)) {
+        listed_calls.clear();
+        std::string path = scratch_root("counts") + "/counts";
+        if (!write_counts(path.c_str()) || !read_counts(path.c_str())) return 1;
+        remove_scratch(std::filesystem::path(path).parent_path());
+    }
+    register_cases();
+    return RUN_ALL_TESTS();
+}
