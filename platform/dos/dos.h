@@ -213,7 +213,9 @@ void dos_discard_temp(uint16_t handle);
 // committed file is still complete and on the disk before it takes its
 // target's place, but the folders that record the renames are flushed
 // once, at the end (until then a crash may leave a target's old contents,
-// whole).
+// whole).  The group is one operation: each folder is listed once for the
+// host spellings of the names it looks up (a name that another process
+// gives another spelling meanwhile is seen after the group).
 void dos_begin_commits();
 void dos_end_commits();
 

@@ -576,6 +576,7 @@ DosError dos_rename(const char* from, const char* to) {
         return dos_on_image(from) != dos_on_image(to)
                    ? DOS_NOT_SAME_DEVICE
                    : dos_image_refuse(from, REFUSE_EXISTING, 0, nullptr);
+    DosListingScope scope; // both names, one listing of a folder
     DosTarget a;
     DosError rc = dos_resolve_found(from, &a) ? DOS_OK : dos_resolve(from, &a, 0);
     if (rc == DOS_OK) rc = rename_targets(a, to);

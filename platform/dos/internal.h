@@ -233,8 +233,23 @@ DosError dos_resolve(const char* path, DosTarget* target, unsigned flags);
 DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside);
 // Finds the host spelling of a final part in a held folder: by its DOS form
 // (cut to 8.3) only, and only when that is a valid DOS name, as resolution
-// and search both look it up; st receives the entry (not followed).
-bool dos_lookup(int dir, const std::string& name, std::string* host_name, struct stat* st);
+// and search both look it up; st receives the entry (not followed).  An
+// error (errno set) when a look or the folder's listing fails: the name
+// may be there.
+enum DosLookup { LOOKUP_FOUND, LOOKUP_ABSENT, LOOKUP_ERROR };
+DosLookup dos_lookup(int dir, const std::string& name, std::string* host_name, struct stat* st);
+// One operation's listings (resolve.cpp): while a scope lives, or from
+// dos_begin_listings to dos_end_listings (a group of commits), each folder
+// is listed at most once for the spellings of names.  dos_drop_folder
+// forgets them.
+struct DosListingScope {
+    DosListingScope();
+    ~DosListingScope();
+    DosListingScope(const DosListingScope&) = delete;
+    DosListingScope& operator=(const DosListingScope&) = delete;
+};
+void dos_begin_listings();
+void dos_end_listings();
 // Follows a final link of t (as dos_resolve leaves it): fills link,
 // link_chain, link_host and link_st.
 void dos_follow_final(DosTarget* t);
@@ -349,8 +364,9 @@ void dos_apply_time(DosHandle* h);
 void dos_temp_written(DosHandle* h, size_t count);
 // Removes the temporary files left in the folder dir holds that no
 // process writes any more; once per folder per run (dos_tidy_reset
-// forgets the folders, at dos_init).
-void dos_tidy_folder(int dir);
+// forgets the folders, at dos_init).  False (errno set) when the folder
+// could not be listed whole: it is tidied again the next time.
+[[nodiscard]] bool dos_tidy_folder(int dir);
 void dos_tidy_reset();
 
 // --- DOS attributes of host files (fileattr.cpp) ------------------------

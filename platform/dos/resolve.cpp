@@ -6,9 +6,11 @@
 // time and never through a link by the host.  A link met on the way is
 // read and followed only while it stays inside the drive.
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <fcntl.h>
 #include <unistd.h>
 #include "internal.h"
@@ -195,26 +197,97 @@ static int candidates(const std::string& part, std::string out[2]) {
     return 2;
 }
 
-// The preferred host spelling (dos_host_preference) of each of the upper-
-// case names in the folder dir, read from its listing.
-static void scan(int dir, const std::string* names, int count, bool dots, std::string* best,
-                 bool* found) {
-    for (int i = 0; i < count; i++) found[i] = false;
+// --- listings ----------------------------------------------------------
+//
+// A name is looked for under its DOS spellings first, one look each; only a
+// name that none of them finds needs its folder's listing, for a host
+// spelling in mixed case.  Within one operation (a resolution, a rename,
+// the group from dos_begin_listings to dos_end_listings) each folder is
+// listed once, and what the listing lacks is absent.  The operation's own
+// changes need not be followed: what it makes is spelt as DOS spells it
+// and found by its look, and each spelling the listing gives is looked at
+// before it is used.  A name that another process makes meanwhile in
+// another spelling is seen by the next operation.  A listing that cannot
+// be read whole is an error, never a shorter folder.
+
+struct Listing {
+    dev_t device;
+    ino_t inode;
+    // Every host name of the folder, hidden ones too, by its upper-case form.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+static struct {
+    int scopes;               // DosListingScope, nested
+    bool group;               // dos_begin_listings
+    std::deque<Listing> kept; // while either is open
+} listings;
+
+DosListingScope::DosListingScope() {
+    listings.scopes++;
+}
+
+DosListingScope::~DosListingScope() {
+    if (--listings.scopes == 0 && !listings.group) listings.kept.clear();
+}
+
+void dos_begin_listings() {
+    listings.group = true;
+}
+
+void dos_end_listings() {
+    listings.group = false;
+    if (listings.scopes == 0) listings.kept.clear();
+}
+
+static bool read_listing(int dir, Listing* l) {
     DIR* d = host->opendir(dir);
-    if (!d) return;
-    while (struct dirent* e = host->readdir(d)) {
-        if (e->d_name[0] == '.' && !dots) continue;
+    if (!d) return false;
+    for (;;) {
+        errno = 0;
+        struct dirent* e = host->readdir(d);
+        if (!e) break;
         std::string entry = e->d_name;
         if (entry == "." || entry == "..") continue;
-        std::string upper = dos_upper(entry);
-        for (int i = 0; i < count; i++)
-            if (upper == names[i] &&
-                (!found[i] || dos_host_preference(entry, best[i], upper) < 0)) {
-                best[i] = entry;
-                found[i] = true;
-            }
+        l->names[dos_upper(entry)].push_back(entry);
     }
+    int err = errno;
     host->closedir(d);
+    errno = err;
+    return err == 0;
+}
+
+// The listing of the folder dir: the one this operation read, or one read
+// now (into own, when no operation keeps it).  Null with errno set when the
+// folder cannot be listed.
+static const Listing* listing(int dir, Listing* own) {
+    if (listings.scopes == 0 && !listings.group) return read_listing(dir, own) ? own : nullptr;
+    struct stat st;
+    if (host->fstat(dir, &st) != 0) return nullptr;
+    for (const Listing& l : listings.kept)
+        if (l.device == st.st_dev && l.inode == st.st_ino) return &l;
+    Listing l{st.st_dev, st.st_ino, {}};
+    if (!read_listing(dir, &l)) return nullptr;
+    listings.kept.push_back(std::move(l));
+    return &listings.kept.back();
+}
+
+// The host spellings of the upper-case name in the folder, preferred
+// first (dos_host_preference); with dots, also hidden ones.  False with
+// errno set when the folder cannot be listed.
+static bool spellings(int dir, const std::string& name, bool dots, std::vector<std::string>* out) {
+    out->clear();
+    Listing own;
+    const Listing* l = listing(dir, &own);
+    if (!l) return false;
+    auto it = l->names.find(name);
+    if (it == l->names.end()) return true;
+    for (const std::string& entry : it->second)
+        if (dots || entry[0] != '.') out->push_back(entry);
+    std::sort(out->begin(), out->end(), [&](const std::string& a, const std::string& b) {
+        return dos_host_preference(a, b, name) < 0;
+    });
+    return true;
 }
 
 // One step of the walk into the folder a part names.
@@ -238,22 +311,21 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
     }
     std::string names[2];
     int n = candidates(part.text, names);
-    std::string spellings[4];
+    std::string spelled[4];
     int count = 0;
     bool letters = false;
     for (int i = 0; i < n; i++) {
-        spellings[count++] = names[i];
+        spelled[count++] = names[i];
         std::string lower = dos_lower(names[i]);
         if (lower != names[i]) {
-            spellings[count++] = lower;
+            spelled[count++] = lower;
             letters = true;
         }
     }
-    std::string best[2];
-    bool found[2] = {false, false};
+    std::vector<std::string> tries(spelled, spelled + count);
     for (int round = 0; round < 2; round++) {
-        for (int i = 0; i < count; i++) {
-            switch (enter(w, spellings[i], &link, &link_st)) {
+        for (const std::string& spelling : tries) {
+            switch (enter(w, spelling, &link, &link_st)) {
                 case STEP_IN: return DOS_OK;
                 case STEP_LINK: return follow(w, link, link_st, pending);
                 case STEP_ERROR: return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
@@ -263,10 +335,13 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
         }
         // Another spelling of the host, from the folder's listing.
         if (round == 1 || !letters) break;
-        scan(w->chain->top(), names, n, true, best, found);
-        count = 0;
-        for (int i = 0; i < n; i++)
-            if (found[i]) spellings[count++] = best[i];
+        tries.clear();
+        std::vector<std::string> more;
+        for (int i = 0; i < n; i++) {
+            if (!spellings(w->chain->top(), names[i], true, &more))
+                return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+            tries.insert(tries.end(), more.begin(), more.end());
+        }
     }
     return dos_error_from_errno(ENOENT, DOS_PATH_NOT_FOUND);
 }
@@ -285,25 +360,25 @@ static DosError walk(Walk* w, std::deque<DosPart> pending) {
     return DOS_OK;
 }
 
-bool dos_lookup(int dir, const std::string& part, std::string* host_name, struct stat* st) {
+DosLookup dos_lookup(int dir, const std::string& part, std::string* host_name, struct stat* st) {
     std::string name = dos_normalize_name(part);
-    if (!dos_valid_name(name)) return false;
+    if (!dos_valid_name(name)) return LOOKUP_ABSENT;
     std::string lower = dos_lower(name);
-    for (const std::string* spelling : {&name, &lower}) {
-        if (host->stat(dir, spelling->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
-            *host_name = *spelling;
-            return true;
+    std::vector<std::string> tries = {name};
+    if (lower != name) tries.push_back(lower);
+    for (int round = 0; round < 2; round++) {
+        for (const std::string& spelling : tries) {
+            if (host->stat(dir, spelling.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
+                *host_name = spelling;
+                return LOOKUP_FOUND;
+            }
+            if (errno != ENOENT) return LOOKUP_ERROR;
         }
+        // Another spelling of the host, from the folder's listing.
+        if (round == 1 || lower == name) break;
+        if (!spellings(dir, name, false, &tries)) return LOOKUP_ERROR;
     }
-    if (lower == name) return false;
-    std::string best;
-    bool found;
-    scan(dir, &name, 1, false, &best, &found);
-    if (found && host->stat(dir, best.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
-        *host_name = best;
-        return true;
-    }
-    return false;
+    return LOOKUP_ABSENT;
 }
 
 void dos_follow_final(DosTarget* t) {
@@ -375,6 +450,7 @@ static void clear(DosTarget* t) {
 }
 
 DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
+    DosListingScope scope;
     clear(t);
     DosPathParts whole;
     bool outside = false;
@@ -404,7 +480,10 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     if (t->device != DEVICE_NONE) return DOS_OK;
     t->name = dos_normalize_name(last);
     std::string found;
-    if (!dos_has_wildcards(last) && dos_lookup(dos_dir_fd(*t), last, &found, &t->st)) {
+    DosLookup look =
+        dos_has_wildcards(last) ? LOOKUP_ABSENT : dos_lookup(dos_dir_fd(*t), last, &found, &t->st);
+    if (look == LOOKUP_ERROR) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+    if (look == LOOKUP_FOUND) {
         t->exists = true;
         t->host = found;
         if (S_ISLNK(t->st.st_mode)) dos_follow_final(t);
@@ -415,6 +494,7 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
 }
 
 DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
+    DosListingScope scope;
     *outside = false;
     chain->clear();
     DosPathParts whole;
@@ -452,6 +532,7 @@ DosError dos_hold_folder(const char* path, bool* outside, struct stat* st) {
 
 void dos_drop_folder() {
     dos_forget_found();
+    listings.kept.clear();
     if (!entered.held) return;
     entered.chain.clear();
     entered.key.clear();

@@ -185,7 +185,13 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
         // One name: looked up, not read from the whole directory.
         std::string found;
         struct stat st;
-        if (dos_lookup(dir, name, &found, &st)) s->entries.push_back({dos_upper(found), found});
+        DosLookup look = dos_lookup(dir, name, &found, &st);
+        if (look == LOOKUP_ERROR) {
+            int err = errno;
+            release(s);
+            return DosError(dos_error_from_errno(err, DOS_PATH_NOT_FOUND));
+        }
+        if (look == LOOKUP_FOUND) s->entries.push_back({dos_upper(found), found});
     } else {
         DIR* d = host->opendir(dir);
         if (!d) {
@@ -234,7 +240,7 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     }
     // Leftovers of killed runs go once the listing is read, so they are
     // not listed (they are hidden) and a failed tidy changes no result.
-    dos_tidy_folder(s->dir);
+    (void)dos_tidy_folder(s->dir);
     std::memcpy(block->search_state, MAGIC, 3);
     block->search_state[3] = uint8_t(slot);
     std::memcpy(block->search_state + 4, &s->serial, 4);

@@ -127,22 +127,29 @@ static struct {
 } tidied[TIDIED_FOLDERS];
 static int tidied_count;
 
-void dos_tidy_folder(int dir) {
+bool dos_tidy_folder(int dir) {
     struct stat st;
-    if (host->fstat(dir, &st) != 0) return;
+    if (host->fstat(dir, &st) != 0) return false;
     for (int i = 0; i < tidied_count; i++)
-        if (tidied[i].device == st.st_dev && tidied[i].inode == st.st_ino) return;
-    if (tidied_count < TIDIED_FOLDERS) tidied[tidied_count++] = {st.st_dev, st.st_ino};
+        if (tidied[i].device == st.st_dev && tidied[i].inode == st.st_ino) return true;
     DIR* d = host->opendir(dir); // a listing of its own, dir stays as it is
-    if (!d) return;
+    if (!d) return false;
     std::vector<std::pair<std::string, std::pair<TempForm, pid_t>>> found;
-    while (struct dirent* e = host->readdir(d)) {
+    for (;;) {
+        errno = 0;
+        struct dirent* e = host->readdir(d);
+        if (!e) break;
         pid_t pid = 0;
         TempForm form = temp_form(e->d_name, &pid);
         if (form != TEMP_NONE) found.push_back({e->d_name, {form, pid}});
     }
+    // A failed read is no end of the listing: what was found goes, and the
+    // folder is tidied again the next time.
+    bool whole = errno == 0;
     host->closedir(d);
     for (const auto& [entry, what] : found) remove_leftover(dir, entry, what.first, what.second);
+    if (whole && tidied_count < TIDIED_FOLDERS) tidied[tidied_count++] = {st.st_dev, st.st_ino};
+    return whole;
 }
 
 void dos_tidy_reset() {
@@ -175,7 +182,9 @@ static DosError create_temp(const DosTarget& t, bool copy_existing, uint16_t* ha
     std::snprintf(name, sizeof name, ".%s.%ld.%08x.tmp", t.name.c_str(), long(getpid()),
                   random_part());
     if (t.host.size() > NAME_MAX) return DOS_PATH_NOT_FOUND;
-    dos_tidy_folder(dir);
+    // Leftovers are a folder's housekeeping: a folder that cannot be
+    // listed now still takes this write, and is tidied another time.
+    (void)dos_tidy_folder(dir);
 
     DosHandle* h = dos_handle_alloc(handle);
     if (!h) return DOS_TOO_MANY_FILES;
@@ -294,12 +303,14 @@ static bool hold_folder(int dir) {
 
 void dos_begin_commits() {
     holding = true;
+    dos_begin_listings();
 }
 
 void dos_end_commits() {
     for (int i = 0; i < held_count; i++) flush_folder(held[i].dir);
     held_count = 0;
     holding = false;
+    dos_end_listings();
 }
 
 // Lets the temporary file go; its name is removed only while it holds the

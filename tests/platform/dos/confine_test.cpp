@@ -386,7 +386,8 @@ TEST_F(Confine, FailuresOfTheWalk) {
         {FAULT_OPENPATH, EACCES, "C:\\SUB\\F.TXT", DOS_ACCESS_DENIED},
         {FAULT_OPENPATH, ENOENT, "C:\\SUB\\F.TXT", DOS_PATH_NOT_FOUND},
         {FAULT_READLINK, EIO, "C:\\LSUB\\F.TXT", DOS_ACCESS_DENIED},
-        {FAULT_STAT, EIO, "C:\\SUB\\F.TXT", DOS_FILE_NOT_FOUND},
+        // A look that fails tells nothing of the name: no "not found".
+        {FAULT_STAT, EIO, "C:\\SUB\\F.TXT", DOS_ACCESS_DENIED},
         {FAULT_FSTAT, EIO, "C:\\SUB\\F.TXT", DOS_ACCESS_DENIED},
         {FAULT_SETFL, EINVAL, "C:\\SUB\\F.TXT", DOS_ACCESS_DENIED},
     };

@@ -39,6 +39,66 @@ TEST_F(DosFiles, LowerAndMixedCaseHostFilesOpenByDosName) {
     EXPECT_EQ(dos_contents("C:\\DATA\\MIXED.TXT"), "mixed");
 }
 
+// A host spelling in mixed case is found in its folder's listing.  A
+// listing that fails is an error, never an absent name: a create would
+// otherwise make a second host file of the same DOS name.
+TEST_F(DosFiles, AFailedListingIsNoAbsentName) {
+    make_dir("SubDir");
+    make_file("SubDir/F.TXT", "inside");
+    make_file("Mixed.Txt", "mixed");
+    struct Case {
+        const char* path;
+        FaultOp op;
+        int skip, err;
+        DosError expected;
+    } cases[] = {
+        {"MIXED.TXT", FAULT_READDIR, 0, EIO, DOS_ACCESS_DENIED},
+        {"MIXED.TXT", FAULT_READDIR, 2, EIO, DOS_ACCESS_DENIED}, // after some names
+        {"MIXED.TXT", FAULT_OPENDIR, 0, EMFILE, DOS_TOO_MANY_FILES},
+        {"NONE.TXT", FAULT_READDIR, 0, EIO, DOS_ACCESS_DENIED},
+        {"SUBDIR\\F.TXT", FAULT_READDIR, 0, EIO, DOS_ACCESS_DENIED}, // a folder on the way
+        {"SUBDIR\\F.TXT", FAULT_OPENDIR, 0, EACCES, DOS_ACCESS_DENIED},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.path) + " " + fault_op_name(k.op));
+        uint16_t h;
+        fault_set(k.op, k.skip, k.err);
+        EXPECT_EQ(dos_open(k.path, DOS_READ, &h), k.expected);
+        fault_set(k.op, k.skip, k.err);
+        EXPECT_EQ(dos_create(k.path, 0, DOS_WRITE, &h), k.expected);
+        fault_clear();
+    }
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"Mixed.Txt", "SubDir"}));
+    EXPECT_EQ(dos_contents("MIXED.TXT"), "mixed");
+    EXPECT_EQ(dos_contents("SUBDIR\\F.TXT"), "inside");
+}
+
+// An absent name is decided from its folder's listing, read once per
+// operation: a group of commits lists the folder it fills once, however
+// many new names it makes there (and a rename lists it once for both).
+TEST_F(DosFiles, AnOperationListsEachFolderOnce) {
+    for (int i = 0; i < 20; i++) make_file("Old" + std::to_string(i) + ".Txt", "x");
+    uint16_t h;
+    ASSERT_EQ(dos_create_temp("FIRST.DAT", false, &h), DOS_OK); // the folder's tidy
+    dos_discard_temp(h);
+    fault_clear();
+    dos_begin_commits();
+    for (int i = 0; i < 10; i++) {
+        ASSERT_EQ(dos_create_temp(("NEW" + std::to_string(i) + ".DAT").c_str(), false, &h), DOS_OK);
+        ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+    }
+    dos_end_commits();
+    EXPECT_EQ(fault_calls(FAULT_OPENDIR), 1);
+    EXPECT_EQ(listing_size(), 30u);
+    // Outside a group each look-up of an absent name is an operation.
+    fault_clear();
+    ASSERT_EQ(dos_rename("NEW0.DAT", "MOVED.DAT"), DOS_OK);
+    EXPECT_EQ(fault_calls(FAULT_OPENDIR), 1);
+    EXPECT_EQ(dos_contents("OLD7.TXT"), "x");
+    EXPECT_EQ(dos_contents("NONE.TXT"), "<unopened>");
+    EXPECT_EQ(fault_calls(FAULT_OPENDIR), 3);
+}
+
 TEST_F(DosFiles, CaseVariantsAlwaysResolveToTheSameOne) {
     make_file("abc.txt", "lower");
     make_file("Abc.txt", "mixed");

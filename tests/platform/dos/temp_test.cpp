@@ -512,3 +512,20 @@ TEST_F(DosTemp, LeftoversNoOneHoldsGoOncePerFolderAndRun) {
     EXPECT_FALSE(host_exists(cases[0].name));
     EXPECT_FALSE(host_exists(cases[2].name)); // its holder is gone
 }
+
+// A listing of the leftovers that fails leaves the folder untidied: the
+// write goes on, and the next one tidies it.
+TEST_F(DosTemp, AFailedListingOfLeftoversIsTriedAgain) {
+    std::string left = ".123." + std::to_string(0x7ffffff0) + ".0badf00d.tmp";
+    make_file(left, "left");
+    uint16_t h;
+    fault_set(FAULT_READDIR, 0, EIO);
+    ASSERT_EQ(dos_create_temp("123", false, &h), DOS_OK);
+    dos_discard_temp(h);
+    EXPECT_EQ(fault_calls(FAULT_READDIR), 1);
+    EXPECT_TRUE(host_exists(left));
+    fault_clear();
+    ASSERT_EQ(dos_create_temp("123", false, &h), DOS_OK);
+    dos_discard_temp(h);
+    EXPECT_FALSE(host_exists(left));
+}
