@@ -36,7 +36,7 @@ static int layer_pass() {
     int found = 0;
     for (int rc = dos_find_first("EM??????.ZOL", 0x31, &block); rc == DOS_OK;
          rc = dos_find_next(&block)) {
-        if (dos_delete(block.name) != DOS_OK) {
+        if (dos_delete_entry(&block) != DOS_OK) {
             std::fprintf(stderr, "cannot delete %s\n", block.name);
             std::exit(1);
         }

@@ -7,8 +7,8 @@ static const uint8_t SEARCH_ATTR = DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_
 static int last_error;
 
 static int find_with(FindBlock* find_block, const char* pattern, uint8_t attr) {
-    int rc =
-        pattern[0] != 0 ? dos_find_first(pattern, attr, find_block) : dos_find_next(find_block);
+    int rc = pattern[0] != 0 ? dos_find_first_and_tidy(pattern, attr, find_block)
+                             : dos_find_next(find_block);
     // A folder that is not there holds nothing to find.
     bool end = rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND || rc == DOS_NO_MORE_FILES;
     last_error = end ? DOS_OK : rc;

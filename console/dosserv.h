@@ -5,7 +5,9 @@
 #include <cstdint>
 #include "platform/dos/dos.h"
 
-// Empty pattern: find next with the same block.  True when found.
+// Empty pattern: find next with the same block.  True when found.  A find
+// first also removes the leftovers of killed runs in the folder
+// (dos_find_first_and_tidy).
 bool find_file(FindBlock* find_block, const char* pattern);
 // find_file that also finds hidden and system files.
 int find_any_file(FindBlock* find_block, const char* pattern);

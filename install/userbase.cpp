@@ -149,7 +149,7 @@ void remove_old_modules(const char* directory) {
         field_text(name, find_block.name, DOS_NAME_SIZE - 1);
         screen_printf("  Deleting old module %s\n", name);
         build_file_path(path, directory, name);
-        DosError rc = dos_delete(path);
+        DosError rc = dos_delete_entry(&find_block);
         if (rc != DOS_OK) report_error(path, error_reason(rc), "  ERROR: cannot delete file\a\n");
     }
     DosError error = DosError(find_file_error());
@@ -163,7 +163,7 @@ void remove_old_modules(const char* directory) {
     if (find_file(&find_block, path)) {
         log_note_printf(" (ZOL.CFG)"); // in the log a deletion names its file
         screen_printf("  Deleting old configuration\n");
-        DosError rc = dos_delete(path);
+        DosError rc = dos_delete_entry(&find_block);
         if (rc != DOS_OK)
             report_error(path, error_reason(rc), "  ERROR: cannot delete ZOL.CFG\a\n");
     } else if (find_file_error() != DOS_OK) {

@@ -181,7 +181,7 @@ bool check_message_file(const FindBlock* found) {
     if (tidy_min_age > 0 && !mailboxes_unchanged()) return false;
     log_note_printf(" (%s)", name);
     screen_printf("Deleting message %ld\n", n);
-    DosError rc = dos_delete(name);
+    DosError rc = dos_delete_entry(found);
     if (rc != DOS_OK) {
         report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n",
                      error_name(name));

@@ -111,6 +111,13 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 // directory and a special file, and (32) for a file another process holds
 // locked; 2 when the name is gone.  A link is removed, never what it names.
 [[nodiscard]] DosError dos_delete(const char* path);
+// Deletes the entry a search last returned into block: the file the search
+// looked at (its device and inode), opened once, with no second look by
+// name; where that entry was no regular file or its name went meanwhile,
+// as dos_delete of its path.  The same results, and 2 when the block's
+// search no longer holds the entry (a later find next, a new search after
+// its last entry, a change of the folder paths start from).
+[[nodiscard]] DosError dos_delete_entry(const FindBlock* block);
 // Never replaces an existing target (5).
 [[nodiscard]] DosError dos_rename(const char* from, const char* to);
 [[nodiscard]] DosError dos_mkdir(const char* path);
@@ -125,6 +132,10 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 // two host names that the pattern matches show as one DOS name (block's
 // name holds it, dos_clash_names the host names; no search is begun).
 [[nodiscard]] DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block);
+// dos_find_first that also removes the temporary files that killed runs
+// left in the folder (once per folder and run), once its listing is read:
+// the results are those of the search alone.
+[[nodiscard]] DosError dos_find_first_and_tidy(const char* pattern, uint8_t attr, FindBlock* block);
 [[nodiscard]] DosError dos_find_next(FindBlock* block);
 // The host names of the clash the last find first reported, in byte order,
 // separated by " and ".

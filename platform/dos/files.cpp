@@ -498,12 +498,22 @@ static DosError delete_target(const DosTarget& t) {
 
 DosError dos_delete(const char* path) {
     if (dos_on_image(path)) return dos_image_refuse(path, REFUSE_EXISTING, 0, nullptr);
-    DosError rc;
-    if (dos_delete_found(path, &rc)) return rc;
     DosTarget t;
-    rc = dos_resolve(path, &t, 0);
+    DosError rc = dos_resolve(path, &t, 0);
     if (rc == DOS_OK) rc = delete_target(t);
     return rc;
+}
+
+DosError dos_delete_entry(const FindBlock* block) {
+    if (dos_image_search(block)) return DOS_ACCESS_DENIED; // a disk never written
+    DosFound* f = dos_found_of(block);
+    if (!f) return DOS_FILE_NOT_FOUND;
+    DosError rc;
+    if (dos_delete_found(f, &rc)) return rc;
+    // No regular file of the record's, or its name gone since: the entry's
+    // path decides, as any other path.
+    std::string path = f->folder + f->name;
+    return dos_delete(path.c_str());
 }
 
 DosError dos_file_stamp(const char* path, DosFileStamp* stamp) {

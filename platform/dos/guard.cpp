@@ -5,24 +5,31 @@
 // when DOS and the other processes allow what the open is for.
 //
 // The found record: a program that searches usually deletes, opens or
-// renames the name it was just given.  The search has looked at that entry
-// (its own lstat, one look) and read its DOS attributes (one more); the
-// record keeps both, with the search's folder, so that the operation that
-// follows needs neither a second resolution nor a second look.
+// renames the entry it was just given.  The search has looked at that
+// entry (its own lstat, one look) and read its DOS attributes (one more);
+// each search keeps both in the record of the entry it returned last
+// (DosFound, in the search that the FindBlock names, as DOS's own block
+// carries its search), with the search's folder, so that the operation
+// that follows needs neither a second resolution nor a second look.
 //
 // Its rule, the one place it is kept:
 //   - set by each entry a search returns (dos_found_entry): the name part
 //     only for a regular file that is no device name; the look and the
 //     attributes only for such a file too (what a link leads to is not
 //     what its name's extended attributes describe);
-//   - the name part is used once, by the next delete, open or rename whose
-//     path is, as text, the search's folder and that name; used or not it
-//     goes with the next entry, the next search, a change of the folder
-//     paths start from (dos_forget_found, which also lets the search's
-//     folder go) and dos_init;
-//   - the attributes stand for the file while its device, inode and change
-//     time are the ones looked at: setting an extended attribute or the
-//     mode changes the change time, and so does every write;
+//   - a deletion of the entry takes the record from the block
+//     (dos_delete_entry); an open or rename takes the record of the entry
+//     that any search returned last, once, when its path is, as text, the
+//     search's folder and that name;
+//   - it goes with the search's next entry, its end (the find next after
+//     its last entry; a search that is over keeps only this record and
+//     its folder, until the next search begins), a change of the folder
+//     paths start from (dos_forget_found) and dos_init; an open or rename
+//     matches by text only the record of the latest search;
+//   - device and inode decide that the file is the one looked at; its
+//     attributes are reused while its change time is also unchanged
+//     (setting an extended attribute or the mode changes the change time,
+//     and so does every write), else they are read again;
 //   - what the name leads to at the operation is the truth: a deletion
 //     opens the name and compares what it opened with the look before it
 //     locks and unlinks; an open or rename looks at the name again.
@@ -32,47 +39,18 @@
 #include "internal.h"
 #include "host.h"
 
-static struct {
-    bool named; // the name part below may be used, once
-    int drive;
-    HostFd dir;         // the search's folder, a handle of its own
-    std::string folder; // its DOS text as the pattern gave it
-    std::string name;   // the DOS name returned
-    std::string host;   // its host spelling
-    bool looked;        // st and attr hold the search's look at a regular file
-    struct stat st;
-    uint8_t attr;
-} found = {false, 0, HostFd(), {}, {}, {}, false, {}, 0};
-
-void dos_found_folder(int drive, int dir, const std::string& folder) {
-    dos_found_reset();
-    found.dir.reset(host->dup(dir));
-    found.drive = drive;
-    found.folder = folder;
-}
-
-void dos_found_entry(const std::string& name, const std::string& host_name, const struct stat& st,
-                     uint8_t attr) {
-    found.named = false;
-    found.looked = S_ISREG(st.st_mode);
-    if (!found.looked) return;
-    found.st = st;
-    found.attr = attr;
-    if (!found.dir || dos_device_of(name) != DEVICE_NONE) return;
-    found.named = true;
-    found.name = name;
-    found.host = host_name;
-}
-
-void dos_forget_found() {
-    found.named = false;
-    found.dir.reset();
-}
-
-void dos_found_reset() {
-    found.named = false;
-    found.looked = false;
-    found.dir.reset();
+void dos_found_entry(DosFound* f, const std::string& name, const std::string& host_name,
+                     const struct stat& st, uint8_t attr) {
+    f->valid = true;
+    f->name = name;
+    f->named = false;
+    f->looked = S_ISREG(st.st_mode);
+    if (!f->looked) return;
+    f->st = st;
+    f->attr = attr;
+    if (!f->dir || dos_device_of(name) != DEVICE_NONE) return;
+    f->named = true;
+    f->host = host_name;
 }
 
 static bool same_file(const struct stat& a, const struct stat& b) {
@@ -84,35 +62,45 @@ static bool unchanged(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// The record's attributes for the file st, or those read from fd.
+static uint8_t attributes(const DosFound& f, int fd, const struct stat& st) {
+    if (f.looked && unchanged(f.st, st)) return f.attr;
+    return dos_attributes_fd(fd, f.host.c_str(), st);
+}
+
 bool dos_found_attributes(const struct stat& st, uint8_t* attr) {
-    if (!found.looked || !unchanged(found.st, st)) return false;
-    *attr = found.attr;
+    const DosFound* f = dos_found_last();
+    if (!f || !f->looked || !unchanged(f->st, st)) return false;
+    *attr = f->attr;
     return true;
 }
 
-// True once when path is the found folder's text and name.
-static bool take_name(const char* path) {
-    if (!found.named) return false;
-    size_t length = found.folder.size();
-    if (std::strncmp(path, found.folder.c_str(), length) != 0 ||
-        std::strcmp(path + length, found.name.c_str()) != 0)
-        return false;
-    found.named = false;
-    return true;
+// The record of the entry found last, once, when path is its folder's text
+// and name.
+static DosFound* take_name(const char* path) {
+    DosFound* f = dos_found_last();
+    if (!f || !f->named) return nullptr;
+    size_t length = f->folder.size();
+    if (std::strncmp(path, f->folder.c_str(), length) != 0 ||
+        std::strcmp(path + length, f->name.c_str()) != 0)
+        return nullptr;
+    f->named = false;
+    return f;
 }
 
 bool dos_resolve_found(const char* path, DosTarget* t) {
-    if (!take_name(path)) return false;
+    DosFound* f = take_name(path);
+    if (!f) return false;
     struct stat st;
     // Gone or a link: the whole resolution decides.
-    if (host->stat(found.dir.get(), found.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (host->stat(f->dir.get(), f->host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         S_ISLNK(st.st_mode))
         return false;
     *t = DosTarget{};
-    t->drive = found.drive;
-    t->chain = DosChain::view_root(found.dir.get());
-    t->name = found.name;
-    t->host = found.host;
+    t->drive = f->drive;
+    t->chain = DosChain::view_root(f->dir.get());
+    t->name = f->name;
+    t->host = f->host;
     t->exists = true;
     t->st = st;
     t->directory_ref = false;
@@ -145,10 +133,10 @@ static bool read_only(const struct stat& st) {
 // What the open of a name that should be a regular file met instead: a
 // link (ELOOP), a folder (EISDIR) or a FIFO without a reader (ENXIO) is
 // refused as any other such entry is.
-static DosError refusal(int err) {
+static DosError refusal(int err, const DosFound& f) {
     if (err == ELOOP) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_LINK);
     if (err == EISDIR || err == ENXIO) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
-    if (err == EACCES && read_only(found.st))
+    if (err == EACCES && read_only(f.st))
         return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     return dos_error_from_errno(err, DOS_FILE_NOT_FOUND);
 }
@@ -159,14 +147,15 @@ static DosError locked(DosError rc) {
                                        : rc;
 }
 
-bool dos_delete_found(const char* path, DosError* rc) {
-    if (!take_name(path)) return false;
+bool dos_delete_found(DosFound* f, DosError* rc) {
+    if (!f->named) return false;
+    f->named = false;
     int fd =
-        host->open(found.dir.get(), found.host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+        host->open(f->dir.get(), f->host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) {
         // Gone: another spelling of the name may be there now.
         if (errno == ENOENT) return false;
-        *rc = refusal(errno);
+        *rc = refusal(errno, *f);
         return true;
     }
     // The last look, from the descriptor: the file the search found, or
@@ -176,16 +165,16 @@ bool dos_delete_found(const char* path, DosError* rc) {
         *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     } else if (!S_ISREG(st.st_mode)) {
         *rc = dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_NOT_REGULAR);
-    } else if (!same_file(st, found.st)) {
+    } else if (!same_file(st, f->st)) {
         *rc = dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_CHANGED);
     } else if (read_only(st)) {
         *rc = dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
     } else {
         // The attributes the search read, unless the file changed since.
-        uint8_t attr = dos_attributes_fd(fd, found.host.c_str(), st);
-        *rc = (attr & DOS_ATTR_READONLY) ? dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_ATTR)
-                                         : locked(dos_lock(fd, true, st));
-        if (*rc == DOS_OK && host->unlink(found.dir.get(), found.host.c_str(), 0) != 0)
+        *rc = (attributes(*f, fd, st) & DOS_ATTR_READONLY)
+                  ? dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_ATTR)
+                  : locked(dos_lock(fd, true, st));
+        if (*rc == DOS_OK && host->unlink(f->dir.get(), f->host.c_str(), 0) != 0)
             *rc = dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
     }
     host->close(fd);

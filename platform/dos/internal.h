@@ -433,34 +433,48 @@ void dos_search_reset();
 // The record of the entry a search returned last and its rule are written
 // down at the top of guard.cpp.
 
-// A search begins in the folder dir (duplicated, held until the next
-// search), folder its DOS text as the pattern gave it.
-void dos_found_folder(int drive, int dir, const std::string& folder);
-// The search returns name (host_name on the host), st its own look (not
-// followed) and attr the DOS attributes read with it.
-void dos_found_entry(const std::string& name, const std::string& host_name, const struct stat& st,
-                     uint8_t attr);
-// The folder of a relative path changes: the name found is no guide, and
-// the search's folder is let go.
+struct DosFound {
+    bool valid = false;  // it stands for the entry the search returned last
+    bool named = false;  // the name part below may be used, once
+    bool looked = false; // st and attr hold the search's look at a regular file
+    int drive = 0;
+    HostFd dir;         // the search's folder, a handle of its own; none: no use
+    std::string folder; // its DOS text as the pattern gave it
+    std::string name;   // the DOS name returned
+    std::string host;   // its host spelling
+    struct stat st = {};
+    uint8_t attr = 0;
+};
+
+// The search returns name (host_name on the host) into f, st its own look
+// (not followed) and attr the DOS attributes read with it.
+void dos_found_entry(DosFound* f, const std::string& name, const std::string& host_name,
+                     const struct stat& st, uint8_t attr);
+// The record of the entry that block's search returned into it (search.cpp);
+// null when that search is over or the record gone (see the rule).
+DosFound* dos_found_of(const FindBlock* block);
+// The record of the entry that any search returned last; null when none
+// stands.
+DosFound* dos_found_last();
+// The folder of a relative path changes: the names found are no guide, and
+// searches that are over let their folders go.
 void dos_forget_found();
-// Forgets everything and lets go of the folder (a new search, dos_init).
-void dos_found_reset();
 // The DOS attributes the search read, while st is still the file it looked
 // at (device, inode, change time); false otherwise.
 bool dos_found_attributes(const struct stat& st, uint8_t* attr);
-// When path is, as text, the search's folder and the name found (once), t
-// as dos_resolve gives it, from one look at that host name in the folder
-// the record holds; false when the name is gone or a link, or another
-// path (dos_resolve decides then).
+// When path is, as text, the folder and the name of the entry found last
+// (once), t as dos_resolve gives it, from one look at that host name in
+// the folder the record holds; false when the name is gone or a link, or
+// another path (dos_resolve decides then).
 bool dos_resolve_found(const char* path, DosTarget* t);
-// The deletion of the name found (path as for dos_resolve_found): opened
-// for writing without following or waiting, the descriptor's fstat the
-// last look, which must show the file the search found; then the guard's
-// refusals (read-only by mode or DOS attribute, another process's lock)
-// and the unlink.  True with *rc the result (0, 5, 32, or another host
-// error); false when path is another one or the name is gone, for the
-// whole resolution to decide.
-bool dos_delete_found(const char* path, DosError* rc);
+// The deletion of the entry f names: opened for writing without following
+// or waiting, the descriptor's fstat the last look, which must show the
+// file the search found (device and inode); then the guard's refusals
+// (read-only by mode or DOS attribute, another process's lock) and the
+// unlink.  True with *rc the result (0, 5, 32, or another host error);
+// false when f has no name part to use or the name is gone, for the whole
+// resolution to decide.
+bool dos_delete_found(DosFound* f, DosError* rc);
 // A regular file's contents opened in dir: entry, the file's entry as
 // looked at without following, must be a regular file, and the file opened
 // (never through a link, never waiting) the same one.  flags: O_RDONLY,

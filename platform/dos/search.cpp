@@ -3,7 +3,8 @@
 // own; the FindBlock's reserved bytes name that search.  Each find next
 // looks at the next name again on the host, so files deleted meanwhile are
 // passed over and attributes are current.  The folder is held open for the
-// whole search.  Every entry is listed, also one that is no regular file
+// whole search; the record of the entry it returned last (guard.cpp) holds
+// a handle of its own, kept after the last entry until the next search.  Every entry is listed, also one that is no regular file
 // (a link that leads nowhere or out of the drive, a FIFO, a device): such
 // a name cannot be opened, and a program that reads every file of a kind
 // must learn that one of them was not read.
@@ -29,6 +30,8 @@ struct Search {
     DosAttrProbe probe; // what its file system lacks
     std::vector<SearchEntry> entries;
     size_t next;
+    bool over;      // its last entry returned: only the record is kept
+    DosFound found; // the entry returned last (guard.cpp)
 };
 
 // Searches left unfinished by their programs are dropped oldest first when
@@ -37,6 +40,9 @@ enum { SEARCH_SLOTS = 32 };
 static Search searches[SEARCH_SLOTS];
 static uint32_t search_serial;
 static uint64_t search_clock;
+// The search that returned an entry last (serial 0: none).
+static unsigned last_slot;
+static uint32_t last_serial;
 
 static const uint8_t MAGIC[3] = {'Z', 'S', 'R'};
 static std::string clash_names;
@@ -52,11 +58,44 @@ static void release(Search* s) {
     s->entries.clear();
     s->entries.shrink_to_fit();
     s->folder.clear();
+    s->over = false;
+    s->found = DosFound{};
 }
 
 void dos_search_reset() {
-    dos_found_reset();
     for (Search& s : searches) release(&s);
+    last_serial = 0;
+}
+
+// The search that block names, when it is still this layer's.
+static Search* search_of(const FindBlock* block) {
+    uint32_t serial;
+    std::memcpy(&serial, block->search_state + 4, 4);
+    unsigned slot = block->search_state[3];
+    if (std::memcmp(block->search_state, MAGIC, 3) != 0 || slot >= SEARCH_SLOTS) return nullptr;
+    Search* s = &searches[slot];
+    return s->used && s->serial == serial ? s : nullptr;
+}
+
+DosFound* dos_found_of(const FindBlock* block) {
+    Search* s = search_of(block);
+    if (!s || !s->found.valid || s->found.name != block->name) return nullptr;
+    return &s->found;
+}
+
+DosFound* dos_found_last() {
+    Search* s = &searches[last_slot];
+    if (last_serial == 0 || !s->used || s->serial != last_serial || !s->found.valid) return nullptr;
+    return &s->found;
+}
+
+void dos_forget_found() {
+    for (Search& s : searches) {
+        s.found.valid = false;
+        s.found.named = false;
+        if (s.over) release(&s);
+    }
+    last_serial = 0;
 }
 
 static int take_slot() {
@@ -103,7 +142,7 @@ static void look_through(const Search* s, const SearchEntry& e, struct stat* st)
 // The next entry that is still there and that the attribute lets through.
 static DosError advance(Search* s, FindBlock* block) {
     s->last_use = ++search_clock;
-    while (s->next < s->entries.size()) {
+    while (!s->over && s->next < s->entries.size()) {
         const SearchEntry& e = s->entries[s->next++];
         struct stat own, st;
         if (host->stat(s->dir, e.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -123,8 +162,18 @@ static DosError advance(Search* s, FindBlock* block) {
         fill(block, e, st, attr);
         // For the operation that usually follows (guard.cpp): the entry's
         // own look, not what a link leads to.
-        dos_found_entry(e.name, e.host, own, attr);
-        if (s->next == s->entries.size()) release(s);
+        dos_found_entry(&s->found, e.name, e.host, own, attr);
+        last_slot = unsigned(s - searches);
+        last_serial = s->serial;
+        // After the last entry only its record stays, with its own handle
+        // of the folder.
+        if (s->next == s->entries.size()) {
+            s->over = true;
+            host->close(s->dir);
+            s->dir = -1;
+            s->entries.clear();
+            s->entries.shrink_to_fit();
+        }
         return DOS_OK;
     }
     release(s);
@@ -147,8 +196,12 @@ static std::string folder_of(const char* pattern) {
     return "";
 }
 
-DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
+static DosError find_first(const char* pattern, uint8_t attr, FindBlock* block, bool tidy) {
     if (dos_on_image(pattern)) return dos_image_find_first(pattern, attr, block);
+    // The records of searches that are over go with the next search.
+    for (Search& s : searches)
+        if (s.over) release(&s);
+    last_serial = 0;
     DosTarget t;
     DosError rc = dos_resolve(pattern, &t, RESOLVE_PATTERN);
     int dir = -1, dup_error = 0;
@@ -156,12 +209,6 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
         dir = host->dup(dos_dir_fd(t));
         dup_error = errno;
     }
-    // A folder that a link judged by its maker led to is resolved anew by
-    // the operation that follows (no writes there).
-    if (dir >= 0 && !t.foreign)
-        dos_found_folder(t.drive, dir, folder_of(pattern));
-    else
-        dos_found_reset();
     std::string name = t.name;
     bool directory_ref = t.directory_ref;
     // A path that leads nowhere has nothing to find; a host error on the
@@ -179,6 +226,13 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     s->probe = DosAttrProbe{};
     s->next = 0;
     s->entries.clear();
+    s->over = false;
+    // A folder that a link judged by its maker led to is resolved anew by
+    // the operation that follows (no writes there).
+    s->found = DosFound{};
+    s->found.drive = t.drive;
+    if (!t.foreign) s->found.dir.reset(host->dup(dir));
+    s->found.folder = s->folder;
     char want[11], have[11];
     dos_fcb_form(name, want);
     if (!dos_has_wildcards(name)) {
@@ -240,7 +294,7 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     }
     // Leftovers of killed runs go once the listing is read, so they are
     // not listed (they are hidden) and a failed tidy changes no result.
-    (void)dos_tidy_folder(s->dir);
+    if (tidy) (void)dos_tidy_folder(s->dir);
     std::memcpy(block->search_state, MAGIC, 3);
     block->search_state[3] = uint8_t(slot);
     std::memcpy(block->search_state + 4, &s->serial, 4);
@@ -248,14 +302,17 @@ DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
     return rc == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : rc;
 }
 
+DosError dos_find_first(const char* pattern, uint8_t attr, FindBlock* block) {
+    return find_first(pattern, attr, block, false);
+}
+
+DosError dos_find_first_and_tidy(const char* pattern, uint8_t attr, FindBlock* block) {
+    return find_first(pattern, attr, block, true);
+}
+
 DosError dos_find_next(FindBlock* block) {
     if (dos_image_search(block)) return dos_image_find_next(block);
-    uint32_t serial;
-    std::memcpy(&serial, block->search_state + 4, 4);
-    unsigned slot = block->search_state[3];
-    if (std::memcmp(block->search_state, MAGIC, 3) != 0 || slot >= SEARCH_SLOTS)
-        return DOS_NO_MORE_FILES;
-    Search* s = &searches[slot];
-    if (!s->used || s->serial != serial) return DOS_NO_MORE_FILES;
+    Search* s = search_of(block);
+    if (!s) return DOS_NO_MORE_FILES;
     return advance(s, block);
 }

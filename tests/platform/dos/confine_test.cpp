@@ -706,7 +706,7 @@ TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
             case DELETE: rc = dos_delete(k.path); break;
             case FOUND_DELETE:
                 EXPECT_EQ(dos_find_first(k.path, 0, &block), DOS_OK);
-                rc = dos_delete(k.path);
+                rc = dos_delete_entry(&block);
                 break;
             case RENAME_FROM: rc = dos_rename(k.path, "SHARE\\MOVED.TXT"); break;
             case RENAME_TO: rc = dos_rename("SHARE\\M.TXT", k.path); break;

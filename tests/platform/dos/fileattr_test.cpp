@@ -420,7 +420,7 @@ TEST_F(DosFileAttr, TheSearchsAttributesStandForTheFileLookedAt) {
         FindBlock block;
         ASSERT_EQ(dos_find_first("*.TXT", 0x31, &block), DOS_OK) << c.what;
         set_record("A.TXT", c.at_delete);
-        EXPECT_EQ(dos_delete(block.name), c.expected) << c.what;
+        EXPECT_EQ(dos_delete_entry(&block), c.expected) << c.what;
         ::unlink(host("A.TXT").c_str());
     }
     make_file("F.TXT", "read-only by its record");

@@ -158,7 +158,7 @@ TEST_F(DosSearch, DeletingDuringTheSearch) {
     for (int rc = dos_find_first("EM??????.ZOL", ATTR, &block); rc == DOS_OK;
          rc = dos_find_next(&block)) {
         seen.push_back(block.name);
-        ASSERT_EQ(dos_delete(block.name), DOS_OK) << block.name;
+        ASSERT_EQ(dos_delete_entry(&block), DOS_OK) << block.name;
         // Every tenth time also delete an entry that is still to come, and
         // create a new one.
         if (seen.size() % 10 == 1) {
@@ -254,7 +254,7 @@ TEST_F(DosSearch, TheNameJustFoundIsUsedAsFound) {
     ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK);
     fault_clear();
     ASSERT_STREQ(block.name, "EM000001.ZOL");
-    EXPECT_EQ(dos_delete(block.name), DOS_OK);
+    EXPECT_EQ(dos_delete_entry(&block), DOS_OK);
     ASSERT_EQ(dos_find_next(&block), DOS_OK);
     uint16_t h;
     ASSERT_EQ(dos_open(block.name, DOS_READ, &h), DOS_OK);
@@ -284,7 +284,7 @@ TEST_F(DosSearch, AFoundFileIsDeletedInSevenHostCalls) {
     ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK);
     fault_clear();
     ASSERT_EQ(dos_find_next(&block), DOS_OK);
-    ASSERT_EQ(dos_delete(block.name), DOS_OK);
+    ASSERT_EQ(dos_delete_entry(&block), DOS_OK);
     std::map<std::string, long> calls;
     for (int op = 0; op < FAULT_OP_COUNT; op++)
         if (long n = fault_calls(FaultOp(op))) calls[fault_op_name(FaultOp(op))] = n;
@@ -296,6 +296,45 @@ TEST_F(DosSearch, AFoundFileIsDeletedInSevenHostCalls) {
                                                   {"unlink", 1},
                                                   {"close", 1}}));
     EXPECT_EQ(files(dir), (std::vector<std::string>{"EM000001.ZOL", "EM000003.ZOL"}));
+}
+
+// A deletion takes its entry from the block: each of two searches deletes
+// its own entry in its own folder.  The entry goes with the search's end,
+// with a new search once its search is over, and with a change of the
+// folder that paths start from: then nothing is deleted (2).
+TEST_F(DosSearch, ADeletionTakesItsEntryFromTheBlock) {
+    make_dir("SUB");
+    for (const char* name : {"A.TXT", "B.TXT", "SUB/A.TXT", "SUB/B.TXT", "SUB/C.TXT"})
+        make_file(name, name);
+    FindBlock root, sub;
+    ASSERT_EQ(dos_find_first("*.TXT", ATTR, &root), DOS_OK);
+    ASSERT_EQ(dos_find_first("SUB\\*.TXT", ATTR, &sub), DOS_OK);
+    ASSERT_STREQ(root.name, "A.TXT");
+    ASSERT_STREQ(sub.name, "A.TXT");
+    EXPECT_EQ(dos_delete_entry(&root), DOS_OK);
+    EXPECT_TRUE(host_exists("SUB/A.TXT"));
+    EXPECT_EQ(dos_delete_entry(&sub), DOS_OK);
+    EXPECT_EQ(files(host("SUB")), (std::vector<std::string>{"B.TXT", "C.TXT"}));
+
+    ASSERT_EQ(dos_find_next(&sub), DOS_OK);
+    ASSERT_EQ(dos_find_next(&sub), DOS_OK);
+    ASSERT_STREQ(sub.name, "C.TXT"); // the last entry's record stays for it
+    FindBlock last = sub;
+    EXPECT_EQ(dos_find_next(&sub), DOS_NO_MORE_FILES);
+    EXPECT_EQ(dos_delete_entry(&last), DOS_FILE_NOT_FOUND);
+
+    ASSERT_EQ(dos_find_next(&root), DOS_OK);
+    ASSERT_STREQ(root.name, "B.TXT");
+    FindBlock other;
+    ASSERT_EQ(dos_find_first("SUB\\C.TXT", ATTR, &other), DOS_OK);
+    EXPECT_EQ(dos_delete_entry(&root), DOS_FILE_NOT_FOUND);
+
+    ASSERT_EQ(dos_find_first("B.TXT", ATTR, &root), DOS_OK);
+    ASSERT_EQ(dos_begin_folder("SUB"), DOS_OK);
+    EXPECT_EQ(dos_delete_entry(&root), DOS_FILE_NOT_FOUND);
+    dos_end_folder();
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"B.TXT", "SUB"}));
+    EXPECT_EQ(files(host("SUB")), (std::vector<std::string>{"B.TXT", "C.TXT"}));
 }
 
 // Only that name in that folder, once: another folder's file of the same
@@ -393,7 +432,7 @@ TEST_F(DosSearch, ChangesBetweenTheSearchAndTheDeletion) {
         FindBlock block;
         ASSERT_EQ(dos_find_first("EM??????.ZOL", ATTR, &block), DOS_OK) << c.what;
         c.change(host("EM000001.ZOL"));
-        EXPECT_EQ(dos_delete(block.name), c.expected) << c.what;
+        EXPECT_EQ(dos_delete_entry(&block), c.expected) << c.what;
         if (other_open >= 0) close(other_open);
         other_open = -1;
         struct stat st;

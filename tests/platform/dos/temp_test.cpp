@@ -504,11 +504,14 @@ TEST_F(DosTemp, LeftoversNoOneHoldsGoOncePerFolderAndRun) {
     // Once per folder and run: a leftover made now stays until a new run.
     make_file(cases[0].name, "left");
     FindBlock block;
-    EXPECT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
+    EXPECT_EQ(dos_find_first_and_tidy("*.*", 0x31, &block), DOS_OK);
     EXPECT_TRUE(host_exists(cases[0].name));
     ::close(held);
+    // A new run: a search alone removes nothing; one that tidies does.
     ASSERT_TRUE(dos_init());
     EXPECT_EQ(dos_find_first("*.*", 0x31, &block), DOS_OK);
+    EXPECT_TRUE(host_exists(cases[0].name));
+    EXPECT_EQ(dos_find_first_and_tidy("*.*", 0x31, &block), DOS_OK);
     EXPECT_FALSE(host_exists(cases[0].name));
     EXPECT_FALSE(host_exists(cases[2].name)); // its holder is gone
 }
