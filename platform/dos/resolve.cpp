@@ -201,9 +201,9 @@ static int candidates(const std::string& part, std::string out[2]) {
 //
 // A name is looked for under its DOS spellings first, one look each; only a
 // name that none of them finds needs its folder's listing, for a host
-// spelling in mixed case.  Within one operation (a resolution, a rename,
-// the group from dos_begin_listings to dos_end_listings) each folder is
-// listed once, and what the listing lacks is absent.  The operation's own
+// spelling in mixed case.  Within one operation (a step of a walk, a
+// rename, the group from dos_begin_listings to dos_end_listings) each
+// folder is listed once, and what the listing lacks is absent.  The operation's own
 // changes need not be followed: what it makes is spelt as DOS spells it
 // and found by its look, and each spelling the listing gives is looked at
 // before it is used.  A name that another process makes meanwhile in
@@ -240,7 +240,9 @@ void dos_end_listings() {
     if (listings.scopes == 0) listings.kept.clear();
 }
 
-static bool read_listing(int dir, Listing* l) {
+// Reads the folder's names into l; with count, those of the count
+// upper-case forms alone.
+static bool read_listing(int dir, Listing* l, const std::string* only, int count) {
     DIR* d = host->opendir(dir);
     if (!d) return false;
     for (;;) {
@@ -249,7 +251,9 @@ static bool read_listing(int dir, Listing* l) {
         if (!e) break;
         std::string entry = e->d_name;
         if (entry == "." || entry == "..") continue;
-        l->names[dos_upper(entry)].push_back(entry);
+        std::string upper = dos_upper(entry);
+        if (count == 0 || std::find(only, only + count, upper) != only + count)
+            l->names[upper].push_back(entry);
     }
     int err = errno;
     host->closedir(d);
@@ -257,36 +261,43 @@ static bool read_listing(int dir, Listing* l) {
     return err == 0;
 }
 
-// The listing of the folder dir: the one this operation read, or one read
-// now (into own, when no operation keeps it).  Null with errno set when the
-// folder cannot be listed.
-static const Listing* listing(int dir, Listing* own) {
-    if (listings.scopes == 0 && !listings.group) return read_listing(dir, own) ? own : nullptr;
+// The listing of the folder dir for the count upper-case names: the one
+// this operation read, or one read now (into own, of those names alone,
+// when no operation keeps it).  Null with errno set when the folder cannot
+// be listed.
+static const Listing* listing(int dir, const std::string* names, int count, Listing* own) {
+    if (listings.scopes == 0 && !listings.group)
+        return read_listing(dir, own, names, count) ? own : nullptr;
     struct stat st;
     if (host->fstat(dir, &st) != 0) return nullptr;
     for (const Listing& l : listings.kept)
         if (l.device == st.st_dev && l.inode == st.st_ino) return &l;
     Listing l{st.st_dev, st.st_ino, {}};
-    if (!read_listing(dir, &l)) return nullptr;
+    if (!read_listing(dir, &l, nullptr, 0)) return nullptr;
     listings.kept.push_back(std::move(l));
     return &listings.kept.back();
 }
 
-// The host spellings of the upper-case name in the folder, preferred
-// first (dos_host_preference); with dots, also hidden ones.  False with
-// errno set when the folder cannot be listed.
-static bool spellings(int dir, const std::string& name, bool dots, std::vector<std::string>* out) {
+// The host spellings of the count upper-case names in the folder, from one
+// listing: each name's preferred first (dos_host_preference); with dots,
+// also hidden ones.  False with errno set when the folder cannot be listed.
+static bool spellings(int dir, const std::string* names, int count, bool dots,
+                      std::vector<std::string>* out) {
     out->clear();
     Listing own;
-    const Listing* l = listing(dir, &own);
+    const Listing* l = listing(dir, names, count, &own);
     if (!l) return false;
-    auto it = l->names.find(name);
-    if (it == l->names.end()) return true;
-    for (const std::string& entry : it->second)
-        if (dots || entry[0] != '.') out->push_back(entry);
-    std::sort(out->begin(), out->end(), [&](const std::string& a, const std::string& b) {
-        return dos_host_preference(a, b, name) < 0;
-    });
+    for (int i = 0; i < count; i++) {
+        auto it = l->names.find(names[i]);
+        if (it == l->names.end()) continue;
+        size_t first = out->size();
+        for (const std::string& entry : it->second)
+            if (dots || entry[0] != '.') out->push_back(entry);
+        std::sort(out->begin() + long(first), out->end(),
+                  [&](const std::string& a, const std::string& b) {
+                      return dos_host_preference(a, b, names[i]) < 0;
+                  });
+    }
     return true;
 }
 
@@ -335,13 +346,8 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
         }
         // Another spelling of the host, from the folder's listing.
         if (round == 1 || !letters) break;
-        tries.clear();
-        std::vector<std::string> more;
-        for (int i = 0; i < n; i++) {
-            if (!spellings(w->chain->top(), names[i], true, &more))
-                return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
-            tries.insert(tries.end(), more.begin(), more.end());
-        }
+        if (!spellings(w->chain->top(), names, n, true, &tries))
+            return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
     }
     return dos_error_from_errno(ENOENT, DOS_PATH_NOT_FOUND);
 }
@@ -376,7 +382,7 @@ DosLookup dos_lookup(int dir, const std::string& part, std::string* host_name, s
         }
         // Another spelling of the host, from the folder's listing.
         if (round == 1 || lower == name) break;
-        if (!spellings(dir, name, false, &tries)) return LOOKUP_ERROR;
+        if (!spellings(dir, &name, 1, false, &tries)) return LOOKUP_ERROR;
     }
     return LOOKUP_ABSENT;
 }
@@ -450,7 +456,6 @@ static void clear(DosTarget* t) {
 }
 
 DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
-    DosListingScope scope;
     clear(t);
     DosPathParts whole;
     bool outside = false;
@@ -494,7 +499,6 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
 }
 
 DosError dos_resolve_folder(const char* path, DosChain* chain, bool* outside) {
-    DosListingScope scope;
     *outside = false;
     chain->clear();
     DosPathParts whole;

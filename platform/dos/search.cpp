@@ -4,10 +4,11 @@
 // looks at the next name again on the host, so files deleted meanwhile are
 // passed over and attributes are current.  The folder is held open for the
 // whole search; the record of the entry it returned last (guard.cpp) holds
-// a handle of its own, kept after the last entry until the next search.  Every entry is listed, also one that is no regular file
-// (a link that leads nowhere or out of the drive, a FIFO, a device): such
-// a name cannot be opened, and a program that reads every file of a kind
-// must learn that one of them was not read.
+// a handle of its own, kept after the last entry until the next search.
+// Every entry is listed, also one that is no regular file (a link that
+// leads nowhere or out of the drive, a FIFO, a device): such a name cannot
+// be opened, and a program that reads every file of a kind must learn that
+// one of them was not read.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
