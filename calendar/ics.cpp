@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 enum : size_t { ICS_WRITE_CHUNK = 1 << 16 };
-static const char calendar_end[] = "END:VCALENDAR\r\n";
+const char ics_calendar_end[] = "END:VCALENDAR\r\n";
 
 IcsFile::~IcsFile() {
     dos_discard_host_file(&file);
@@ -31,20 +32,33 @@ static void add(IcsFile* f, const char* text) {
     if (f->buffer.size() >= ICS_WRITE_CHUNK) flush(f);
 }
 
-const char* ics_begin(IcsFile* f, int folder, const char* name, const char* prodid) {
-    f->file = dos_create_host_file(folder, name);
-    if (f->file.problem) return f->file.problem;
+std::string ics_calendar_head(const char* prodid, const char* calname) {
     icalcomponent* calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar, icalproperty_new_prodid(prodid));
+    if (calname) {
+        icalproperty* name = icalproperty_new_x(calname);
+        icalproperty_set_x_name(name, "X-WR-CALNAME");
+        icalcomponent_add_property(calendar, name);
+    }
     char* text = icalcomponent_as_ical_string_r(calendar);
     icalcomponent_free(calendar);
-    if (!text) return "libical could not write the calendar";
+    if (!text) return {};
     // Its lines without the END, which comes after the events.
-    char* end = std::strstr(text, calendar_end);
+    char* end = std::strstr(text, ics_calendar_end);
     if (end) *end = 0;
-    add(f, text);
+    std::string head = ics_fold(text);
     std::free(text);
+    return head;
+}
+
+const char* ics_begin(IcsFile* f, int folder, const char* name, const char* prodid,
+                      const char* calname) {
+    f->file = dos_create_host_file(folder, name);
+    if (f->file.problem) return f->file.problem;
+    std::string head = ics_calendar_head(prodid, calname);
+    if (head.empty()) return "libical could not write the calendar";
+    add(f, head.c_str());
     return nullptr;
 }
 
@@ -60,7 +74,7 @@ static icaltimetype floating_time(int year, unsigned month, unsigned day, unsign
     return t;
 }
 
-void ics_event(IcsFile* f, const IcsEvent& e) {
+std::string ics_event_text(const IcsEvent& e) {
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(event, icalproperty_new_uid(e.uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
@@ -79,16 +93,88 @@ void ics_event(IcsFile* f, const IcsEvent& e) {
     }
     char* text = icalcomponent_as_ical_string_r(event);
     icalcomponent_free(event);
-    if (!text) {
+    if (!text) return {};
+    std::string folded = ics_fold(text);
+    std::free(text);
+    return folded;
+}
+
+void ics_event(IcsFile* f, const IcsEvent& e) {
+    std::string text = ics_event_text(e);
+    if (text.empty()) {
         fail(f, "libical could not write an event");
         return;
     }
-    add(f, text);
-    std::free(text);
+    add(f, text.c_str());
+}
+
+std::string ics_single(const char* prodid, const IcsEvent& event) {
+    std::string head = ics_calendar_head(prodid, nullptr), text = ics_event_text(event);
+    if (head.empty() || text.empty()) return {};
+    return head + text + ics_calendar_end;
+}
+
+std::string ics_fold(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 64);
+    // The logical lines: folds (CR LF or a bare LF, then a blank or a tab)
+    // taken out, any run of CRs before an LF part of the line's end.
+    std::string line;
+    auto put = [&out](const std::string& l) {
+        if (l.empty()) return;
+        size_t at = 0, room = 75;
+        while (l.size() - at > room) {
+            size_t cut = at + room;
+            while (cut > at && (uint8_t(l[cut]) & 0xC0) == 0x80) cut--;
+            if (cut == at) cut = at + room; // no character start: not UTF-8
+            out.append(l, at, cut - at);
+            out += "\r\n ";
+            at = cut;
+            room = 74;
+        }
+        out.append(l, at, std::string::npos);
+        out += "\r\n";
+    };
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            size_t j = i;
+            while (j < text.size() && text[j] == '\r') j++;
+            if (j < text.size() && text[j] == '\n') j++;
+            if (j < text.size() && (text[j] == ' ' || text[j] == '\t')) {
+                i = j; // a fold: the line goes on
+                continue;
+            }
+            put(line);
+            line.clear();
+            i = j - 1;
+            continue;
+        }
+        line += c;
+    }
+    put(line);
+    return out;
+}
+
+std::string ics_without_stamp(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end + 2;
+        // A line and its continuations.
+        while (end < text.size() && text[end] == ' ') {
+            size_t next = text.find("\r\n", end);
+            end = next == std::string::npos ? text.size() : next + 2;
+        }
+        if (text.compare(at, 8, "DTSTAMP:") != 0 && text.compare(at, 8, "DTSTAMP;") != 0)
+            out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
 }
 
 const char* ics_commit(IcsFile* f) {
-    add(f, calendar_end);
+    add(f, ics_calendar_end);
     flush(f);
     if (f->problem) return f->problem;
     return dos_commit_host_file(&f->file);

@@ -28,10 +28,29 @@ struct IcsFile {
 };
 
 // Begins the file name in folder (a handle of dos_open_host_folder, or -1
-// with name a host path), under the rules of dos_create_host_file.  Null,
-// or the reason of a refusal or failure.
-const char* ics_begin(IcsFile* file, int folder, const char* name, const char* prodid);
+// with name a host path), under the rules of dos_create_host_file; the
+// calendar is called calname (X-WR-CALNAME).  Null, or the reason of a
+// refusal or failure.
+const char* ics_begin(IcsFile* file, int folder, const char* name, const char* prodid,
+                      const char* calname);
 void ics_event(IcsFile* file, const IcsEvent& event);
 // Ends the calendar and puts the file in the target's place: null, or the
 // reason why the target stays as it was.
 const char* ics_commit(IcsFile* file);
+
+// The same texts without a file, for the one-event files of a vdir and a
+// CalDAV collection: a calendar's head (VERSION, PRODID and X-WR-CALNAME
+// where calname is not null), one event's lines, and the calendar's end.
+std::string ics_calendar_head(const char* prodid, const char* calname);
+std::string ics_event_text(const IcsEvent& event);
+extern const char ics_calendar_end[];
+// The whole of a calendar that holds one event.
+std::string ics_single(const char* prodid, const IcsEvent& event);
+
+// Lines (each ended by LF, CR LF or CR CR LF, perhaps folded with CR LF
+// and a blank or a tab) unfolded and folded again: every line ends in CR
+// LF, none is longer than 75 octets, and no fold splits a UTF-8 character.
+std::string ics_fold(const std::string& text);
+// The text without its DTSTAMP lines: what two versions of one event are
+// compared by.
+std::string ics_without_stamp(const std::string& text);

@@ -4,7 +4,7 @@
 
 IcsFile::~IcsFile() = default;
 
-const char* ics_begin(IcsFile* file, int, const char*, const char*) {
+const char* ics_begin(IcsFile* file, int, const char*, const char*, const char*) {
     file->problem = "the Windows build writes no iCalendar files";
     return file->problem;
 }

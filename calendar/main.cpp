@@ -114,8 +114,9 @@ static void count_appointment(void*, const Appointment& a) {
 static void print_counts() {
     for (const auto& [year, c] : year_counts) {
         char line[128];
-        std::snprintf(line, sizeof line, "%04d: %lu appointments on %lu days, %lu marked", year,
-                      c.appointments, c.days, c.marked);
+        std::snprintf(line, sizeof line, "%04d: %lu appointment%s on %lu day%s, %lu marked", year,
+                      c.appointments, c.appointments == 1 ? "" : "s", c.days,
+                      c.days == 1 ? "" : "s", c.marked);
         print_line(line);
     }
     if (year_counts.empty()) print_line("No appointments");
@@ -125,7 +126,7 @@ static void print_counts() {
 // The export of one folder.
 struct Export {
     IcsFile* file;
-    std::string name; // the calendar's NAME, in its UIDs
+    std::string path; // the folder's DOS path (C:\ZOL\ANNA\), in its UIDs
 };
 
 // FNV-1a, 64 bits: the same appointment gives the same UID in every export.
@@ -152,7 +153,7 @@ static void export_event(void* context, const Appointment& a) {
     char summary[APPOINTMENT_TEXT_SIZE * 3 + 1] = "";
     append_glyphs(utf8_glyphs, a.text, summary, sizeof summary);
     event.summary = summary;
-    uint64_t hash = fnv1a(0xCBF29CE484222325ull, e->name.c_str(), e->name.size() + 1);
+    uint64_t hash = fnv1a(0xCBF29CE484222325ull, e->path.c_str(), e->path.size() + 1);
     hash = fnv1a(hash, a.text, std::strlen(a.text));
     char uid[128];
     std::snprintf(uid, sizeof uid, "%04d%02u%02uT%02u%02u00-%016llx-%u@zol-calendar", event.year,
@@ -196,6 +197,21 @@ static std::string ics_file_name(const char* name) {
     }
 }
 
+// The folder's own DOS path, upper-cased, with its backslash at the end
+// (C:\ZOL\ANNA\): the same in a --users run and a run over the folder.
+static std::string folder_dos_path() {
+    char dos_path[DOS_PATH_SIZE];
+    dos_path[0] = char('A' + dos_current_drive());
+    dos_path[1] = ':';
+    dos_path[2] = '\\';
+    if (dos_current_directory(0, dos_path + 3) != DOS_OK) dos_path[3] = 0;
+    std::string path = dos_path;
+    for (char& c : path)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (path.back() != '\\') path += '\\';
+    return path;
+}
+
 // The folder's NAME: the user's, or the last part of its host path.
 static std::string folder_name() {
     if (const char* user = walk_user_name()) return user;
@@ -222,9 +238,9 @@ static void export_folder() {
     char prodid[64];
     std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
                   platform_version());
-    const char* problem = ics_begin(&file, ics_folder, target.c_str(), prodid);
+    const char* problem = ics_begin(&file, ics_folder, target.c_str(), prodid, name.c_str());
     if (!begin_folder()) return;
-    Export e{&file, name};
+    Export e{&file, folder_dos_path()};
     FolderRead read =
         read_folder_appointments(options.first_day, options.last_day, export_event, &e);
     dos_end_folder();

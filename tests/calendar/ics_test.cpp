@@ -18,7 +18,8 @@ class IcsTest : public DriveTest {
     // Writes the events to name; null or the failure.
     const char* write(const char* name, const std::vector<IcsEvent>& events) {
         IcsFile file;
-        if (const char* problem = ics_begin(&file, -1, host(name).c_str(), "-//test//EN"))
+        if (const char* problem =
+                ics_begin(&file, -1, host(name).c_str(), "-//test//EN", "Anna Schmidt"))
             return problem;
         for (const IcsEvent& e : events) ics_event(&file, e);
         return ics_commit(&file);
@@ -111,6 +112,84 @@ TEST_F(IcsTest, AFailedWriteLeavesTheOldFile) {
     struct stat st;
     ASSERT_EQ(::stat(host("a.ics").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Every line ends in CR LF and nothing else, holds at most 75 octets, and
+// no fold splits a UTF-8 character; empty when so, else what is wrong.
+std::string line_fault(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) return "no CR LF at the end";
+        std::string line = text.substr(at, end - at);
+        if (line.find_first_of("\r\n") != std::string::npos) return "a bare CR or LF: " + line;
+        if (line.size() > 75) return "longer than 75 octets: " + line;
+        if (line.size() >= 2 && line[0] == ' ' && (uint8_t(line[1]) & 0xC0) == 0x80)
+            return "a fold inside a character: " + line;
+        at = end + 2;
+    }
+    return "";
+}
+
+// Where libical's own folding puts a CR on one line and its LF on the
+// next: a continuation line of exactly 73 bytes before the end.
+TEST_F(IcsTest, FoldsNeverSplitALineEndOrACharacter) {
+    std::string e_acute, double_bar;
+    for (int i = 0; i < 24; i++) e_acute += "\u00e9";
+    for (int i = 0; i < 12; i++) double_bar += "\u2550";
+    std::vector<IcsEvent> events = {
+        event("a@test", 600, 600, std::string(25, 'x') + e_acute, false),
+        event("b@test", 600, 600, std::string(37, 'x') + double_bar, false),
+    };
+    ASSERT_EQ(write("a.ics", events), nullptr);
+    std::string text = read_file(host("a.ics"));
+    EXPECT_EQ(line_fault(text), "");
+    EXPECT_NE(text.find("X-WR-CALNAME:Anna Schmidt\r\n"), std::string::npos);
+    icalcomponent* calendar = parse("a.ics");
+    ASSERT_NE(calendar, nullptr);
+    icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+    for (const IcsEvent& want : events) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::string(icalcomponent_get_summary(e)), want.summary);
+        e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT);
+    }
+    icalcomponent_free(calendar);
+}
+
+// Every offset of a 1-, 2- and 3-byte character at a fold, in a property
+// line of 3 to 4 folds, both straight and through libical's event.
+TEST(IcsFold, EveryOffsetOfEveryWidth) {
+    for (const char* ch : {"x", "\u00e9", "\u2550"}) {
+        for (size_t lead = 0; lead < 80; lead++) {
+            std::string value(lead, 'a');
+            while (value.size() < 250) value += ch;
+            SCOPED_TRACE(std::string(ch) + " after " + std::to_string(lead));
+            std::string folded = ics_fold("SUMMARY:" + value + "\r\n");
+            EXPECT_EQ(line_fault(folded), "");
+            std::string unfolded;
+            for (size_t at = 0; at < folded.size();) {
+                size_t end = folded.find("\r\n", at);
+                unfolded += folded.substr(at + (at ? 1 : 0), end - at - (at ? 1 : 0));
+                at = end + 2;
+            }
+            EXPECT_EQ(unfolded, "SUMMARY:" + value);
+            std::string text = ics_event_text(event("u@test", 600, 600, value, false));
+            EXPECT_EQ(line_fault(text), "");
+            icalcomponent* parsed = icalparser_parse_string(text.c_str());
+            ASSERT_NE(parsed, nullptr);
+            EXPECT_EQ(std::string(icalcomponent_get_summary(parsed)), value);
+            icalcomponent_free(parsed);
+        }
+    }
+}
+
+// Two versions of an event are equal but for their DTSTAMP.
+TEST(IcsFold, AStampAloneIsNoChange) {
+    IcsEvent a = event("u@test", 600, 660, std::string(100, 'y'), true), b = a;
+    b.stamp += 86400;
+    EXPECT_NE(ics_event_text(a), ics_event_text(b));
+    EXPECT_EQ(ics_without_stamp(ics_event_text(a)), ics_without_stamp(ics_event_text(b)));
+    b.summary += "z";
+    EXPECT_NE(ics_without_stamp(ics_event_text(a)), ics_without_stamp(ics_event_text(b)));
 }
 
 } // namespace

@@ -109,7 +109,8 @@ def counts(folder):
         c[2] += marked
     for year in sorted(years):
         c = years[year]
-        print("%04d: %d appointments on %d days, %d marked" % (year, c[0], len(c[1]), c[2]))
+        print("%04d: %d appointment%s on %d day%s, %d marked" % (
+            year, c[0], "" if c[0] == 1 else "s", len(c[1]), "" if len(c[1]) == 1 else "s", c[2]))
 
 
 def put16(b, at, value):

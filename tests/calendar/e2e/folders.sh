@@ -32,8 +32,13 @@ for f in "A_B.ics|AC" "A_B-2.ics|AB" "ANNA.ics|ANNA" "BERT.ics|BERT" "anna-2.ics
     year_files ics "$out/${f%%|*}" "$zol/${f#*|}" > /dev/null || e2e_fail "${f%%|*} does not hold ${f#*|}'s appointments"
 done
 grep -q "No year files" "$E2E_DIR/out" || e2e_fail "BERT's folder does not say it has no year files"
-# One calendar's UIDs are not another's.
-[ -z "$(cat "$out"/*.ics | grep '^UID:' | sort | uniq -d)" ] || e2e_fail "UIDs repeat across calendars"
+# One folder's UIDs are not another's: only anna-2 and _. share AD's.
+[ -z "$(cat "$out"/[AB]*.ics "$out/anna-2.ics" | grep '^UID:' | sort | uniq -d)" ] ||
+    e2e_fail "UIDs repeat across calendars"
+cmp -s <(grep '^UID:' "$out/anna-2.ics") <(grep '^UID:' "$out/_..ics") ||
+    e2e_fail "two names of one folder give other UIDs"
+grep -q '^X-WR-CALNAME:A B' "$out/A_B.ics" || e2e_fail "A_B.ics is not called A B"
+grep '^UID:' "$out/ANNA.ics" > "$E2E_DIR/anna.uids"
 tail -1 "$E2E_DIR/log" | grep -qF "appointments 6, files read 5, files skipped 0, lists cut 0" ||
     e2e_fail "the log ends $(tail -1 "$E2E_DIR/log")"
 
@@ -51,6 +56,19 @@ e2e_plain "$zol" '' "$prog" --ics "$out" ANNA AB
 [ "$E2E_RC" = 0 ] || e2e_fail "FOLDERs: exit code $E2E_RC"
 e2e_expect_lines "$E2E_DIR/out" "Folder $zol/ANNA as C:\\ZOL\\ANNA" "Folder $zol/AB as C:\\ZOL\\AB"
 e2e_expect_folder "$out" "AB.ics ANNA.ics "
+# The same UIDs as the --users run's; the calendar called by the folder.
+cmp -s "$E2E_DIR/anna.uids" <(grep '^UID:' "$out/ANNA.ics") || e2e_fail "a folder run gives other UIDs"
+grep -q '^X-WR-CALNAME:AB' "$out/AB.ics" || e2e_fail "AB.ics is not called AB"
+# A user renamed in the user base: a new NAME, the same UIDs.
+{
+    e2e_userbase_header old 1
+    e2e_user_record 'Anna Schmidt' 'C:\ZOL\ANNA\'
+} > "$zol/ZOL.USR"
+rm -f "$out"/*
+e2e_plain "$fixture" '' "$prog" --users 'C:\ZOL' --ics "$out"
+[ "$E2E_RC" = 0 ] || e2e_fail "renamed user: exit code $E2E_RC"
+cmp -s "$E2E_DIR/anna.uids" <(grep '^UID:' "$out/Anna_Schmidt.ics") || e2e_fail "a renamed user's UIDs change"
+grep -q '^X-WR-CALNAME:Anna Schmidt' "$out/Anna_Schmidt.ics" || e2e_fail "the calendar is not called Anna Schmidt"
 e2e_plain "$zol" '' "$prog" ANNA AB
 e2e_expect_lines "$E2E_DIR/out" "Folder $zol/ANNA as C:\\ZOL\\ANNA" "2030-01-01 10:00    Anna" \
     "Folder $zol/AB as C:\\ZOL\\AB" "2030-01-01 10:00    A/B"
