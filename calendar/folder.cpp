@@ -56,6 +56,12 @@ static time_t stamp_of(uint16_t time, uint16_t date) {
     return t == time_t(-1) ? 0 : t;
 }
 
+// The day number of 1 January of year.
+static int64_t day_of_new_year(int year) {
+    using namespace std::chrono;
+    return (sys_days{std::chrono::year{year} / 1 / 1} - sys_days{1922y / January / 1}).count();
+}
+
 namespace {
 
 // One file's walk: the appointments inside the days asked for.
@@ -95,7 +101,7 @@ void damaged(void* context, const YearDamage& d) {
 // Reads one year file into out; false (with its error line) when it is
 // not read, *unread also when that may pass (it could not be opened or
 // read).
-bool read_one(const char* name, int64_t first_day, int64_t last_day,
+bool read_one(const char* name, int year, int64_t first_day, int64_t last_day,
               std::vector<Appointment>* out, unsigned* unread) {
     YearImage image;
     DosError rc;
@@ -120,6 +126,26 @@ bool read_one(const char* name, int64_t first_day, int64_t last_day,
     }
     if (year_image_kind(image) != YEAR_IMAGE_YEAR_FILE) {
         report_error(name, nullptr, "  ERROR: file %s is not a year file\a\n", error_name(name));
+        return false;
+    }
+    // A header of another year (the year or its first day) would list the
+    // appointments under days that another file holds, and keep them all
+    // for a later file.
+    uint16_t claimed = uint16_t(image.bytes[YEAR_YEAR_AT] | image.bytes[YEAR_YEAR_AT + 1] << 8);
+    uint32_t first =
+        uint32_t(image.bytes[YEAR_FIRST_DAY_AT] | image.bytes[YEAR_FIRST_DAY_AT + 1] << 8);
+    if (claimed != year) {
+        report_error(name, nullptr, "  ERROR: file %s is dated %d, not %d; not read\a\n", name,
+                     int(claimed), year);
+        return false;
+    }
+    if (int64_t(first) != day_of_new_year(year)) {
+        int y;
+        unsigned m, d;
+        day_to_date(first, &y, &m, &d);
+        report_error(name, nullptr,
+                     "  ERROR: file %s begins %04d-%02d-%02d, not %04d-01-01; not read\a\n", name,
+                     y, m, d, year);
         return false;
     }
     FileWalk w{name, first_day, last_day, stamp_of(image.time, image.date), out};
@@ -173,7 +199,9 @@ FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
     std::sort(names.begin(), names.end());
 
     // Entry 365 of a common year is 1 January of the next: what lies past
-    // a file's year waits for the next file's appointments.
+    // a file's year waits for the next file's appointments.  A file whose
+    // header is of its own year holds at most that one day past it, so
+    // nothing else is carried and memory holds one file's appointments.
     Emitter emitter{each, context, UINT32_MAX, 0, {}};
     std::vector<Appointment> carry, list;
     for (const std::string& name : names) {
@@ -181,14 +209,12 @@ FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
         (void)year_file_name(name.c_str(), &year);
         list.assign(carry.begin(), carry.end());
         carry.clear();
-        if (read_one(name.c_str(), first_day, last_day, &list, &result.unread))
+        if (read_one(name.c_str(), year, first_day, last_day, &list, &result.unread))
             calendar_counts.files_read++;
         else
             calendar_counts.files_skipped++;
         std::stable_sort(list.begin(), list.end(), earlier);
-        int64_t next_year = (std::chrono::sys_days{std::chrono::year{year + 1} / 1 / 1} -
-                             std::chrono::sys_days{std::chrono::year{1922} / 1 / 1})
-                                .count();
+        int64_t next_year = day_of_new_year(year + 1);
         for (Appointment& a : list) {
             if (int64_t(a.day) >= next_year)
                 carry.push_back(a);

@@ -12,8 +12,11 @@ end-to-end tests.
     year_files.py ics FILE.ics FOLDER    FILE.ics holds the folder's appointments
     year_files.py damaged FOLDER CASE    AP2030.ZOL sound and AP2031.ZOL damaged
                                          as CASE says (see damaged_file)
+    year_files.py big FILE CLAIMED       a year file of about 4 MiB whose header
+                                         says CLAIMED
     year_files.py texts FOLDER HEX...    AP2030.ZOL with one appointment a text
                                          (its bytes in hex), 1 January on, 10:00
+    year_files.py texts-of YEAR FOLDER HEX...  the same as APYEAR.ZOL
 """
 import datetime
 import glob
@@ -244,8 +247,8 @@ def damaged_file(path, case):
     b = bytearray(1024)
     put16(b, 0, 0 if case == "file magic" else 0x9119)
     put16(b, 8, len(records))
-    put16(b, 10, 2031)
-    put16(b, 12, day_number(datetime.date(2031, 1, 1)))
+    put16(b, 10, 2032 if case == "misdated year" else 2031)
+    put16(b, 12, day_number(datetime.date(2032 if case == "misdated first day" else 2031, 1, 1)))
     put16(b, 14 + 2 * 1, 3)
     put16(b, 14 + 2 * 2, 1)
     data = bytes(b) + b"".join(records)
@@ -267,9 +270,17 @@ def damaged(folder, case):
         (datetime.date(2032, 6, 1), 12 * 60, 0, False, b"After the damage")])
 
 
-def texts(folder, hexes):
-    year_file(os.path.join(folder, "AP2030.ZOL"), 2030, [
-        (datetime.date(2030, 1, 1) + datetime.timedelta(days=k), 600, 0, False, bytes.fromhex(h))
+def big(path, claimed):
+    """A year file of about 4 MiB (65,514 records: 178 appointments on each
+    of 366 days) whose header says claimed."""
+    first = datetime.date(claimed, 1, 1)
+    year_file(path, claimed, [(first + datetime.timedelta(days=k), 8 * 60 + n, 0, False, b"Big %d" % n)
+                              for k in range(366) for n in range(178)])
+
+
+def texts(folder, hexes, year=2030):
+    year_file(os.path.join(folder, "AP%04d.ZOL" % year), year, [
+        (datetime.date(year, 1, 1) + datetime.timedelta(days=k), 600, 0, False, bytes.fromhex(h))
         for k, h in enumerate(hexes)])
 
 
@@ -277,4 +288,6 @@ if __name__ == "__main__":
     {"fixture": lambda: fixture(sys.argv[2]), "agenda": lambda: agenda(sys.argv[2]),
      "counts": lambda: counts(sys.argv[2]), "ics": lambda: ics(sys.argv[2], sys.argv[3]),
      "damaged": lambda: damaged(sys.argv[2], sys.argv[3]),
-     "texts": lambda: texts(sys.argv[2], sys.argv[3:])}[sys.argv[1]]()
+     "big": lambda: big(sys.argv[2], int(sys.argv[3])),
+     "texts": lambda: texts(sys.argv[2], sys.argv[3:]),
+     "texts-of": lambda: texts(sys.argv[3], sys.argv[4:], int(sys.argv[2]))}[sys.argv[1]]()

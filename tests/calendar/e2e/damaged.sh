@@ -27,6 +27,8 @@ cases=(
     "truncated|damaged on 2031-01-02 (record 5): a list leads past the records|$first;$sound|4 3 0 1"
     "chain|damaged on 2031-01-02 (record 4): a list loops|$sound|60003 3 0 1"
     "file magic|is not a year file||2 2 1 0"
+    "misdated year|is dated 2032, not 2031; not read||2 2 1 0"
+    "misdated first day|begins 2032-01-01, not 2031-01-01; not read||2 2 1 0"
     "too large|is larger than a year file can be||2 2 1 0"
     "sparse|is larger than a year file can be||2 2 1 0"
 )

@@ -42,7 +42,7 @@ layout() {
         calendar)
             # Two year files made by the tests' writer, an older export.
             /usr/bin/python3 "$src/tests/calendar/year_files.py" texts "$c" 4f6e65 54776f 5468726565
-            cp "$c/AP2030.ZOL" "$c/AP2031.ZOL.tmp" && mv "$c/AP2031.ZOL.tmp" "$c/AP2029.ZOL"
+            /usr/bin/python3 "$src/tests/calendar/year_files.py" texts-of 2029 "$c" 4f6e65 54776f 5468726565
             touch -d 2020-01-01T00:00:00 "$c"/AP*.ZOL
             printf 'an older export' > "$c/cal.ics"
             ;;
