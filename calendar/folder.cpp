@@ -11,6 +11,11 @@
 #include "site/yearread.h"
 
 CalendarCounts calendar_counts;
+bool (*folder_turn)(bool reading);
+
+static bool turn(bool reading) {
+    return !folder_turn || folder_turn(reading);
+}
 
 void append_glyphs(const GlyphTable& table, const char* bytes, char* out, size_t size) {
     size_t n = std::strlen(out);
@@ -181,6 +186,7 @@ struct Emitter {
 FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
                                     void (*each)(void*, const Appointment&), void* context) {
     FolderRead result{0, 0};
+    if (!turn(true)) return FolderRead{0, 1};
     // The names first: the search is not held open while files are read.
     std::vector<std::string> names;
     FindBlock block;
@@ -204,16 +210,25 @@ FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
     // nothing else is carried and memory holds one file's appointments.
     Emitter emitter{each, context, UINT32_MAX, 0, {}};
     std::vector<Appointment> carry, list;
-    for (const std::string& name : names) {
+    for (size_t k = 0; k < names.size(); k++) {
+        const std::string& name = names[k];
         int year = 0;
         (void)year_file_name(name.c_str(), &year);
         list.assign(carry.begin(), carry.end());
         carry.clear();
+        if (!turn(true)) {
+            result.unread += unsigned(names.size() - k);
+            break;
+        }
         if (read_one(name.c_str(), year, first_day, last_day, &list, &result.unread))
             calendar_counts.files_read++;
         else
             calendar_counts.files_skipped++;
         std::stable_sort(list.begin(), list.end(), earlier);
+        if (!turn(false)) {
+            result.unread++;
+            break;
+        }
         int64_t next_year = day_of_new_year(year + 1);
         for (Appointment& a : list) {
             if (int64_t(a.day) >= next_year)
@@ -224,7 +239,8 @@ FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
         list.clear();
         list.shrink_to_fit();
     }
-    for (Appointment& a : carry) emitter.emit(a);
+    if (!carry.empty() && turn(false))
+        for (Appointment& a : carry) emitter.emit(a);
     result.files = unsigned(names.size());
     return result;
 }

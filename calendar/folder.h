@@ -42,6 +42,12 @@ struct FolderRead {
     unsigned files;  // the year files found
     unsigned unread; // ... that could not be opened or read, or a directory not listed in full
 };
+// When set, called with true before the folder is listed and before each
+// year file is read, and with false before a file's appointments are handed
+// on: an export that writes file by file takes the folder owner's rights
+// for the reading and the export's owner's for the writing there.  A false
+// result stops the reading (the rest counts as unread).
+extern bool (*folder_turn)(bool reading);
 FolderRead read_folder_appointments(int64_t first_day, int64_t last_day,
                                     void (*each)(void* context, const Appointment& appointment),
                                     void* context);

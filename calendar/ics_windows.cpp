@@ -14,3 +14,11 @@ void ics_event(IcsFile*, const IcsEvent&) {}
 const char* ics_commit(IcsFile* file) {
     return file->problem ? file->problem : "the Windows build writes no iCalendar files";
 }
+
+std::string ics_single(const char*, const IcsEvent&) {
+    return {};
+}
+
+std::string ics_without_stamp(const std::string& text) {
+    return text;
+}

@@ -8,6 +8,10 @@
 #include "calendar/folder.h"
 #include "calendar/ics.h"
 #include "calendar/options.h"
+#include "calendar/vdir.h"
+#ifdef ZOL_HAVE_CURL
+#include "calendar/caldav.h"
+#endif
 #include "console/console.h"
 #include "platform/platform.h"
 #include "site/folder_program.h"
@@ -33,6 +37,21 @@ static const char help[] =
     "                     of the list; with several folders (or into an\n"
     "                     existing folder) --ics=DIR writes DIR/NAME.ics, NAME\n"
     "                     the user's name (--users) or the folder's\n"
+    "      --vdir=DIR     write the appointments as DIR/NAME/UID.ics, one event a\n"
+    "                     file (a vdir), NAME as for --ics DIR; unchanged files\n"
+    "                     are left as they are, gone ones removed, files of\n"
+    "                     others never touched\n"
+#ifdef ZOL_HAVE_CURL
+    "      --caldav=URL   push the appointments to the CalDAV collection URL\n"
+    "                     ({user} in it: NAME, percent-encoded), one event a\n"
+    "                     resource; events made by others are left alone\n"
+    "      --netrc=FILE   the login for --caldav (curl's netrc format; the\n"
+    "                     caller's own file, no group or other permissions)\n"
+    "      --cacert=FILE  the CA certificates for --caldav's HTTPS\n"
+    "      --timeout=SEC  the limit of each request of --caldav (default 30)\n"
+#else
+    "      --caldav=URL   (not in this build: it was built without libcurl)\n"
+#endif
     "      --log=FILE     append the run's lines to FILE (not the list's), with\n"
     "                     a first and a last line (time, version, exit code,\n"
     "                     counts)\n"
@@ -43,10 +62,12 @@ static const char help[] =
     "\n"
     "Exit status:\n"
     "  0  every year file was read and showed no error line\n"
-    "  1  a fatal end, a refused start\n"
+    "  1  a fatal end, a refused start (also a --netrc refused, or no\n"
+    "     CalDAV collection reached)\n"
     "  2  a usage error; nothing was touched\n"
     "  3  a file or a folder had an error line (a file not read, a damaged\n"
-    "     file, an iCalendar file not written)\n"
+    "     or misdated file, an iCalendar file not written, an event or a\n"
+    "     collection that failed)\n"
     "  128+N  ended by signal N\n";
 
 static CalendarOptions options;
@@ -123,10 +144,20 @@ static void print_counts() {
     year_counts.clear();
 }
 
-// The export of one folder.
+struct CaldavCollection;
+
+// The export of one folder: its iCalendar file, vdir folder or CalDAV
+// collection.
 struct Export {
     IcsFile* file;
-    std::string path; // the folder's DOS path (C:\ZOL\ANNA\), in its UIDs
+    VdirFolder* vdir;
+    CaldavCollection* caldav;
+    std::string path;   // the folder's DOS path (C:\\ZOL\\ANNA\\), in its UIDs
+    std::string shown;  // the vdir folder or collection, for error lines
+    bool opened;        // the vdir folder is open (made where the first event comes)
+    const char* problem; // ... or why it is not
+    int parent;          // the vdir's DIR
+    std::string name;    // ... and the folder's name in it
 };
 
 // FNV-1a, 64 bits: the same appointment gives the same UID in every export.
@@ -136,6 +167,30 @@ static uint64_t fnv1a(uint64_t hash, const char* text, size_t length) {
         hash *= 0x100000001B3ull;
     }
     return hash;
+}
+
+static char prodid[64];
+
+// The vdir folder, made and indexed where the export first needs it.
+static bool open_vdir(Export* e) {
+    if (!e->opened && !e->problem) {
+        e->problem = vdir_open(e->vdir, e->parent, e->name.c_str());
+        e->opened = !e->problem;
+        if (e->problem) {
+            report_host_error(e->shown.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n",
+                              e->shown.c_str(), e->problem);
+            output_errors++;
+        }
+    }
+    return e->opened;
+}
+
+static void event_problem(const Export* e, const std::string& name, const char* problem) {
+    std::string path = e->shown + name;
+    char shown[4096 * 4 + 1];
+    dos_host_text(path.c_str(), shown, sizeof shown);
+    report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", shown, problem);
+    output_errors++;
 }
 
 static void export_event(void* context, const Appointment& a) {
@@ -160,7 +215,19 @@ static void export_event(void* context, const Appointment& a) {
                   event.month, event.day, a.start / 60, a.start % 60,
                   static_cast<unsigned long long>(hash), a.ordinal);
     event.uid = uid;
-    ics_event(e->file, event);
+    if (e->file) {
+        ics_event(e->file, event);
+        return;
+    }
+    std::string text = ics_single(prodid, event);
+    if (e->vdir) {
+        if (!open_vdir(e)) return;
+        if (const char* problem = vdir_event(e->vdir, event.uid, text))
+            event_problem(e, event.uid + ".ics", problem);
+    }
+#ifdef ZOL_HAVE_CURL
+    if (e->caldav && open_collection(e)) caldav_event(e->caldav, event.uid, text);
+#endif
 }
 
 // Reads on with the rights of the folder's owner.
@@ -172,14 +239,19 @@ static bool begin_folder() {
     return false;
 }
 
-// --- where the iCalendar files go -------------------------------------------
+// --- where the exports go -----------------------------------------------
 
-static int ics_folder = -1; // --ics DIR, held
-static std::set<std::string> ics_names_taken;
+static int ics_folder = -1;  // --ics DIR, or the folder of --ics FILE, held
+static const char* ics_name; // --ics FILE's name in it (null for DIR)
+static const char* ics_folder_problem; // why --ics FILE's folder could not be held
+static int vdir_folder = -1; // --vdir DIR, held
+static std::set<std::string> names_taken;
+static Export* writing; // the export whose rights folder_turn takes
+static bool as_reader;  // the ids are those of the year files' folder
 
-// A name for a file of the folder: letters, digits, '-', '_' and '.' kept,
-// every other byte '_', never hidden; taken names numbered ("-2").
-static std::string ics_file_name(const char* name) {
+// A name for a file or folder of the export: letters, digits, '-', '_' and
+// '.' kept, every other byte '_', never hidden; taken names numbered ("-2").
+static std::string export_name(const char* name, const char* suffix) {
     std::string base;
     for (const char* p = name; *p; p++) {
         char c = *p;
@@ -188,17 +260,17 @@ static std::string ics_file_name(const char* name) {
         base += keep ? c : '_';
     }
     if (base.empty()) base = "calendar";
-    std::string file = base + ".ics";
+    std::string file = base + suffix;
     for (unsigned n = 2;; n++) {
         std::string key;
         for (char c : file) key += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (ics_names_taken.insert(key).second) return file;
-        file = base + "-" + std::to_string(n) + ".ics";
+        if (names_taken.insert(key).second) return file;
+        file = base + "-" + std::to_string(n) + suffix;
     }
 }
 
 // The folder's own DOS path, upper-cased, with its backslash at the end
-// (C:\ZOL\ANNA\): the same in a --users run and a run over the folder.
+// (C:\\ZOL\\ANNA\\): the same in a --users run and a run over the folder.
 static std::string folder_dos_path() {
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
@@ -227,39 +299,61 @@ static std::string folder_name() {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The export of the current folder.  The file is begun and committed with
-// the process's own ids, the year files are read with the folder owner's:
-// a run as root writes where the administrator asked, whoever owns the
-// folders.
-static void export_folder() {
+// Run as root, what an export writes belongs to the owner of the folder
+// it goes to (a user's own folder: hers), so that the next run finds a file
+// it may replace; the year files are read with their folder owner's.
+static bool writer_rights(int folder) {
+    DosError rc = dos_begin_host_owner(folder);
+    if (rc == DOS_OK) return true;
+    report_error(nullptr, error_reason(rc),
+                 "  ERROR: cannot take the rights of the export folder's owner\a\n");
+    return false;
+}
+
+static bool take_turn(bool reading) {
+    if (reading == as_reader) return true;
+    as_reader = reading;
+    return reading ? begin_folder() : writer_rights(writing->parent);
+}
+
+// The user base's own directory gets a calendar only where it has one.
+static bool no_calendar(const FolderRead& read) {
+    if (read.files == 0 && !(options.users && !walk_user_name()))
+        screen_printf("No year files (AP????.ZOL) in this folder\n");
+    return read.files == 0;
+}
+
+static std::string joined(const char* dir, const std::string& name) {
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    return path + name;
+}
+
+static void export_ics() {
     std::string name = folder_name();
-    std::string target = ics_folder >= 0 ? ics_file_name(name.c_str()) : options.ics;
+    std::string target = ics_name ? ics_name : export_name(name.c_str(), ".ics");
+    std::string path = ics_name ? options.ics : joined(options.ics, target);
+    char shown[4096 * 4 + 1];
+    dos_host_text(path.c_str(), shown, sizeof shown);
     IcsFile file;
-    char prodid[64];
-    std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
-                  platform_version());
-    const char* problem = ics_begin(&file, ics_folder, target.c_str(), prodid, name.c_str());
+    const char* problem = ics_folder_problem;
+    if (!problem && !writer_rights(ics_folder)) return;
+    if (!problem) problem = ics_begin(&file, ics_folder, target.c_str(), prodid, name.c_str());
+    dos_end_folder();
     if (!begin_folder()) return;
-    Export e{&file, folder_dos_path()};
+    Export e{&file, nullptr, nullptr, folder_dos_path(), {}, false, nullptr, -1, {}};
     FolderRead read =
         read_folder_appointments(options.first_day, options.last_day, export_event, &e);
     dos_end_folder();
-    // The user base's own directory gets a calendar only where it has one.
-    if (read.files == 0 && options.users && !walk_user_name()) return;
-    if (read.files == 0) screen_printf("No year files (AP????.ZOL) in this folder\n");
+    bool none = no_calendar(read);
+    if (none && options.users && !walk_user_name()) return;
     // A file that could not be read may be read another time: an older
     // export stays rather than give way to one without its appointments.
     // (What damage leaves out stays out: that export is written.)
     if (!problem && read.unread > 0) problem = "a year file could not be read; not replaced";
+    if (!problem && !writer_rights(ics_folder)) return;
     if (!problem) problem = ics_commit(&file);
-    std::string path = target;
-    if (ics_folder >= 0) {
-        path = options.ics;
-        if (path.back() != '/') path += '/';
-        path += target;
-    }
-    char shown[4096 * 4 + 1];
-    dos_host_text(path.c_str(), shown, sizeof shown);
+    dos_end_folder();
     if (problem) {
         report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n",
                           error_name(shown), problem);
@@ -269,6 +363,84 @@ static void export_folder() {
     screen_printf("Written: %s\n", shown);
     if (options.count) print_counts();
 }
+
+static void export_vdir() {
+    std::string name = folder_name();
+    VdirFolder vdir;
+    Export e{nullptr, &vdir, nullptr, folder_dos_path(), {}, false, nullptr, vdir_folder, {}};
+    e.name = export_name(name.c_str(), "");
+    e.shown = joined(options.vdir, e.name + "/");
+    char shown[4096 * 4 + 1];
+    dos_host_text(e.shown.c_str(), shown, sizeof shown);
+    e.shown = shown;
+    VdirCounts before = vdir_counts;
+    writing = &e;
+    as_reader = false;
+    folder_turn = take_turn;
+    FolderRead read =
+        read_folder_appointments(options.first_day, options.last_day, export_event, &e);
+    folder_turn = nullptr;
+    if (!no_calendar(read) && writer_rights(vdir_folder) && open_vdir(&e)) {
+        // What could not be read stays as the last export left it.
+        const char* problem;
+        while (read.unread == 0 && vdir_remove_next(&vdir, &problem) != nullptr)
+            if (problem) {
+                report_host_error(e.shown.c_str(), nullptr, "  ERROR: cannot remove a file of %s: %s\a\n",
+                                  e.shown.c_str(), problem);
+                output_errors++;
+            }
+        screen_printf("Written: %s (%lu written, %lu unchanged, %lu removed)\n", e.shown.c_str(),
+                      int32_t(vdir_counts.written - before.written),
+                      int32_t(vdir_counts.unchanged - before.unchanged),
+                      int32_t(vdir_counts.removed - before.removed));
+        if (options.count) print_counts();
+    }
+    dos_end_folder();
+}
+
+#ifdef ZOL_HAVE_CURL
+static unsigned long collections_reached, collections_tried;
+
+static bool open_collection(Export* e) {
+    if (!e->opened && !e->problem) {
+        collections_tried++;
+        std::string problem = caldav_open(e->caldav, caldav_url(options.caldav, e->name.c_str()),
+                                          e->name.c_str());
+        e->opened = problem.empty();
+        if (e->opened) {
+            collections_reached++;
+        } else {
+            static std::string kept;
+            kept = problem;
+            e->problem = kept.c_str();
+            report_host_error(nullptr, nullptr, "  ERROR: %s\a\n", kept.c_str());
+            output_errors++;
+        }
+    }
+    return e->opened;
+}
+
+static void export_caldav() {
+    std::string name = folder_name();
+    CaldavCollection collection;
+    Export e{nullptr, nullptr, &collection, folder_dos_path(), {}, false, nullptr, -1, name};
+    if (!begin_folder()) return;
+    FolderRead read =
+        read_folder_appointments(options.first_day, options.last_day, export_event, &e);
+    dos_end_folder();
+    if (no_calendar(read) || !open_collection(&e)) return;
+    caldav_finish(&collection, read.unread == 0);
+    for (const std::string& problem : collection.problems) {
+        report_host_error(nullptr, nullptr, "  ERROR: %s\a\n", problem.c_str());
+        output_errors++;
+    }
+    screen_printf("Pushed: %s (%lu sent, %lu unchanged, %lu deleted, %lu failed)\n",
+                  collection.shown.c_str(), int32_t(collection.counts.sent),
+                  int32_t(collection.counts.unchanged), int32_t(collection.counts.deleted),
+                  int32_t(collection.counts.failed));
+    if (options.count) print_counts();
+}
+#endif
 
 // --- the work in a folder ---------------------------------------------------
 
@@ -284,28 +456,60 @@ static void list_folder() {
 
 static void calendar_work() {
     if (options.ics)
-        export_folder();
+        export_ics();
+    else if (options.vdir)
+        export_vdir();
+#ifdef ZOL_HAVE_CURL
+    else if (options.caldav)
+        export_caldav();
+#endif
     else
         list_folder();
 }
 
 // --ics: a FILE for a run over one folder, a DIR (which must be there) for
-// a run over several or when it names a folder.
-static void check_ics_target(int argc) {
-    if (!options.ics) return;
+// a run over several or when it names a folder.  --vdir: a DIR that must be
+// there.  The Windows build writes neither.
+static void check_targets(int argc) {
+#ifndef ZOL_HAVE_CURL
+    if (options.caldav)
+        platform_usage_error(program, "--caldav: this build has no CalDAV client (no libcurl)");
+#endif
+    if (!options.ics && !options.vdir) return;
 #ifdef _WIN32
     (void)argc;
-    const char* line[] = {program, "--ics: the Windows build writes no iCalendar files"};
+    const char* line[] = {program, options.ics
+                                       ? "--ics: the Windows build writes no iCalendar files"
+                                       : "--vdir: the Windows build writes no iCalendar files"};
     dos_stderr_line(line, 2);
     platform_exit(EXIT_FAILED);
 #else
+    if (options.vdir) {
+        HostFolderResult folder = dos_open_host_folder(options.vdir);
+        vdir_folder = folder.fd;
+        if (vdir_folder >= 0) return;
+        platform_usage_error(program, (std::string("--vdir: ") + folder.problem).c_str());
+    }
     bool several = options.users || argc - options.operands > 1;
     HostFolderResult folder = dos_open_host_folder(options.ics);
     ics_folder = folder.fd;
-    if (ics_folder >= 0 || !several) return;
-    std::string text =
-        std::string("--ics: a run over several folders needs a folder: ") + folder.problem;
-    platform_usage_error(program, text.c_str());
+    if (ics_folder >= 0) return;
+    if (several) {
+        std::string text =
+            std::string("--ics: a run over several folders needs a folder: ") + folder.problem;
+        platform_usage_error(program, text.c_str());
+    }
+    // A FILE: its folder held, its name there.
+    std::string path = options.ics;
+    size_t slash = path.rfind('/');
+    static std::string dir, name;
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    ics_name = name.c_str();
+    folder = dos_open_host_folder(dir.c_str());
+    ics_folder = folder.fd;
+    if (name.empty()) ics_folder_problem = "not an ordinary file";
+    else ics_folder_problem = folder.problem;
 #endif
 }
 
@@ -322,7 +526,9 @@ static int program_main(int argc, char** argv) {
         case OPTIONS_USAGE: platform_usage_error(program, parsed.usage_error.c_str());
         case OPTIONS_RUN: break;
     }
-    check_ics_target(argc);
+    check_targets(argc);
+    std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
+                  platform_version());
     fill_glyphs(&shown_glyphs, platform_locale_utf8());
     fill_glyphs(&utf8_glyphs, true);
 

@@ -40,16 +40,36 @@ static bool parse_date(const char* text, int64_t* day_number) {
 }
 
 OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out) {
-    enum { HELP = 256, VERSION, LOG, USERS, ICS, COUNT, YEAR, FROM, TO, SYSLOG };
+    enum {
+        HELP = 256,
+        VERSION,
+        LOG,
+        USERS,
+        ICS,
+        COUNT,
+        YEAR,
+        FROM,
+        TO,
+        SYSLOG,
+        VDIR,
+        CALDAV,
+        NETRC,
+        CACERT,
+        TIMEOUT
+    };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},       {"version", no_argument, nullptr, VERSION},
         {"log", required_argument, nullptr, LOG},   {"users", required_argument, nullptr, USERS},
         {"ics", required_argument, nullptr, ICS},   {"count", no_argument, nullptr, COUNT},
         {"year", required_argument, nullptr, YEAR}, {"from", required_argument, nullptr, FROM},
         {"to", required_argument, nullptr, TO},     {"syslog", no_argument, nullptr, SYSLOG},
+        {"vdir", required_argument, nullptr, VDIR}, {"caldav", required_argument, nullptr, CALDAV},
+        {"netrc", required_argument, nullptr, NETRC}, {"cacert", required_argument, nullptr, CACERT},
+        {"timeout", required_argument, nullptr, TIMEOUT},
         {nullptr, 0, nullptr, 0},
     };
-    *out = CalendarOptions{nullptr, nullptr, nullptr, false, false, ALL_DAYS_FIRST, ALL_DAYS_LAST, argc};
+    *out = CalendarOptions{nullptr, nullptr, nullptr, nullptr, nullptr,       nullptr, nullptr,
+                           30,      false,   false,   ALL_DAYS_FIRST, ALL_DAYS_LAST, argc};
     int64_t from = ALL_DAYS_FIRST, to = ALL_DAYS_LAST, year_first = ALL_DAYS_FIRST,
             year_last = ALL_DAYS_LAST;
     opterr = 0;
@@ -70,6 +90,33 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
                 if (!*optarg) return {OPTIONS_USAGE, "--ics: the file name is empty"};
                 out->ics = optarg;
                 break;
+            case VDIR:
+                if (!*optarg) return {OPTIONS_USAGE, "--vdir: the folder name is empty"};
+                out->vdir = optarg;
+                break;
+            case CALDAV:
+                if (std::strncmp(optarg, "https://", 8) != 0 && std::strncmp(optarg, "http://", 7) != 0)
+                    return {OPTIONS_USAGE,
+                            std::string("--caldav: ") + optarg + " is not an http:// or https:// URL"};
+                out->caldav = optarg;
+                break;
+            case NETRC:
+                if (!*optarg) return {OPTIONS_USAGE, "--netrc: the file name is empty"};
+                out->netrc = optarg;
+                break;
+            case CACERT:
+                if (!*optarg) return {OPTIONS_USAGE, "--cacert: the file name is empty"};
+                out->cacert = optarg;
+                break;
+            case TIMEOUT: {
+                char* end;
+                long seconds = std::strtol(optarg, &end, 10);
+                if (!*optarg || *end || seconds < 1 || seconds > 3600)
+                    return {OPTIONS_USAGE, std::string("--timeout: ") + optarg +
+                                               " is not a number of seconds from 1 to 3600"};
+                out->timeout = seconds;
+                break;
+            }
             case COUNT: out->count = true; break;
             case SYSLOG: out->syslog = true; break;
             case YEAR:
@@ -97,6 +144,10 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
         return {OPTIONS_USAGE, "--users and FOLDER operands do not go together"};
     if (out->users && !users_directory_fits(out->users))
         return {OPTIONS_USAGE, "--users: the directory has more than 62 characters"};
+    if ((out->ics != nullptr) + (out->vdir != nullptr) + (out->caldav != nullptr) > 1)
+        return {OPTIONS_USAGE, "--ics, --vdir and --caldav do not go together"};
+    if ((out->netrc || out->cacert) && !out->caldav)
+        return {OPTIONS_USAGE, "--netrc and --cacert go with --caldav"};
     if (from != ALL_DAYS_FIRST && to != ALL_DAYS_LAST && from > to)
         return {OPTIONS_USAGE, "--from: the date is after the date of --to"};
     out->first_day = std::max(from, year_first);

@@ -8,6 +8,11 @@ struct CalendarOptions {
     const char* log_path; // --log, or null
     const char* users;    // --users, or null
     const char* ics;      // --ics FILE or DIR, or null
+    const char* vdir;     // --vdir DIR, or null
+    const char* caldav;   // --caldav URL, or null
+    const char* netrc;    // --netrc FILE, or null
+    const char* cacert;   // --cacert FILE, or null
+    long timeout;         // --timeout, seconds of each request
     bool count;           // --count
     bool syslog;          // --syslog
     // The days asked for, as days from 1 January 1922 (--year, --from,

@@ -207,6 +207,10 @@ bool dos_root_folder_outside(const char* path, const char* within);
 [[nodiscard]] DosError dos_begin_folder(const char* path);
 // Back to the process's own ids; the folder is let go.
 void dos_end_folder();
+// The same rights for a folder held by host path (an export's, a handle of
+// dos_open_host_folder) until dos_end_folder, so that what is written there
+// belongs to its owner: 0, or 5 when the owner's ids could not be taken.
+[[nodiscard]] DosError dos_begin_host_owner(int folder);
 
 // All-at-once writes.  dos_create_temp opens a temporary file beside target,
 // invisible to every search; with copy_existing, it starts as a copy of the
@@ -345,6 +349,30 @@ struct HostFileResult {
 [[nodiscard]] const char* dos_commit_host_file(HostFileResult* file);
 // Closes and removes the temporary file (for a file not to be committed).
 void dos_discard_host_file(HostFileResult* file);
+// The folders of an export written file by file (a vdir): the folder name
+// in folder (a handle of dos_open_host_folder), made (mode 0700) when it is
+// absent; an existing one must be a folder (not a link) of the effective
+// user that no other ordinary user can write.  Held as dos_open_host_folder
+// holds it, or fd -1 and the reason.
+[[nodiscard]] HostFolderResult dos_open_host_subfolder(int folder, const char* name);
+// Calls each with the name of every entry of the folder (a held one) but
+// "." and ".."; null, or the reason the listing failed.
+[[nodiscard]] const char* dos_list_host_folder(int folder, void (*each)(void* context,
+                                                                       const char* name),
+                                               void* context);
+// Which file a name led to: its device and inode.
+struct HostFileLook {
+    uint64_t device, inode;
+};
+// Reads the ordinary file name of folder (never through a link, never
+// waiting) into buffer: its length, or -1 when it is no ordinary file of
+// one link, cannot be read or holds size bytes or more.  found gets its look.
+[[nodiscard]] long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
+                                      HostFileLook* found);
+// Removes name from folder while it is still the file found describes (the
+// same device and inode, one link): null, or the reason it stays.
+[[nodiscard]] const char* dos_remove_host_file(int folder, const char* name,
+                                               const HostFileLook& found);
 // One write of the whole of data (a log line); false when short or failed.
 bool dos_host_write(int fd, const void* data, size_t length);
 void dos_host_close(int fd);

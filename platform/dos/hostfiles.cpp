@@ -182,8 +182,12 @@ HostFolderResult dos_open_host_folder(const char* path) {
 
 const char* dos_host_output_refusal(int folder, const char* name, struct stat* found) {
     struct stat st, here;
-    if (host->stat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? nullptr : std::strerror(errno);
+    if (host->stat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return std::strerror(errno);
+        // A new file: its folder judged now, as the next run would judge it.
+        if (host->fstat(folder, &here) != 0) return std::strerror(errno);
+        return only_user_writes(here, geteuid()) ? nullptr : "its folder can be written by others";
+    }
     if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
     if (!S_ISREG(st.st_mode)) return "not an ordinary file";
     if (st.st_nlink != 1) return "it has more than one link";
@@ -454,6 +458,74 @@ void dos_discard_host_file(HostFileResult* file) {
     file->temp[0] = 0;
     if (file->folder_fd >= 0) host->close(file->folder_fd);
     file->folder_fd = -1;
+}
+
+HostFolderResult dos_open_host_subfolder(int folder, const char* name) {
+    HostFolderResult r;
+    std::string text = name ? name : "";
+    if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..")
+        return r.problem = "not a folder name", r;
+    if (host->mkdir(folder, text.c_str(), 0700) != 0 && errno != EEXIST)
+        return r.problem = std::strerror(errno), r;
+    HeldFolder held;
+    held.reset(host->openpath(folder, text.c_str(), O_NOFOLLOW));
+    struct stat st;
+    if (held.fd < 0 || host->fstat(held.fd, &st) != 0) return r.problem = std::strerror(errno), r;
+    if (S_ISLNK(st.st_mode)) return r.problem = "it is a symbolic link", r;
+    if (!S_ISDIR(st.st_mode)) return r.problem = std::strerror(ENOTDIR), r;
+    if (st.st_uid != geteuid()) return r.problem = "it belongs to another user", r;
+    if (!only_user_writes(st, geteuid())) return r.problem = "it can be written by others", r;
+    r.fd = held.release();
+    return r;
+}
+
+const char* dos_list_host_folder(int folder, void (*each)(void*, const char*), void* context) {
+    DIR* d = host->opendir(folder);
+    if (!d) return std::strerror(errno);
+    std::vector<std::string> names;
+    errno = 0;
+    while (struct dirent* e = host->readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    int err = errno;
+    host->closedir(d);
+    if (err) return std::strerror(err);
+    for (const std::string& n : names) each(context, n.c_str());
+    return nullptr;
+}
+
+long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
+                        HostFileLook* found) {
+    int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return -1;
+    long length = -1;
+    struct stat st;
+    if (host->fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        size_t(st.st_size) < size) {
+        size_t got = 0;
+        for (ssize_t n; got < size && (n = host->read(fd, buffer + got, size - got)) > 0;)
+            got += size_t(n);
+        if (got < size) length = long(got);
+        if (found) *found = HostFileLook{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    }
+    host->close(fd);
+    return length;
+}
+
+const char* dos_remove_host_file(int folder, const char* name, const HostFileLook& found) {
+    int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    const char* problem = nullptr;
+    if (host->fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (uint64_t(st.st_dev) != found.device || uint64_t(st.st_ino) != found.inode ||
+             st.st_nlink != 1)
+        problem = "it was replaced meanwhile";
+    else if (host->unlink(folder, name, 0) != 0)
+        problem = std::strerror(errno);
+    host->close(fd);
+    return problem;
 }
 
 bool dos_host_write(int fd, const void* data, size_t length) {

@@ -109,6 +109,17 @@ DosError dos_begin_folder(const char* path) {
     return DOS_OK;
 }
 
+DosError dos_begin_host_owner(int folder) {
+    dos_end_folder();
+    struct stat st;
+    if (host->fstat(folder, &st) != 0) return DOS_ACCESS_DENIED;
+    if (!process_root || switch_off || st.st_uid == 0) return DOS_OK;
+    if (!take_ids(st.st_uid, st.st_gid)) return DOS_ACCESS_DENIED;
+    switched = true;
+    owner_uid = st.st_uid;
+    return DOS_OK;
+}
+
 void dos_end_folder() {
     dos_drop_folder();
     if (!switched) return;

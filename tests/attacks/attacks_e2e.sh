@@ -174,7 +174,7 @@ calendar_year_special    both   3  ERROR: cannot open file AP1994.ZOL
 calendar_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not readable
 calendar_ics_planted     both   3  : it is a symbolic link
 calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
-calendar_ics_new         both   0  Written: 
+calendar_ics_new         owner  0  Written: 
 posttidy_users_fds       both   0  Deleting message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
@@ -544,13 +544,29 @@ run_calendar_ics_dir_link() {
     [ -z "$(find "$outside/DIR" -name '*.ics')" ] || e2e_fail "a calendar was written in root's folder"
 }
 
-# A new export in her folder: written with root's ids, mode 0600, so that
-# she cannot read what root exported of another folder.
-plant_calendar_ics_new() { anna_year; }
+# A new export in her folder: written with her ids, as hers, mode 0600 (the
+# folder is hers: she could replace whatever root put there), so that the
+# next run replaces it as the first wrote it.  Into a folder others can
+# write (1777) the first run refuses as the second would.
+plant_calendar_ics_new() { anna_year; mkdir -m 1777 "$anna/TMP"; }
 run_calendar_ics_new() {
-    calendar_exec "$anna" --ics "$anna/new.ics" "$carl"
-    [ "$(stat -c %u:%a "$anna/new.ics")" = 0:600 ] || e2e_fail "the export is $(stat -c %u:%a "$anna/new.ics")"
+    local n
+    for n in 1 2; do
+        calendar_exec "$anna" --ics "$anna/new.ics" "$carl"
+        [ "$rc" = 0 ] || e2e_fail "run $n: exit code $rc: $out"
+        [ "$(stat -c %U:%a "$anna/new.ics")" = "$(stat -c %U "$anna"):600" ] ||
+            e2e_fail "run $n: the export is $(stat -c %U:%a "$anna/new.ics")"
+    done
     [ -z "$(find "$anna" -name '.new.ics.*')" ] || e2e_fail "a temporary file was left"
+    local first
+    for n in 1 2; do
+        calendar_exec "$anna" --ics "$anna/TMP/new.ics" "$carl"
+        [ "$rc" = 3 ] && grep -qF "TMP/new.ics: its folder can be written by others" <<< "$out" ||
+            e2e_fail "1777, run $n: exit code $rc: $out"
+    done
+    [ -z "$(ls -A "$anna/TMP")" ] || e2e_fail "something was written into the 1777 folder"
+    rmdir "$anna/TMP"
+    calendar_exec "$anna" --ics "$anna/new.ics" "$carl"
 }
 
 attack_case() {
