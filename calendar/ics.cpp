@@ -2,10 +2,12 @@
 // built, serialized and freed in turn.
 #include "calendar/ics.h"
 #include <libical/ical.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 enum : size_t { ICS_WRITE_CHUNK = 1 << 16 };
 const char ics_calendar_end[] = "END:VCALENDAR\r\n";
@@ -178,4 +180,26 @@ const char* ics_commit(IcsFile* f) {
     flush(f);
     if (f->problem) return f->problem;
     return dos_commit_host_file(&f->file);
+}
+
+std::string ics_canonical(const std::string& text) {
+    std::string folded = ics_fold(text);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < folded.size();) {
+        size_t end = folded.find("\r\n", at);
+        std::string line;
+        while (true) {
+            line.append(folded, at, end - at);
+            at = end + 2;
+            if (at >= folded.size() || folded[at] != ' ') break;
+            at++;
+            end = folded.find("\r\n", at);
+        }
+        if (line.compare(0, 8, "DTSTAMP:") != 0 && line.compare(0, 8, "DTSTAMP;") != 0)
+            lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
 }

@@ -54,3 +54,7 @@ std::string ics_fold(const std::string& text);
 // The text without its DTSTAMP lines: what two versions of one event are
 // compared by.
 std::string ics_without_stamp(const std::string& text);
+// The text as a calendar program may give it back: its lines unfolded,
+// DTSTAMP left out, in byte order (a server that stores an event may
+// write its lines in another order and fold them elsewhere).
+std::string ics_canonical(const std::string& text);

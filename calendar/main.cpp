@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
+#include <unistd.h>
 #include "calendar/folder.h"
 #include "calendar/ics.h"
 #include "calendar/options.h"
@@ -79,6 +81,28 @@ static const PlatformCount counts[] = {
     {"files skipped", &calendar_counts.files_skipped},
     {"lists cut", &calendar_counts.lists_cut},
 };
+static const PlatformCount vdir_log_counts[] = {
+    {"appointments", &calendar_counts.appointments},
+    {"files read", &calendar_counts.files_read},
+    {"files skipped", &calendar_counts.files_skipped},
+    {"lists cut", &calendar_counts.lists_cut},
+    {"written", &vdir_counts.written},
+    {"unchanged", &vdir_counts.unchanged},
+    {"removed", &vdir_counts.removed},
+    {"failed", &vdir_counts.failed},
+};
+#ifdef ZOL_HAVE_CURL
+static const PlatformCount caldav_log_counts[] = {
+    {"appointments", &calendar_counts.appointments},
+    {"files read", &calendar_counts.files_read},
+    {"files skipped", &calendar_counts.files_skipped},
+    {"lists cut", &calendar_counts.lists_cut},
+    {"sent", &caldav_counts.sent},
+    {"unchanged", &caldav_counts.unchanged},
+    {"deleted", &caldav_counts.deleted},
+    {"failed", &caldav_counts.failed},
+};
+#endif
 
 static void fill_glyphs(GlyphTable* table, bool utf8) {
     for (unsigned ch = 0; ch < 256; ch++)
@@ -170,6 +194,9 @@ static uint64_t fnv1a(uint64_t hash, const char* text, size_t length) {
 }
 
 static char prodid[64];
+#ifdef ZOL_HAVE_CURL
+static bool open_collection(Export* e);
+#endif
 
 // The vdir folder, made and indexed where the export first needs it.
 static bool open_vdir(Export* e) {
@@ -299,6 +326,16 @@ static std::string folder_name() {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// NAME as text for the calendar programs: a user's name from the user base
+// (code page 437) in UTF-8, a folder's name as the host has it.
+static std::string folder_title() {
+    const char* user = walk_user_name();
+    if (!user) return folder_name();
+    char text[4096] = "";
+    append_glyphs(utf8_glyphs, user, text, sizeof text);
+    return text;
+}
+
 // Run as root, what an export writes belongs to the owner of the folder
 // it goes to (a user's own folder: hers), so that the next run finds a file
 // it may replace; the year files are read with their folder owner's.
@@ -338,7 +375,8 @@ static void export_ics() {
     IcsFile file;
     const char* problem = ics_folder_problem;
     if (!problem && !writer_rights(ics_folder)) return;
-    if (!problem) problem = ics_begin(&file, ics_folder, target.c_str(), prodid, name.c_str());
+    if (!problem)
+        problem = ics_begin(&file, ics_folder, target.c_str(), prodid, folder_title().c_str());
     dos_end_folder();
     if (!begin_folder()) return;
     Export e{&file, nullptr, nullptr, folder_dos_path(), {}, false, nullptr, -1, {}};
@@ -404,8 +442,8 @@ static unsigned long collections_reached, collections_tried;
 static bool open_collection(Export* e) {
     if (!e->opened && !e->problem) {
         collections_tried++;
-        std::string problem = caldav_open(e->caldav, caldav_url(options.caldav, e->name.c_str()),
-                                          e->name.c_str());
+        std::string problem =
+            caldav_open(e->caldav, caldav_url(options.caldav, e->name), e->name);
         e->opened = problem.empty();
         if (e->opened) {
             collections_reached++;
@@ -421,7 +459,7 @@ static bool open_collection(Export* e) {
 }
 
 static void export_caldav() {
-    std::string name = folder_name();
+    std::string name = folder_title();
     CaldavCollection collection;
     Export e{nullptr, nullptr, &collection, folder_dos_path(), {}, false, nullptr, -1, name};
     if (!begin_folder()) return;
@@ -435,7 +473,7 @@ static void export_caldav() {
         output_errors++;
     }
     screen_printf("Pushed: %s (%lu sent, %lu unchanged, %lu deleted, %lu failed)\n",
-                  collection.shown.c_str(), int32_t(collection.counts.sent),
+                  collection.url.c_str(), int32_t(collection.counts.sent),
                   int32_t(collection.counts.unchanged), int32_t(collection.counts.deleted),
                   int32_t(collection.counts.failed));
     if (options.count) print_counts();
@@ -513,6 +551,48 @@ static void check_targets(int argc) {
 #endif
 }
 
+#ifdef ZOL_HAVE_CURL
+// A refusal before anything is sent: one line, exit code 1.
+[[noreturn]] static void refuse_start(const std::string& text) {
+    char shown[4096 * 4 + 1];
+    dos_host_text(text.c_str(), shown, sizeof shown);
+    const char* line[] = {program, shown};
+    dos_stderr_line(line, 2);
+    platform_exit(EXIT_FAILED);
+}
+
+// --netrc: the caller's own ordinary file, private to her; its text.
+static std::string read_netrc() {
+    if (!options.netrc) return {};
+    std::string path = options.netrc;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string head = std::string("--netrc ") + options.netrc + ": ";
+    HostFolderResult folder = dos_open_host_folder(dir.c_str());
+    if (folder.fd < 0) refuse_start(head + folder.problem);
+    std::vector<char> buffer(1 << 16);
+    HostFileLook look{};
+    long n = dos_read_host_file(folder.fd, name.c_str(), buffer.data(), buffer.size(), &look);
+    dos_host_close(folder.fd);
+    if (n < 0) refuse_start(head + "not an ordinary file of one link that can be read");
+    if (look.owner != uint32_t(geteuid())) refuse_start(head + "it belongs to another user");
+    if (look.mode & 077) refuse_start(head + "its group or others have permissions on it");
+    return std::string(buffer.data(), size_t(n));
+}
+
+static void start_caldav() {
+    std::string pattern = options.caldav;
+    size_t host = pattern.find("://") + 3;
+    size_t at = pattern.find('@', host), end = pattern.find_first_of("/?#", host);
+    if (at != std::string::npos && (end == std::string::npos || at < end))
+        platform_usage_error(program, "--caldav: no login in the URL: --netrc holds it");
+    std::string netrc = read_netrc();
+    if (const char* problem = caldav_start(options.caldav, netrc, options.cacert, options.timeout))
+        refuse_start(std::string("--caldav: ") + problem);
+}
+#endif
+
 static int program_main(int argc, char** argv) {
     OptionsResult parsed = parse_calendar_options(argc, argv, &options);
     switch (parsed.end) {
@@ -532,13 +612,29 @@ static int program_main(int argc, char** argv) {
     fill_glyphs(&shown_glyphs, platform_locale_utf8());
     fill_glyphs(&utf8_glyphs, true);
 
+#ifdef ZOL_HAVE_CURL
+    if (options.caldav) start_caldav();
+#endif
     PlatformRun run = {program, true, options.log_path, nullptr, true, options.syslog};
     platform_start_run(&run);
-    platform_set_counts(counts, sizeof counts / sizeof counts[0]);
+    if (options.vdir)
+        platform_set_counts(vdir_log_counts, sizeof vdir_log_counts / sizeof vdir_log_counts[0]);
+#ifdef ZOL_HAVE_CURL
+    else if (options.caldav)
+        platform_set_counts(caldav_log_counts,
+                            sizeof caldav_log_counts / sizeof caldav_log_counts[0]);
+#endif
+    else
+        platform_set_counts(counts, sizeof counts / sizeof counts[0]);
     video_init();
     platform_log_work(true);
     unsigned failed = run_over_folders(options.users, argv + options.operands,
                                        argc - options.operands, calendar_work, calendar_work);
+#ifdef ZOL_HAVE_CURL
+    // No collection reached at all: the push as a whole failed.
+    if (options.caldav && collections_tried > 0 && collections_reached == 0)
+        platform_exit(EXIT_FAILED);
+#endif
     platform_exit(error_lines_shown() || failed || output_errors ? EXIT_ERROR_LINES : EXIT_DONE);
 }
 

@@ -360,9 +360,10 @@ void dos_discard_host_file(HostFileResult* file);
 [[nodiscard]] const char* dos_list_host_folder(int folder, void (*each)(void* context,
                                                                        const char* name),
                                                void* context);
-// Which file a name led to: its device and inode.
+// Which file a name led to: its device and inode; its owner and mode.
 struct HostFileLook {
     uint64_t device, inode;
+    uint32_t owner, mode;
 };
 // Reads the ordinary file name of folder (never through a link, never
 // waiting) into buffer: its length, or -1 when it is no ordinary file of

@@ -506,7 +506,9 @@ long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
         for (ssize_t n; got < size && (n = host->read(fd, buffer + got, size - got)) > 0;)
             got += size_t(n);
         if (got < size) length = long(got);
-        if (found) *found = HostFileLook{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        if (found)
+            *found = HostFileLook{uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_uid),
+                                  uint32_t(st.st_mode)};
     }
     host->close(fd);
     return length;
