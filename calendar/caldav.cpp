@@ -233,7 +233,8 @@ Reply request(CaldavCollection* c, const char* method, const std::string& url,
 std::string status_text(const Reply& r) {
     if (!r.failure.empty()) return "no answer (" + r.failure + ")";
     std::string text = "HTTP " + std::to_string(r.status);
-    if (r.status == 401 || r.status == 403) text += " (the login was refused)";
+    if (r.status == 401) text += " (the login was refused)";
+    if (r.status == 403) text += " (refused to this login)";
     if (r.status >= 300 && r.status < 400) text += " (a redirect, not followed)";
     if (r.status == 412) text += " (changed on the server meanwhile)";
     return text;
