@@ -1,5 +1,6 @@
 // Conversion of the old month files.
 #include "calmove/convert.h"
+#include <cstdio>
 #include <cstring>
 #include "calmove/daynum.h"
 #include "calmove/yearfile.h"
@@ -16,7 +17,12 @@ enum : unsigned {
     CTRL_Z = MONTH_BLOCK_END,
 };
 
+bool convert_review;
+ReviewCounts review_counts;
+
 static uint16_t old_handle;
+static const char* review_file = ""; // the month file being read
+static unsigned review_line;         // ... and the line of its day block
 static uint8_t old_header[MONTH_INDEX_SIZE];
 static char block_buffer[BLOCK_BUFFER_SIZE];
 
@@ -49,7 +55,24 @@ static char upper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
+// A line of --review: the file, the date, the line of the day block, what
+// was found and the line as the month file holds it.
+static void review(uint16_t day, const char* finding, const char* original) {
+    uint16_t month, mday, year;
+    day_number_to_date(day, &month, &mday, &year);
+    screen_printf("  %#s %d-%02d-%02d line %d: %s\n    '%#s'\n", review_file, int(year),
+                  int(month), int(mday), int(review_line), finding, original);
+}
+
+// A letter: of the plain ASCII range, or any byte of the upper half (the
+// code page's accented letters).
+static bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || uint8_t(c) >= 0x80;
+}
+
 void parse_appointment_line(uint16_t day, char* line) {
+    char original[BLOCK_BUFFER_SIZE];
+    if (convert_review) std::snprintf(original, sizeof original, "%s", line);
     bool marked = false;
     char* to = line;
     for (char* from = line; *from; from++) {
@@ -76,11 +99,13 @@ void parse_appointment_line(uint16_t day, char* line) {
         if (hour > 23 || minute > 59) continue;
         t = skip_separators(t);
         char c = upper(*t);
+        bool from_word = false;
         if (c == 'A' || c == 'P') {
             if (c == 'A' && hour == 12) hour = 0;
             if (c == 'P' && hour < 12) hour += 12;
             t++;
             if (upper(*t) == 'M') t++;
+            from_word = is_letter(*t);
         }
         t = skip_separators(t);
         memmove(s, t, strlen(t) + 1);
@@ -89,12 +114,32 @@ void parse_appointment_line(uint16_t day, char* line) {
         if (*text == 0) return;
         uint16_t month, mday, year;
         day_number_to_date(day, &month, &mday, &year);
-        screen_printf("  %2d-%02d-%d %2d:%02d '%#s'\n", month, mday, year, int(hour), int(minute),
-                      text);
+        if (!convert_review) {
+            screen_printf("  %2d-%02d-%d %2d:%02d '%#s'\n", month, mday, year, int(hour),
+                          int(minute), text);
+        } else {
+            char finding[160];
+            if (from_word) {
+                review_counts.words++;
+                std::snprintf(finding, sizeof finding, "%s taken from a word, stored as %02u:%02u",
+                              c == 'A' ? "am" : "pm", hour, minute);
+                review(day, finding, original);
+            }
+            if (std::strlen(text) > APPOINTMENT_TEXT_MAX) {
+                review_counts.cut++;
+                std::snprintf(finding, sizeof finding, "text cut to %d characters",
+                              int(APPOINTMENT_TEXT_MAX));
+                review(day, finding, original);
+            }
+        }
         insert_appointment(day, hour, minute, marked, text);
         return;
     }
     appointment_counts.no_time++;
+    if (convert_review) {
+        review_counts.no_time++;
+        review(day, "no time, not stored", original);
+    }
 }
 
 void parse_day_block(uint16_t day, char* block, unsigned length) {
@@ -106,8 +151,10 @@ void parse_day_block(uint16_t day, char* block, unsigned length) {
     stop[0] = 0;
     stop[1] = CTRL_Z;
     char* line = block;
+    review_line = 0;
     do {
         char* next = line + strlen(line) + 1;
+        review_line++;
         parse_appointment_line(day, line);
         line = next;
     } while (*line != CTRL_Z);
@@ -116,6 +163,7 @@ void parse_day_block(uint16_t day, char* block, unsigned length) {
 void convert_month_file(const char* name, unsigned month, unsigned year) {
     (void)month; // the name's month only admits the file
     screen_printf("Converting file: %s\n", name);
+    review_file = name;
     DosError rc = dos_open(name, DOS_READ, &old_handle);
     if (rc != DOS_OK) {
         report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", error_name(name));
@@ -185,6 +233,12 @@ void convert_all_month_files() {
                      "  ERROR: cannot take the rights of the directory's owner\a\n");
         return;
     }
+    ReviewCounts before = review_counts;
     convert_in_folder();
     dos_end_folder();
+    if (convert_review)
+        screen_printf("Review: %ld a/p from a word, %ld texts cut, %ld lines without a time\n",
+                      int32_t(review_counts.words - before.words),
+                      int32_t(review_counts.cut - before.cut),
+                      int32_t(review_counts.no_time - before.no_time));
 }

@@ -15,3 +15,13 @@ void parse_day_block(uint16_t day, char* block, unsigned length);
 // Takes the time out of one line (changed in place) and stores the rest of
 // the line as the day's appointment at that time.
 void parse_appointment_line(uint16_t day, char* line);
+
+// --review: every line where the time's rule took a/p (am/pm) from the
+// start of a word, every text cut at the store's width, every line without
+// a time, one line each naming file, date and line, instead of the
+// appointments; and their counts at the end of each folder.
+struct ReviewCounts {
+    unsigned long words, cut, no_time;
+};
+extern bool convert_review;
+extern ReviewCounts review_counts;

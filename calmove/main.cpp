@@ -40,7 +40,11 @@ static const char about[] =
 static const char dry_run_help[] =
     "  -n, --dry-run      read every month file and show every appointment it\n"
     "                     would store; create or change no file (no question\n"
-    "                     asked)\n";
+    "                     asked)\n"
+    "      --review       a dry run that lists, instead of the appointments, the\n"
+    "                     lines where a/p (am/pm) was taken from the start of a\n"
+    "                     word, the texts cut to 49 characters and the lines\n"
+    "                     without a time (file, date, line), with their counts\n";
 
 static const PlatformCount counts[] = {
     {"appointments stored", &appointment_counts.stored},
@@ -70,6 +74,7 @@ static const FolderProgram calmove_program = {
     .work = convert_all_month_files,
     .folder_work = convert_all_month_files,
     .min_age = nullptr, // month files are only read: none is kept for its age
+    .review = &convert_review,
 };
 
 static int program_main(int argc, char** argv) {

@@ -73,6 +73,7 @@ static const FolderProgram posttidy_program = {
     .work = tidy_mail_directory,
     .folder_work = tidy_folder,
     .min_age = &tidy_min_age,
+    .review = nullptr, // it converts nothing: no lines to review
 };
 
 static int program_main(int argc, char** argv) {

@@ -27,7 +27,7 @@ long parse_duration(const char* text) {
 }
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -39,9 +39,10 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"min-age", required_argument, nullptr, MIN_AGE},
         {"syslog", no_argument, nullptr, SYSLOG},
         {"quiet", no_argument, nullptr, QUIET},
+        {"review", no_argument, nullptr, REVIEW},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVynq", options, nullptr)) != -1;) {
@@ -70,6 +71,7 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
             case SYSLOG: out->syslog = true; break;
             case 'q':
             case QUIET: out->quiet = true; break;
+            case REVIEW: out->review = out->dry_run = true; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
@@ -205,6 +207,9 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (o.min_age >= 0 && !p->min_age)
         platform_usage_error(p->name, "--min-age: this program keeps no file by its age");
     if (p->min_age) *p->min_age = o.min_age > 0 ? o.min_age : 0;
+    if (o.review && !p->review)
+        platform_usage_error(p->name, "--review: this program has nothing to review");
+    if (p->review) *p->review = o.review;
     PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog, o.quiet, o.users};
     *p->dry_run = o.dry_run;
 

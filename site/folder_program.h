@@ -15,6 +15,7 @@ struct FolderOptions {
     long min_age;         // --min-age in seconds, or -1
     bool syslog;          // --syslog
     bool quiet;           // -q, --quiet
+    bool review;          // --review (a dry run)
 };
 
 enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds
@@ -46,6 +47,7 @@ struct FolderProgram {
     void (*work)();          // the work in the current directory
     void (*folder_work)();   // ... in each folder of a run over folders
     long* min_age;           // set from --min-age (0 without it); null: no --min-age
+    bool* review;            // set from --review (a dry run); null: no --review
 };
 
 // The work of a run: in the folder of every user of the user base in the

@@ -77,6 +77,65 @@ TEST_F(ConvertTest, ParseLineTable) {
     }
 }
 
+// --review: the lines where the rule took a/p (am/pm) from the start of a
+// word, texts cut at the store's width, lines without a time; the same
+// appointments stored (in a dry run) as without it.
+TEST_F(ConvertTest, ReviewTable) {
+    struct Case {
+        std::string line;
+        std::string finding; // empty: no review line
+    };
+    const std::vector<Case> cases = {
+        {"9:00 Peter visits", "pm taken from a word, stored as 21:00"},
+        {"10:00 Anna's birthday", "am taken from a word, stored as 10:00"},
+        {"11:00 Ambulance drill", "am taken from a word, stored as 11:00"},
+        {"@22:00 Party", "pm taken from a word, stored as 22:00"},
+        {"9:00 Pay rent", "pm taken from a word, stored as 21:00"},
+        {"1:00 pMeet", "pm taken from a word, stored as 13:00"},
+        {"8:00 p\x84rchen", "pm taken from a word, stored as 20:00"}, // an accented letter
+        {"9:00 A.M. Dentist", ""},
+        {"Dentist 2:15pm", ""},
+        {"12:30 PM Lunch", ""},
+        {"11:15 a x", ""},
+        {"10:30 Meeting", ""},
+        {"10:30", ""},
+        {"", ""},
+        {"No time here", "no time, not stored"},
+        {"10.30 Meeting", "no time, not stored"},
+        {"8:00 " + std::string(50, 'L'), "text cut to 49 characters"},
+        {"8:00 " + std::string(49, 'L'), ""},
+    };
+    convert_review = true;
+    ReviewCounts before = review_counts;
+    ASSERT_TRUE(open_year_file(1990));
+    unsigned words = 0, cut = 0, none = 0;
+    for (size_t k = 0; k < cases.size(); k++) {
+        reset_screen();
+        char line[2048];
+        snprintf(line, sizeof line, "%s", cases[k].line.c_str());
+        parse_appointment_line(uint16_t(Y1990 + k), line);
+        std::string first = row(0), second = row(1);
+        if (cases[k].finding.empty()) {
+            EXPECT_EQ(first + second, "") << cases[k].line;
+            continue;
+        }
+        char head[64];
+        snprintf(head, sizeof head, "   1990-01-%02d line 0: ", int(k) + 1);
+        EXPECT_EQ(first, head + cases[k].finding) << cases[k].line;
+        EXPECT_EQ(second, "    '" + cases[k].line + "'") << cases[k].line;
+        words += cases[k].finding.find("word") != std::string::npos;
+        cut += cases[k].finding.find("cut") != std::string::npos;
+        none += cases[k].finding.find("no time") != std::string::npos;
+    }
+    close_year_file();
+    convert_review = false;
+    EXPECT_EQ(review_counts.words - before.words, words);
+    EXPECT_EQ(review_counts.cut - before.cut, cut);
+    EXPECT_EQ(review_counts.no_time - before.no_time, none);
+    // What is stored is the rule's: "eter visits" at 21:00.
+    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0), (std::vector<Stored>{{21, 0, 0, "eter visits"}}));
+}
+
 TEST_F(ConvertTest, DayBlockLines) {
     ASSERT_TRUE(open_year_file(1990));
     char block[2048];
