@@ -43,7 +43,6 @@ static const char help[] =
     "                     file (a vdir), NAME as for --ics DIR; unchanged files\n"
     "                     are left as they are, gone ones removed, files of\n"
     "                     others never touched\n"
-#ifdef ZOL_HAVE_CURL
     "      --caldav=URL   push the appointments to the CalDAV collection URL\n"
     "                     ({user} in it: NAME, percent-encoded), one event a\n"
     "                     resource; events made by others are left alone\n"
@@ -51,9 +50,6 @@ static const char help[] =
     "                     caller's own file, no group or other permissions)\n"
     "      --cacert=FILE  the CA certificates for --caldav's HTTPS\n"
     "      --timeout=SEC  the limit of each request of --caldav (default 30)\n"
-#else
-    "      --caldav=URL   (not in this build: it was built without libcurl)\n"
-#endif
     "      --log=FILE     append the run's lines to FILE (not the list's), with\n"
     "                     a first and a last line (time, version, exit code,\n"
     "                     counts)\n"
@@ -599,6 +595,11 @@ static int program_main(int argc, char** argv) {
         case OPTIONS_HELP:
             std::fputs(help, stdout);
             std::fputs(platform_help_note(), stdout);
+#if !defined(ZOL_HAVE_CURL) && !defined(_WIN32)
+            std::fputs("\nThis build has no CalDAV client (it was built without libcurl):\n"
+                       "--caldav is refused.\n",
+                       stdout);
+#endif
             return EXIT_DONE;
         case OPTIONS_VERSION:
             std::printf("%s %s\nAppointment calendar export\n", program, platform_version());

@@ -28,7 +28,8 @@ const char* platform_help_note() {
     return "\n"
            "On Windows: plain mode is also chosen when standard input or output is not\n"
            "a console (TERM plays no part), --syslog reaches no system log, and\n"
-           "zol-calendar writes no iCalendar files.  More in README.txt, \"Windows\".\n";
+           "zol-calendar writes no iCalendar files and pushes to no CalDAV server.\n"
+           "More in README.txt, \"Windows\".\n";
 #else
     return "";
 #endif
