@@ -134,7 +134,6 @@ std::string xml_text(const std::string& text) {
 // The next element of that local name (any prefix) from at: its content,
 // and at moved past its end; false when there is none.
 bool element(const std::string& xml, size_t* at, const char* local, std::string* content) {
-    size_t n = std::strlen(local);
     for (size_t i = *at; (i = xml.find('<', i)) != std::string::npos; i++) {
         size_t name = i + 1;
         if (name < xml.size() && (xml[name] == '/' || xml[name] == '?' || xml[name] == '!'))
@@ -157,7 +156,6 @@ bool element(const std::string& xml, size_t* at, const char* local, std::string*
         if (close_at == std::string::npos) return false;
         *content = xml.substr(open_end + 1, close_at - open_end - 1);
         *at = close_at + close.size();
-        (void)n;
         return true;
     }
     return false;
@@ -287,8 +285,9 @@ bool caldav_netrc_login(const std::string& netrc, const std::string& host, std::
             if (!is_default) i++;
             if (matching) l.clear(), p.clear();
         } else if ((t == "login" || t == "password" || t == "account") && i + 1 < tokens.size()) {
-            if (matching) (t == "login" ? l : t == "password" ? p : token) = tokens[i + 1];
-            if (matching) any = true;
+            if (matching && t == "login") l = tokens[i + 1];
+            if (matching && t == "password") p = tokens[i + 1];
+            any = any || matching;
             i++;
         }
     }
