@@ -4,8 +4,11 @@
 # the loopback address (tests/calendar/radicale.sh), side by side with the
 # floor of one connection: the same events sent by a plain PUT loop over
 # one kept-alive connection (Python's http.client) into collections of
-# their own.  Prints both times, their ratio, and the time of a second
-# push with nothing changed (no PUT, no DELETE).
+# their own, folder by folder in turn.  Prints both times, their ratio, and
+# the time of a second push of all folders with nothing changed (no PUT, no
+# DELETE).  The push sends one request at a time over one connection: more
+# connections at once gain nothing where the server stores one event at a
+# time (Radicale: 30.5 events/s over one connection, 29.3 over four).
 # Usage: bench/caldav.sh   (COLLECTIONS and PER_FOLDER in the environment
 # make a smaller run)
 set -uo pipefail
@@ -46,12 +49,10 @@ push() {
 # shellcheck disable=SC2086
 (cd "$c" && "$bin/zol-calendar" --vdir "$E2E_DIR/vdir" $folders > /dev/null) || e2e_fail "--vdir failed"
 
-t0=$(e2e_ms)
-push
-first=$(($(e2e_ms) - t0))
-grep -q "($PER_FOLDER sent, 0 unchanged" "$E2E_DIR/push.out" || e2e_fail "not all sent: $(cat "$E2E_DIR/push.out")"
-t0=$(e2e_ms)
-/usr/bin/python3 - "$RADICALE_URL" "$E2E_DIR/vdir" <<'PY' || e2e_fail "the PUT loop failed"
+# Side by side, folder by folder, so that a load on the machine meanwhile
+# falls on both alike.
+floor_loop() {   # FOLDER: its events PUT by http.client into a collection of their own
+    /usr/bin/python3 - "$RADICALE_URL" "$E2E_DIR/vdir/$1" "$1" <<'PY' || e2e_fail "the PUT loop failed"
 import base64, http.client, os, sys, urllib.parse
 url = urllib.parse.urlsplit(sys.argv[1])
 auth = "Basic " + base64.b64encode(b"zol:secret").decode()
@@ -62,15 +63,25 @@ def send(method, path, body, extra):
     reply.read()
     if reply.status not in (201, 204):
         sys.exit("%s %s: %d" % (method, path, reply.status))
-for folder in sorted(os.listdir(sys.argv[2])):
-    collection = "/zol/floor-%s/" % folder
-    send("MKCALENDAR", collection, None, {})
-    for name in sorted(os.listdir(os.path.join(sys.argv[2], folder))):
-        body = open(os.path.join(sys.argv[2], folder, name), "rb").read()
-        send("PUT", collection + urllib.parse.quote(name), body,
-             {"Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*"})
+collection = "/zol/floor-%s/" % sys.argv[3]
+send("MKCALENDAR", collection, None, {})
+for name in sorted(os.listdir(sys.argv[2])):
+    body = open(os.path.join(sys.argv[2], name), "rb").read()
+    send("PUT", collection + urllib.parse.quote(name), body,
+         {"Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*"})
 PY
-floor=$(($(e2e_ms) - t0))
+}
+first=0 floor=0
+for folder in $folders; do
+    t0=$(e2e_ms)
+    (cd "$c" && "$bin/zol-calendar" --caldav "$RADICALE_URL/zol/{user}/" --netrc "$E2E_DIR/netrc" --timeout 600 "$folder") \
+        > "$E2E_DIR/push.out" 2>&1 || e2e_fail "the push failed: $(cat "$E2E_DIR/push.out")"
+    first=$((first + $(e2e_ms) - t0))
+    grep -q "($PER_FOLDER sent, 0 unchanged" "$E2E_DIR/push.out" || e2e_fail "not all sent: $(cat "$E2E_DIR/push.out")"
+    t0=$(e2e_ms)
+    floor_loop "$folder"
+    floor=$((floor + $(e2e_ms) - t0))
+done
 radicale_mark
 t0=$(e2e_ms)
 push
