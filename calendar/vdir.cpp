@@ -81,7 +81,10 @@ const char* vdir_open(VdirFolder* folder, int parent, const char* name) {
     if (sub.fd < 0) return sub.problem;
     folder->fd = sub.fd;
     Listing listing{folder, std::vector<char>(VDIR_FILE_MAX)};
-    return dos_list_host_folder(folder->fd, index_entry, &listing);
+    const char* problem = dos_list_host_folder(folder->fd, index_entry, &listing);
+    // What a killed export left, once for the whole folder.
+    if (!problem) dos_sweep_host_folder(folder->fd);
+    return problem;
 }
 
 const char* vdir_event(VdirFolder* folder, const std::string& uid, const std::string& text) {
@@ -99,7 +102,7 @@ const char* vdir_event(VdirFolder* folder, const std::string& uid, const std::st
             return nullptr;
         }
     }
-    HostFileResult file = dos_create_host_file(folder->fd, name.c_str());
+    HostFileResult file = dos_create_swept_host_file(folder->fd, name.c_str());
     const char* problem = file.problem;
     if (!problem && !dos_host_write(file.fd, text.data(), text.size()))
         problem = "the file could not be written whole";

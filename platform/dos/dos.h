@@ -345,6 +345,11 @@ struct HostFileResult {
 // folder (a handle of dos_open_host_folder).  An existing file there must
 // pass dos_host_output_refusal; it is looked at, never opened.
 [[nodiscard]] HostFileResult dos_create_host_file(int folder, const char* path);
+// The same for a name in a folder that dos_sweep_host_folder has rid of the
+// leftovers of every name (a folder of many files written in one go), so
+// that each file's creation need not look through the folder again.
+[[nodiscard]] HostFileResult dos_create_swept_host_file(int folder, const char* name);
+void dos_sweep_host_folder(int folder);
 // Null, or why the file stays as it was (the temporary file then removed).
 [[nodiscard]] const char* dos_commit_host_file(HostFileResult* file);
 // Closes and removes the temporary file (for a file not to be committed).

@@ -276,15 +276,26 @@ bool temp_of(const std::string& entry, const std::string& name) {
            middle.find_first_not_of("0123456789abcdef", dot + 1) == std::string::npos;
 }
 
-// Takes away the temporary files for name that a killed run left: this
-// user's ordinary files that no process holds (the lock is free).
+// Whether entry is a temporary file of dos_create_host_file for any name.
+bool temp_of_any(const std::string& entry) {
+    if (entry.size() < 16 || entry[0] != '.' || entry.compare(entry.size() - 4, 4, ".tmp") != 0)
+        return false;
+    size_t random = entry.rfind('.', entry.size() - 5);
+    size_t pid = random == std::string::npos || random == 0 ? random : entry.rfind('.', random - 1);
+    return pid != std::string::npos && pid > 1 && temp_of(entry, entry.substr(1, pid - 1));
+}
+
+// Takes away the temporary files for name (empty: for any name) that a
+// killed run left: this user's ordinary files that no process holds (the
+// lock is free).
 void remove_leftovers(int folder, const std::string& name) {
     if (name.size() + 32 > NAME_MAX) return;
     DIR* d = host->opendir(folder);
     if (!d) return;
     std::vector<std::string> found;
     while (struct dirent* e = host->readdir(d))
-        if (temp_of(e->d_name, name)) found.push_back(e->d_name);
+        if (name.empty() ? temp_of_any(e->d_name) : temp_of(e->d_name, name))
+            found.push_back(e->d_name);
     host->closedir(d);
     for (const std::string& entry : found) {
         int fd = host->open(folder, entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
@@ -333,7 +344,21 @@ void dos_finish_host_files() {
         }
 }
 
+void dos_sweep_host_folder(int folder) {
+    remove_leftovers(folder, "");
+}
+
+static HostFileResult create_host_file(int folder, const char* path, bool sweep);
+
 HostFileResult dos_create_host_file(int folder, const char* path) {
+    return create_host_file(folder, path, true);
+}
+
+HostFileResult dos_create_swept_host_file(int folder, const char* name) {
+    return create_host_file(folder, name, false);
+}
+
+static HostFileResult create_host_file(int folder, const char* path, bool sweep) {
     HostFileResult r;
     HeldFolder held;
     std::string name = path ? path : "";
@@ -356,7 +381,7 @@ HostFileResult dos_create_host_file(int folder, const char* path) {
     st.st_mode = 0;
     if ((r.problem = dos_host_output_refusal(held.fd, name.c_str(), &st))) return r;
     if (st.st_mode != 0) r.mode = st.st_mode & 07777;
-    remove_leftovers(held.fd, name);
+    if (sweep) remove_leftovers(held.fd, name);
     PendingFile* slot = pending_slot();
     if (!slot) return r.problem = std::strerror(EMFILE), r;
     slot->folder = held.fd;
