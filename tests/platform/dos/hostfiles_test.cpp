@@ -348,4 +348,51 @@ TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
     }
 }
 
+// A folder of files written file by file (a vdir): made private, refused
+// where it is a link or others can write it; a file read only where it is
+// an ordinary one of one link; removed only while it is the file read; the
+// leftovers of a killed run swept once for every name.
+TEST_F(HostOutput, AFolderOfFilesWrittenOneByOne) {
+    HostFolderResult top = dos_open_host_folder(dir.c_str());
+    ASSERT_GE(top.fd, 0);
+    HostFolderResult sub = dos_open_host_subfolder(top.fd, "ANNA");
+    ASSERT_GE(sub.fd, 0) << sub.problem;
+    struct stat st;
+    ASSERT_EQ(::stat(host("ANNA").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::symlink("ANNA", host("LINK").c_str()), 0);
+    EXPECT_STREQ(dos_open_host_subfolder(top.fd, "LINK").problem, "it is a symbolic link");
+    ASSERT_EQ(::mkdir(host("OPEN").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(host("OPEN").c_str(), 0777), 0);
+    EXPECT_STREQ(dos_open_host_subfolder(top.fd, "OPEN").problem, "it can be written by others");
+
+    write_file(host("ANNA/a.ics"), "event a", 0600);
+    write_file(host("ANNA/b.ics"), "event b", 0600);
+    ASSERT_EQ(::link(host("ANNA/b.ics").c_str(), host("ANNA/c.ics").c_str()), 0);
+    write_file(host("ANNA/.a.ics.123.0badf00d.tmp"), "left", 0600);
+    char buffer[64];
+    HostFileLook look{}, b_look{};
+    EXPECT_EQ(dos_read_host_file(sub.fd, "a.ics", buffer, sizeof buffer, &look), 7);
+    EXPECT_EQ(std::string(buffer, 7), "event a");
+    EXPECT_EQ(dos_read_host_file(sub.fd, "b.ics", buffer, sizeof buffer, &b_look), -1);
+    EXPECT_EQ(dos_read_host_file(sub.fd, "a.ics", buffer, 7, nullptr), -1); // too large
+    // a.ics replaced meanwhile: the file read is no longer there.
+    write_file(host("ANNA/new"), "event a, another", 0600);
+    ASSERT_EQ(::rename(host("ANNA/new").c_str(), host("ANNA/a.ics").c_str()), 0);
+    EXPECT_STREQ(dos_remove_host_file(sub.fd, "a.ics", look), "it was replaced meanwhile");
+    ASSERT_EQ(dos_read_host_file(sub.fd, "a.ics", buffer, sizeof buffer, &look), 16);
+    EXPECT_EQ(dos_remove_host_file(sub.fd, "a.ics", look), nullptr);
+
+    dos_sweep_host_folder(sub.fd);
+    EXPECT_FALSE(exists(host("ANNA/.a.ics.123.0badf00d.tmp")));
+    EXPECT_EQ(files(host("ANNA")), (Lines{"b.ics", "c.ics"}));
+    HostFileResult f = dos_create_swept_host_file(sub.fd, "d.ics");
+    ASSERT_EQ(f.problem, nullptr);
+    ASSERT_TRUE(dos_host_write(f.fd, "d", 1));
+    EXPECT_EQ(dos_commit_host_file(&f), nullptr);
+    EXPECT_EQ(read_file(host("ANNA/d.ics")), "d");
+    dos_host_close(sub.fd);
+    dos_host_close(top.fd);
+}
+
 } // namespace
