@@ -58,6 +58,7 @@ namespace {
 struct Listing {
     VdirFolder* folder;
     std::vector<char> buffer;
+    bool unreadable; // a file that could not be read: whose it is is not known
 };
 
 void index_entry(void* context, const char* name) {
@@ -66,6 +67,7 @@ void index_entry(void* context, const char* name) {
     if (n < 5 || std::strcmp(name + n - 4, ".ics") != 0 || name[0] == '.') return;
     VdirEntry e{false, 0, {}, false};
     long length = dos_read_host_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
+    if (length == -2) l->unreadable = true;
     if (length >= 0) {
         std::string text(l->buffer.data(), size_t(length));
         std::string uid = uid_of(text);
@@ -80,8 +82,9 @@ const char* vdir_open(VdirFolder* folder, int parent, const char* name) {
     HostFolderResult sub = dos_open_host_subfolder(parent, name);
     if (sub.fd < 0) return sub.problem;
     folder->fd = sub.fd;
-    Listing listing{folder, std::vector<char>(VDIR_FILE_MAX)};
+    Listing listing{folder, std::vector<char>(VDIR_FILE_MAX), false};
     const char* problem = dos_list_host_folder(folder->fd, index_entry, &listing);
+    if (!problem && listing.unreadable) problem = "a file in it could not be read";
     // What a killed export left, once for the whole folder.
     if (!problem) dos_sweep_host_folder(folder->fd);
     return problem;

@@ -371,8 +371,9 @@ struct HostFileLook {
     uint32_t owner, mode;
 };
 // Reads the ordinary file name of folder (never through a link, never
-// waiting) into buffer: its length, or -1 when it is no ordinary file of
-// one link, cannot be read or holds size bytes or more.  found gets its look.
+// waiting) into buffer: its length; -1 when it is no ordinary file of one
+// link or holds size bytes or more; -2 (errno set) when it could not be
+// opened or read.  found gets its look.
 [[nodiscard]] long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
                                       HostFileLook* found);
 // Removes name from folder while it is still the file found describes (the

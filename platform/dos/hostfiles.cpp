@@ -522,15 +522,18 @@ const char* dos_list_host_folder(int folder, void (*each)(void*, const char*), v
 long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
                         HostFileLook* found) {
     int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return -1;
+    // A link, a name gone meanwhile: no ordinary file.  Anything else failed.
+    if (fd < 0) return errno == ELOOP || errno == ENOENT || errno == ENXIO ? -1 : -2;
     long length = -1;
     struct stat st;
-    if (host->fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        size_t(st.st_size) < size) {
+    if (host->fstat(fd, &st) != 0) {
+        length = -2;
+    } else if (S_ISREG(st.st_mode) && st.st_nlink == 1 && size_t(st.st_size) < size) {
         size_t got = 0;
-        for (ssize_t n; got < size && (n = host->read(fd, buffer + got, size - got)) > 0;)
-            got += size_t(n);
-        if (got < size) length = long(got);
+        ssize_t n = 0;
+        while (got < size && (n = host->read(fd, buffer + got, size - got)) > 0) got += size_t(n);
+        if (n < 0) length = -2;
+        else if (got < size) length = long(got);
         if (found)
             *found = HostFileLook{uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_uid),
                                   uint32_t(st.st_mode)};

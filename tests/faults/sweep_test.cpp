@@ -150,6 +150,16 @@ void calendar_setup(const std::string& root) {
     put(root + "/c/cal.ics", "an older export");
 }
 
+// The same year file, and a vdir with a file of a user's own and the file
+// of an event of the program's that is gone.
+void calendar_vdir_setup(const std::string& root) {
+    calendar_setup(root);
+    std::filesystem::create_directories(root + "/c/out/c");
+    put(root + "/c/out/c/phone.ics", "BEGIN:VCALENDAR\r\nUID:phone\r\nEND:VCALENDAR\r\n");
+    const std::string gone = "19891231T090000-0000000000000000-1@zol-calendar";
+    put(root + "/c/out/c/" + gone + ".ics", "BEGIN:VCALENDAR\r\nUID:" + gone + "\r\nEND:VCALENDAR\r\n");
+}
+
 void calmove_setup(const std::string& root) {
     put(root + "/c/AP031990.ZOL",
         text(month_file({{old_day_of(1990, 3, 1), day_block({"9:00 March", "10:30 Board"})},
@@ -239,6 +249,7 @@ const Program programs[] = {
      false},
     {"calmove", calmove_setup, zol_calmove_main, {"--plain", "--yes"}, "c", false},
     {"calendar", calendar_setup, zol_calendar_main, {"--ics=cal.ics"}, "c", false},
+    {"calendar_vdir", calendar_vdir_setup, zol_calendar_main, {"--vdir=out"}, "c", false},
     {"install_choice_1",
      install_setup,
      zol_install_main,
