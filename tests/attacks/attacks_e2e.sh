@@ -175,6 +175,7 @@ calendar_users_link      both   3  ERROR: folder C:\\ZOL\\ANNA\\LNK\\: not reada
 calendar_ics_planted     both   3  : it is a symbolic link
 calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
 calendar_ics_new         owner  0  Written: 
+calendar_vdir_planted    owner  3  /W/ANNA/: it is a symbolic link
 posttidy_users_fds       both   0  Deleting message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
@@ -567,6 +568,25 @@ run_calendar_ics_new() {
     [ -z "$(ls -A "$anna/TMP")" ] || e2e_fail "something was written into the 1777 folder"
     rmdir "$anna/TMP"
     calendar_exec "$anna" --ics "$anna/new.ics" "$carl"
+}
+
+# Her vdir, run as root: the events written as hers; her link named like an
+# event of ours is neither followed nor removed, and her link in place of
+# the calendar's folder is refused before anything is written.
+plant_calendar_vdir_planted() {
+    anna_year
+    as_user mkdir -p "$anna/V/ANNA" "$anna/W"
+    as_user ln -s "$outside/SECRET" "$anna/V/ANNA/19990101T000000-0000000000000000-1@zol-calendar.ics"
+    as_user ln -s "$outside/DIR" "$anna/W/ANNA"
+}
+run_calendar_vdir_planted() {
+    calendar_exec "$anna" --vdir "$anna/V"
+    [ "$rc" = 0 ] || e2e_fail "her vdir: exit code $rc: $out"
+    [ -L "$anna/V/ANNA/19990101T000000-0000000000000000-1@zol-calendar.ics" ] || e2e_fail "her link was removed"
+    [ "$(find "$anna/V/ANNA" -type f -user "$(stat -c %u "$anna")" | wc -l)" = 1 ] ||
+        e2e_fail "the event is not hers: $(ls -ln "$anna/V/ANNA")"
+    calendar_exec "$anna" --vdir "$anna/W"
+    [ -z "$(find "$outside/DIR" -name "*.ics")" ] || e2e_fail "an event was written through her link"
 }
 
 attack_case() {
