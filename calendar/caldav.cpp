@@ -2,6 +2,8 @@
 // its requests share one kept-alive connection where the server keeps it.
 #include "calendar/caldav.h"
 #include <curl/curl.h>
+#include <strings.h>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include "calendar/ics.h"
@@ -99,11 +101,16 @@ std::string xml_text(const std::string& text) {
         }
         std::string entity = text.substr(i + 1, end - i - 1);
         unsigned long code = 0;
-        if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "amp") out += '&';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
+        if (entity == "lt")
+            out += '<';
+        else if (entity == "gt")
+            out += '>';
+        else if (entity == "amp")
+            out += '&';
+        else if (entity == "quot")
+            out += '"';
+        else if (entity == "apos")
+            out += '\'';
         else if (entity.size() > 1 && entity[0] == '#') {
             code = entity[1] == 'x' ? std::strtoul(entity.c_str() + 2, nullptr, 16)
                                     : std::strtoul(entity.c_str() + 1, nullptr, 10);
@@ -325,8 +332,7 @@ const char* caldav_start(const char* pattern, const std::string& netrc, const ch
 
 std::string caldav_url(const char* pattern, const std::string& name) {
     std::string url = pattern, encoded = percent_encoded(name);
-    for (size_t at; (at = url.find("{user}")) != std::string::npos;)
-        url.replace(at, 6, encoded);
+    for (size_t at; (at = url.find("{user}")) != std::string::npos;) url.replace(at, 6, encoded);
     if (url.back() != '/') url += '/';
     return url;
 }
@@ -340,11 +346,11 @@ std::string caldav_open(CaldavCollection* c, const std::string& url,
                                           "Depth: 1"};
     Reply r = request(c, "REPORT", url, report_body, xml);
     if (r.status == 404) {
-        std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                           "<C:mkcalendar xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
-                           "<D:set><D:prop><D:displayname>" +
-                           xml_escaped(display_name) +
-                           "</D:displayname></D:prop></D:set></C:mkcalendar>\n";
+        std::string body =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<C:mkcalendar xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+            "<D:set><D:prop><D:displayname>" +
+            xml_escaped(display_name) + "</D:displayname></D:prop></D:set></C:mkcalendar>\n";
         Reply made = request(c, "MKCALENDAR", url, body, {xml[0]});
         if (made.status != 201)
             return url + ": cannot make the collection: " + status_text(made) +

@@ -24,8 +24,8 @@ struct CaldavResource {
 };
 
 struct CaldavCollection {
-    void* curl = nullptr;  // the connection, kept alive between requests
-    std::string url;       // ends in '/'
+    void* curl = nullptr; // the connection, kept alive between requests
+    std::string url;      // ends in '/'
     std::unordered_map<std::string, CaldavResource> remote; // by resource name
     CaldavCounts counts{};                                  // of this collection
     std::vector<std::string> problems;                      // error lines' texts

@@ -66,7 +66,8 @@ void index_entry(void* context, const char* name) {
     size_t n = std::strlen(name);
     if (n < 5 || std::strcmp(name + n - 4, ".ics") != 0 || name[0] == '.') return;
     VdirEntry e{false, 0, {}, false};
-    long length = dos_read_host_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
+    long length =
+        dos_read_host_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
     if (length == -2) l->unreadable = true;
     if (length >= 0) {
         std::string text(l->buffer.data(), size_t(length));

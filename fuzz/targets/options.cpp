@@ -146,7 +146,9 @@ static void check_folder(const Words& words) {
                !o.users == !again.users);
     FUZZ_CHECK(o.operands >= 1 && o.operands <= argc);
     FUZZ_CHECK(!o.yes || given(words, 'y', "yes"));
-    FUZZ_CHECK(!o.dry_run || given(words, 'n', "dry-run"));
+    // --review is a dry run of its own.
+    FUZZ_CHECK(!o.dry_run || given(words, 'n', "dry-run") || given(words, 0, "review"));
+    FUZZ_CHECK(o.review == again.review && (!o.review || (o.dry_run && given(words, 0, "review"))));
     FUZZ_CHECK(!o.plain || given(words, 0, "plain"));
     FUZZ_CHECK(o.min_age == again.min_age && o.min_age >= -1 && o.min_age <= DURATION_MAX);
     FUZZ_CHECK(o.min_age < 0 || given(words, 0, "min-age"));

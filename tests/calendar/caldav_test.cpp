@@ -22,9 +22,10 @@ TEST(Caldav, UrlOfAUser) {
 }
 
 TEST(Caldav, NetrcLogin) {
-    const std::string netrc = "machine other.example.org login x password y\n"
-                              "machine dav.example.org\n  login zol\n  password s3cret\n"
-                              "default login anon password none\n";
+    const std::string netrc =
+        "machine other.example.org login x password y\n"
+        "machine dav.example.org\n  login zol\n  password s3cret\n"
+        "default login anon password none\n";
     std::string login, password;
     ASSERT_TRUE(caldav_netrc_login(netrc, "dav.example.org", &login, &password));
     EXPECT_EQ(login + ":" + password, "zol:s3cret");
