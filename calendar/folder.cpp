@@ -140,8 +140,8 @@ bool read_one(const char* name, int year, int64_t first_day, int64_t last_day,
     uint32_t first =
         uint32_t(image.bytes[YEAR_FIRST_DAY_AT] | image.bytes[YEAR_FIRST_DAY_AT + 1] << 8);
     if (claimed != year) {
-        report_error(name, nullptr, "  ERROR: file %s is dated %d, not %d; not read\a\n", name,
-                     int(claimed), year);
+        report_error(name, nullptr, "  ERROR: file %s is dated %d, not %d; not read\a\n",
+                     error_name(name), int(claimed), year);
         return false;
     }
     if (int64_t(first) != day_of_new_year(year)) {
@@ -149,8 +149,8 @@ bool read_one(const char* name, int year, int64_t first_day, int64_t last_day,
         unsigned m, d;
         day_to_date(first, &y, &m, &d);
         report_error(name, nullptr,
-                     "  ERROR: file %s begins %04d-%02d-%02d, not %04d-01-01; not read\a\n", name,
-                     y, m, d, year);
+                     "  ERROR: file %s begins %04d-%02d-%02d, not %04d-01-01; not read\a\n",
+                     error_name(name), y, m, d, year);
         return false;
     }
     FileWalk w{name, first_day, last_day, stamp_of(image.time, image.date), out};

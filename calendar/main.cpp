@@ -201,7 +201,7 @@ static bool open_vdir(Export* e) {
         e->opened = !e->problem;
         if (e->problem) {
             report_host_error(e->shown.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n",
-                              e->shown.c_str(), e->problem);
+                              error_name(e->shown.c_str()), e->problem);
             output_errors++;
         }
     }
@@ -212,7 +212,8 @@ static void event_problem(const Export* e, const std::string& name, const char* 
     std::string path = e->shown + name;
     char shown[4096 * 4 + 1];
     dos_host_text(path.c_str(), shown, sizeof shown);
-    report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", shown, problem);
+    report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", error_name(shown),
+                      problem);
     output_errors++;
 }
 
@@ -419,8 +420,9 @@ static void export_vdir() {
         const char* problem;
         while (read.unread == 0 && vdir_remove_next(&vdir, &problem) != nullptr)
             if (problem) {
-                report_host_error(e.shown.c_str(), nullptr, "  ERROR: cannot remove a file of %s: %s\a\n",
-                                  e.shown.c_str(), problem);
+                report_host_error(e.shown.c_str(), nullptr,
+                                  "  ERROR: cannot remove a file of %s: %s\a\n",
+                                  error_name(e.shown.c_str()), problem);
                 output_errors++;
             }
         screen_printf("Written: %s (%lu written, %lu unchanged, %lu removed)\n", e.shown.c_str(),

@@ -180,7 +180,7 @@ posttidy_users_fds       both   0  Deleting message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
 calmove_share_hard_link  both   3  ERROR: cannot open file AP121970.ZOL
-calendar_ics_swap        both   3  cannot write CAL.ics: another file since it was written
+calendar_ics_swap        owner  3  cannot write CAL.ics: another file since it was written
 calmove_year_swap        both   3  cannot write to year file: another file since it was written
 install_copy_swap        both   3  cannot write to file: another file since it was written
 install_dist_hard_link   both   3  ZOL.MAC       ERROR: File not found
@@ -774,6 +774,8 @@ swap_exec() { # CWD DIR TARGET COMMAND...: TARGET written in DIR
     as_user rm "$swapped" "$swapped.moved"
 }
 
+# (Her folder only: without the switch to her ids, root's export into her
+# folder is refused before a temporary file is made.)
 plant_calendar_ics_swap() { anna_year; }
 run_calendar_ics_swap() {
     swap_exec "$anna" "$anna" CAL.ics "$bin/zol-calendar" --ics CAL.ics
