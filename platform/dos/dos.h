@@ -338,8 +338,11 @@ struct HostFileResult {
     int folder_fd = -1;
     mode_t mode = 0600;
     char name[256] = {}, temp[300] = {};
-    dev_t temp_dev = 0; // the temporary file made, by its descriptor
-    ino_t temp_ino = 0;
+    // The temporary file made, by its descriptor: as wide as any host's
+    // device and inode numbers whatever the order of the includes (the C
+    // library of Windows has a 16-bit ino_t).
+    uint64_t temp_dev = 0;
+    uint64_t temp_ino = 0;
 };
 // path is walked as dos_open_host_output's (folder -1), or is a name in
 // folder (a handle of dos_open_host_folder).  An existing file there must
