@@ -109,6 +109,10 @@ void DriveTest::TearDown() {
 void fresh_screen() {
     memory_device_install();
     video_init();
+    // The console as a process starts it: the full screen, the normal
+    // attribute, the cursor home (a case before may have left a window).
+    set_attr(ATTR_NORMAL);
+    set_window(0, SCREEN_ROWS, 0, SCREEN_COLUMNS);
     reset_error_lines();
 }
 

@@ -28,7 +28,8 @@ class DriveTest : public ::testing::Test {
     std::string saved_cwd;
 };
 
-// The memory device as the BIOS, the console's video state initialised,
+// The memory device as the BIOS, the console as a process starts it (video
+// state initialised, the full screen as its window, the normal attribute),
 // no error line counted yet.
 void fresh_screen();
 
