@@ -1,28 +1,68 @@
-# The Windows build's fixture: wine64 with a prefix of the test's own in
-# its temporary folder, its server kept running for the test and ended
-# with it.  Source after tests/e2e/lib.sh; skips (77) without wine64.
+# The Windows build's side of a test: wine64 in the prefix that the fixture
+# windows_prefix made and keeps served (prefix.sh; ZOL_WINE_PREFIX names
+# it), shared by the tests that change nothing of its own; where it is not
+# given (a test run by hand) the test makes one in its temporary folder.
+# Source after tests/e2e/lib.sh; skips (77) without wine64.
 #   WINE                 the wine64 program
 #   win_path PATH        the Windows name of a host path (Z:\...)
 #   win_run DIR INPUT PROGRAM.exe ARG...
-#                        as e2e_plain, the program run under wine
+#                        as e2e_plain, the program run under wine; a run
+#                        that wine itself failed (its own lines on
+#                        standard error) or that outlived 120 s fails
+#                        the test
+#   win_checked RC ERR WHAT
+#                        the same check of a run made otherwise: wine's
+#                        "configuration updated" line taken out of ERR,
+#                        any other line of wine's a failure, and so is
+#                        RC 124 (the time limit)
+#   win_private_prefix   a prefix of this test's own, a copy of the shared
+#                        one, with a server of its own ended with the test
+#                        (for a test that installs, registers or schedules)
 
-WINE=$(command -v wine64 || true)
-[ -n "$WINE" ] || { [ -x /usr/lib/wine/wine64 ] && WINE=/usr/lib/wine/wine64; }
+. "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 [ -n "$WINE" ] || e2e_skip "wine64 is not installed"
-WINESERVER=$(command -v wineserver || true)
-[ -n "$WINESERVER" ] || { [ -x /usr/lib/wine/wineserver ] && WINESERVER=/usr/lib/wine/wineserver; }
 [ -n "$WINESERVER" ] || e2e_skip "wineserver is not installed"
-export WINEPREFIX=$E2E_DIR/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINESERVER
 
+_win_private=false
 _win_cleanup() {
-    "$WINESERVER" -k >/dev/null 2>&1 || true
+    if $_win_private; then "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true; fi
     _e2e_cleanup
 }
 trap _win_cleanup EXIT
 
+if [ -n "${ZOL_WINE_PREFIX:-}" ]; then
+    wine_prefix_ready "$ZOL_WINE_PREFIX" ||
+        e2e_fail "the shared wine prefix $ZOL_WINE_PREFIX is not whole (the fixture windows_prefix makes it)"
+    export WINEPREFIX=$ZOL_WINE_PREFIX
+else
+    export WINEPREFIX=$E2E_DIR/wine
+    _win_private=true
+    wine_make_prefix "$WINEPREFIX" "$E2E_DIR/wine.log" ||
+        { cat "$E2E_DIR/wine.log" >&2; e2e_fail "wine could not make a prefix"; }
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+fi
+
+win_private_prefix() {
+    $_win_private && return 0
+    local shared=$WINEPREFIX
+    export WINEPREFIX=$E2E_DIR/wine
+    cp -a "$shared" "$WINEPREFIX" || e2e_fail "cannot copy the wine prefix $shared"
+    _win_private=true
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+}
+
 # Wine maps Z: to the host's root.
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+win_checked() {
+    local rc=$1 err=$2 what=$3
+    sed -i '/^wine: configuration in .* has been updated\.\r\?$/d' "$err"
+    if wine_own_lines "$err" > "$E2E_DIR/wine-lines"; then
+        cat "$err" >&2
+        e2e_fail "wine failed to run $what: $(head -n 3 "$E2E_DIR/wine-lines")"
+    fi
+    [ "$rc" != 124 ] || e2e_fail "$what did not end within its time limit under wine"
+}
 
 win_run() {
     local dir=$1 input=$2 program=$3
@@ -30,9 +70,5 @@ win_run() {
     # shellcheck disable=SC2059
     (cd "$dir" && printf "$input" | timeout 120 "$WINE" "$program" "$@" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
     E2E_RC=$?
+    win_checked "$E2E_RC" "$E2E_DIR/err" "${program##*/}"
 }
-
-# The prefix is made by the first start (several seconds), the server
-# stays until the test ends.
-"$WINESERVER" -p >/dev/null 2>&1 || true
-timeout 180 "$WINE" cmd /c exit 0 >/dev/null 2>&1 || e2e_skip "wine64 cannot start a program here"

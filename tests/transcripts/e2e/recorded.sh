@@ -10,7 +10,9 @@
 #   a process id after a program's name (zol-posttidy[42]) -> [@PID@]
 #   the user running the test, in a log's lines            -> @USER@
 # The programs run with a fixed environment (env -i: PATH, LANG=C.UTF-8,
-# TZ=UTC, HOME, the drives) and umask 022, so that nothing else varies.
+# TZ=UTC, HOME, the drives; under wine also its prefix, server and DLL
+# settings) and umask 022, so that nothing else varies; a case that
+# outlives 60 s fails the test.
 #
 # A change made on purpose re-records the set, to be reviewed with git diff:
 #   RECORD=1 ctest --test-dir build-test -R transcripts_e2e_recorded
@@ -18,7 +20,9 @@
 # A recorded file without its case, or a case without its file, fails.
 #
 # With WINDOWS_BIN, the Windows build's bin/, the same cases run its .exe
-# programs under wine64 and are compared with the same recorded files: the
+# programs under wine64 (tests/windows/windows_e2e.sh: a case that wine
+# itself fails, or that outlives 120 s, fails the test rather than being
+# recorded) and are compared with the same recorded files: the
 # Linux build and the Windows one give the same texts, exit codes and file
 # bytes.  The drives are the same folders as Windows names them
 # (Z:\tmp\...; shown as Z:/tmp/..., masked as @TMP@ too), and wine's own Z:
@@ -103,17 +107,20 @@ run() {
         mkdir -p "$E2E_DIR/no-drive"
         # shellcheck disable=SC2059
         (cd "$cwd" && printf "$input" | env -i PATH=/usr/bin:/bin LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
-            HOME="$E2E_DIR/home" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all \
+            HOME="$E2E_DIR/home" WINEPREFIX="$WINEPREFIX" WINESERVER="$WINESERVER" WINEDEBUG=-all \
+            WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
             DOSDRIVE_A="$(win_path "$dist")" DOSDRIVE_C="$(win_path "$c")" \
             DOSDRIVE_Z="$(win_path "$E2E_DIR/no-drive")" \
-            timeout 60 "$WINE" "$windows/$program.exe" "${args[@]}" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+            timeout 120 "$WINE" "$windows/$program.exe" "${args[@]}" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
         rc=$?
+        win_checked "$rc" "$E2E_DIR/err" "the case $name"
     else
         # shellcheck disable=SC2059
         (cd "$cwd" && printf "$input" | env -i PATH=/usr/bin:/bin LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
             HOME="$E2E_DIR/home" DOSDRIVE_A="$dist" DOSDRIVE_C="$c" \
             timeout 60 "$bin/$program" "$@" > "$E2E_DIR/out" 2> "$E2E_DIR/err")
         rc=$?
+        [ $rc != 124 ] || e2e_fail "the case $name did not end within 60 s"
     fi
     {
         echo "command: $program$(printf ' %q' "$@" | mask)"

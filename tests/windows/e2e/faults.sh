@@ -11,8 +11,7 @@ sweep=$windows/../tests/fault-sweep.exe
 . "$src/tests/windows/windows_e2e.sh"
 
 mkdir -p "$E2E_DIR/c"
-e2e_plain "$E2E_DIR/c" '' env DOSDRIVE_C="$(win_path "$E2E_DIR/c")" "$WINE" "$sweep" \
-    "$(win_path "$E2E_DIR/c")"
+DOSDRIVE_C=$(win_path "$E2E_DIR/c") win_run "$E2E_DIR/c" '' "$sweep" "$(win_path "$E2E_DIR/c")"
 cat "$E2E_DIR/out"
 [ "$E2E_RC" = 0 ] || e2e_fail "the sweep failed (exit code $E2E_RC): $(cat "$E2E_DIR/err")"
 grep -Eq '^sweep: [1-9][0-9]* runs, 0 failures$' "$E2E_DIR/out" || e2e_fail "no runs of the sweep"

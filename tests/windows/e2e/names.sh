@@ -24,8 +24,7 @@ e2e_plain "$root" '' env LANG=C.UTF-8 DOSDRIVE_C="$root" "$bin/zol-posttidy" --y
 linux_rc=$E2E_RC
 mask < "$E2E_DIR/out" > "$E2E_DIR/linux"
 fixture
-e2e_plain "$root" '' env LANG=C.UTF-8 DOSDRIVE_C="$(win_path "$root")" "$WINE" \
-    "$windows/zol-posttidy.exe" --yes "$folder"
+DOSDRIVE_C=$(win_path "$root") win_run "$root" '' "$windows/zol-posttidy.exe" --yes "$folder"
 mask < "$E2E_DIR/out" > "$E2E_DIR/windows"
 
 grep -q "^Deleting message 124" "$E2E_DIR/linux" || e2e_fail "the Linux run deleted nothing: $(cat "$E2E_DIR/linux")"

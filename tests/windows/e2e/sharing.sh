@@ -33,7 +33,8 @@ mkfifo "$E2E_DIR/hold"
 "$WINE" "$tools/holder.exe" "$(win_path "$c/EM000124.ZOL")" < "$E2E_DIR/hold" > "$E2E_DIR/held" 2>&1 &
 holder=$!
 exec 3> "$E2E_DIR/hold"
-for _ in $(seq 1 600); do
+deadline=$((SECONDS + 120))
+while [ $SECONDS -lt $deadline ]; do
     grep -q held "$E2E_DIR/held" && break
     kill -0 "$holder" 2>/dev/null || e2e_fail "the holder ended: $(cat "$E2E_DIR/held")"
     sleep 0.1

@@ -1,34 +1,36 @@
 #!/usr/bin/env bash
 # The unit tests of the Windows build (built by the fixture beside the
-# programs), run by ctest in that build's folder under wine64.
+# programs, listed by that build in tests/unit_programs.txt), each program
+# run whole by one start of wine64, less the cases Windows cannot hold
+# (tests/windows/excluded_cases.txt).
 # Usage: unit.sh BIN_DIR SOURCE_DIR WINDOWS_BIN_DIR
 set -uo pipefail
 src=$2 windows=$3
 build=$(dirname "$windows")
 . "$src/tests/e2e/lib.sh"
-[ -f "$build/tests/console/console_tests.exe" ] ||
+list=$build/tests/unit_programs.txt
+[ -s "$list" ] ||
     e2e_skip "the Windows build in $build has no unit tests (GoogleTest's sources, libgtest-dev, are missing)"
 . "$src/tests/windows/windows_e2e.sh"
 
-# Cases left out, as Windows cannot hold their fixture or GoogleTest there
-# cannot read their expectation:
-excluded=(
-    # two names in one folder that differ in case alone: Windows keeps one
-    ConvertTest.FailedSearchAndNameClashAreReported
-    # /dev/full and /dev/null as the printer: POSIX devices
-    Readme.PrintFailures
-    # death tests matched by extended regular expressions ((a|b)), which
-    # GoogleTest's own on Windows does not read
-    MainFlow.DirectoryThatCannotBeCreatedEndsAbnormally
-    MainFlow.DirectoryTooLongForTheFieldEndsAbnormally
-)
-pattern="^($(IFS='|'; echo "${excluded[*]}"))\$"
-
-# The cases are listed and run through the build's emulator, wine64, in
-# this test's prefix.
-ctest --test-dir "$build" -L unit -E "$pattern" -j4 --timeout 120 --output-on-failure > "$E2E_DIR/ctest" 2>&1
-rc=$?
-cat "$E2E_DIR/ctest"
-[ $rc -eq 0 ] || { echo "FAIL: the Windows build's unit tests fail under wine64" >&2; exit 1; }
-grep -q "tests passed" "$E2E_DIR/ctest" || { echo "FAIL: no unit test ran" >&2; exit 1; }
-exit 0
+excluded=$(grep -E '^[A-Za-z]' "$src/tests/windows/excluded_cases.txt" | paste -sd:)
+failed=() total=0
+while read -r program; do
+    [ -f "$program" ] || e2e_fail "the Windows build lists $program, which it did not build"
+    name=$(basename "$program" .exe)
+    # Each program in a folder of its own, as its cases make files.
+    mkdir -p "$E2E_DIR/$name"
+    win_run "$E2E_DIR/$name" '' "$program" --gtest_filter="-$excluded" --gtest_brief=1
+    cp "$E2E_DIR/out" "$E2E_DIR/$name.out"
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$E2E_DIR/out" | tr -d '\r')
+    if [ "$E2E_RC" != 0 ] || [ -z "$ran" ]; then
+        cat "$E2E_DIR/out" "$E2E_DIR/err"
+        failed+=("$name (exit code $E2E_RC)")
+    else
+        echo "$name: $ran cases, $(grep -c '^\[  SKIPPED \]' "$E2E_DIR/out") skipped"
+        total=$((total + ran))
+    fi
+done < "$list"
+[ ${#failed[@]} -eq 0 ] || e2e_fail "the Windows build's unit tests fail under wine64: ${failed[*]}"
+[ "$total" -gt 0 ] || e2e_fail "no unit test ran"
+echo "windows e2e unit: $total cases in $(wc -l < "$list") programs"
