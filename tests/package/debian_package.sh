@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package, built as an administrator would from a copy of the
-# source tree in a temporary folder (nocheck: no test run inside), with dh's
-# own build type and hardening flags: its files, its fields, its programs
-# run from the extracted tree, and lintian's verdict.
+# The Debian package, built as the README says (dpkg-buildpackage -us -uc
+# -b, its test step included) from a copy of the source tree in a temporary
+# folder, on a machine that may have the cross compiler and wine (as CI
+# has): with dh's own build type and hardening flags, the Linux build's
+# tests alone in its test step; its files, its fields, its programs run
+# from the extracted tree, and lintian's verdict.
 # Usage: debian_package.sh SOURCE_DIR VERSION
 set -uo pipefail
 src=$1 version=$2
@@ -20,9 +22,16 @@ mkdir "$tree"
 tar -C "$src" --exclude-vcs --anchored --exclude='./build*' --exclude=./scratch -cf - . |
     tar -C "$tree" -xf - || fail "cannot copy the source tree"
 
-(cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
-    dpkg-buildpackage -us -uc -b) >"$tmp/build.log" 2>&1 ||
-    { tail -n 60 "$tmp/build.log" >&2; fail "dpkg-buildpackage failed"; }
+jobs=$(nproc)
+[ "$jobs" -le 6 ] || jobs=6
+(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$tmp/build.log" 2>&1 ||
+    { grep -E '\*\*\*Failed|\(Failed\)|Timeout|Not Run' "$tmp/build.log" >&2; tail -n 60 "$tmp/build.log" >&2
+      fail "dpkg-buildpackage failed"; }
+# The test step ran the Linux build's tests, and none of the Windows build's.
+grep -Eq '^100% tests passed, 0 tests failed out of [1-9]' "$tmp/build.log" ||
+    fail "the package's test step ran no tests"
+! grep -q 'windows_e2e_\|package_debian' "$tmp/build.log" ||
+    fail "the package's test step ran the Windows build's tests or the package tests"
 deb=$(ls "$tmp"/zol-maintenance_"$version"_*.deb 2>/dev/null)
 [ -f "$deb" ] || fail "no zol-maintenance_${version}_*.deb in $(ls "$tmp")"
 
