@@ -139,6 +139,12 @@ bool dos_image_setup(int drive, const std::string& value, std::string* why) {
     unmount(x);
     x->disks.clear();
     x->current = 0;
+#ifdef _WIN32
+    // Windows' drives are folders alone (no disk images, no block
+    // devices), and ':' belongs to its paths, not between them.
+    *why = "not the absolute path of an existing directory";
+    return false;
+#endif
     std::vector<std::string> paths;
     for (size_t i = 0;;) {
         size_t j = value.find(':', i);

@@ -1,7 +1,6 @@
 #include "platform/win32/system.h"
 #include "platform/win32/utf8.h"
 #include <windows.h>
-#include <shellapi.h>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -16,15 +15,11 @@ static void restore_code_page() {
     if (console_code_page) SetConsoleOutputCP(console_code_page);
 }
 
-// The C library gives the arguments and the environment in the ANSI code
-// page, which cannot hold every name: both as UTF-8 instead, from their
-// wide form, as the layer reads every host text.
-static void utf8_arguments_and_environment() {
-    int count = 0;
-    LPWSTR* wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide_argv && count == __argc)
-        for (int i = 0; i < count; i++) __argv[i] = _strdup(narrow(wide_argv[i]).c_str());
-    if (wide_argv) LocalFree(wide_argv);
+// The C library gives the environment in the ANSI code page, which cannot
+// hold every name: its entries outside ASCII as UTF-8 instead, from their
+// wide form, as the layer reads every host text (the arguments come as
+// UTF-8 through the entry, entry.cpp).
+static void utf8_environment() {
     wchar_t* block = GetEnvironmentStringsW();
     if (!block) return;
     for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
@@ -44,7 +39,7 @@ void win32_start() {
     static bool done;
     if (done) return;
     done = true;
-    utf8_arguments_and_environment();
+    utf8_environment();
     // A drive without its disk (the implicit A:, an empty card reader) is
     // an error to the caller, not a dialog box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
