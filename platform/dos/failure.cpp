@@ -21,6 +21,21 @@ DosFailure dos_last_failure() {
     return last_failure;
 }
 
+const char* dos_errno_text(int err) {
+    const char* text = std::strerror(err);
+    if (std::strncmp(text, "Unknown error", 13) != 0) return text;
+    // Windows' C library has words for its own codes alone; those the
+    // Win32 port adds get the words of the other build, the sharing
+    // violation its own.
+    switch (err) {
+        case ETXTBSY: return "used by another process";
+        case ENOTSUP: return "Operation not supported";
+        case ELOOP: return "Too many levels of symbolic links";
+        case EOVERFLOW: return "Value too large for defined data type";
+    }
+    return text;
+}
+
 static const char* reason_text(DosReason reason) {
     switch (reason) {
         case DOS_REASON_HOST: break;
@@ -61,7 +76,7 @@ static const char* error_text(DosError rc) {
 const char* dos_failure_text(DosError rc) {
     if (rc != DOS_OK && last_failure.error == rc) {
         if (last_failure.reason != DOS_REASON_HOST) return reason_text(last_failure.reason);
-        if (last_failure.host_errno != 0) return std::strerror(last_failure.host_errno);
+        if (last_failure.host_errno != 0) return dos_errno_text(last_failure.host_errno);
     }
     return error_text(rc);
 }

@@ -79,7 +79,7 @@ HostOutputResult refused(const char* problem) {
 }
 
 HostOutputResult refused_errno() {
-    return refused(std::strerror(errno));
+    return refused(dos_errno_text(errno));
 }
 
 } // namespace
@@ -119,7 +119,7 @@ HostFolderResult dos_open_host_folder(const char* path) {
     HeldFolder folder;
     folder.reset(host->openpath(AT_FDCWD, root.c_str(), O_DIRECTORY));
     if (folder.fd < 0) {
-        r.problem = std::strerror(errno);
+        r.problem = dos_errno_text(errno);
         return r;
     }
     std::vector<std::string> parts = parts_of(text);
@@ -132,7 +132,7 @@ HostFolderResult dos_open_host_folder(const char* path) {
         int fd = host->openpath(folder.fd, part.c_str(), O_NOFOLLOW);
         struct stat st;
         if (fd < 0 || host->fstat(fd, &st) != 0) {
-            r.problem = std::strerror(errno);
+            r.problem = dos_errno_text(errno);
             if (fd >= 0) host->close(fd);
             return r;
         }
@@ -142,12 +142,12 @@ HostFolderResult dos_open_host_folder(const char* path) {
         }
         host->close(fd);
         if (!S_ISLNK(st.st_mode)) {
-            r.problem = std::strerror(ENOTDIR);
+            r.problem = dos_errno_text(ENOTDIR);
             return r;
         }
         struct stat here;
         if (host->fstat(folder.fd, &here) != 0) {
-            r.problem = std::strerror(errno);
+            r.problem = dos_errno_text(errno);
             return r;
         }
         if (st.st_uid != 0 || !only_root_writes(here)) {
@@ -156,13 +156,13 @@ HostFolderResult dos_open_host_folder(const char* path) {
             return r;
         }
         if (++links > LINK_LIMIT) {
-            r.problem = std::strerror(ELOOP);
+            r.problem = dos_errno_text(ELOOP);
             return r;
         }
         char target[PATH_MAX];
         ssize_t n = host->readlink(folder.fd, part.c_str(), target, sizeof target - 1);
         if (n <= 0) {
-            r.problem = std::strerror(n < 0 ? errno : ENOENT);
+            r.problem = dos_errno_text(n < 0 ? errno : ENOENT);
             return r;
         }
         target[n] = 0;
@@ -171,7 +171,7 @@ HostFolderResult dos_open_host_folder(const char* path) {
         if (target[0] == '/') {
             folder.reset(host->openpath(AT_FDCWD, "/", O_DIRECTORY));
             if (folder.fd < 0) {
-                r.problem = std::strerror(errno);
+                r.problem = dos_errno_text(errno);
                 return r;
             }
         }
@@ -183,16 +183,16 @@ HostFolderResult dos_open_host_folder(const char* path) {
 const char* dos_host_output_refusal(int folder, const char* name, struct stat* found) {
     struct stat st, here;
     if (host->stat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return std::strerror(errno);
+        if (errno != ENOENT) return dos_errno_text(errno);
         // A new file: its folder judged now, as the next run would judge it.
-        if (host->fstat(folder, &here) != 0) return std::strerror(errno);
+        if (host->fstat(folder, &here) != 0) return dos_errno_text(errno);
         return only_user_writes(here, geteuid()) ? nullptr : "its folder can be written by others";
     }
     if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
     if (!S_ISREG(st.st_mode)) return "not an ordinary file";
     if (st.st_nlink != 1) return "it has more than one link";
     if (st.st_uid != geteuid()) return "it belongs to another user";
-    if (host->fstat(folder, &here) != 0) return std::strerror(errno);
+    if (host->fstat(folder, &here) != 0) return dos_errno_text(errno);
     if (!only_user_writes(here, geteuid())) return "its folder can be written by others";
     if (found) *found = st;
     return nullptr;
@@ -240,7 +240,7 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
         }
     }
     if (host->setfl(r.fd, flags & ~O_NONBLOCK) != 0) {
-        const char* problem = std::strerror(errno);
+        const char* problem = dos_errno_text(errno);
         dos_discard_host_output(&r);
         return refused(problem);
     }
@@ -374,16 +374,16 @@ static HostFileResult create_host_file(int folder, const char* path, bool sweep)
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             return r.problem = "not a file name", r;
         held.reset(host->dup(folder));
-        if (held.fd < 0) return r.problem = std::strerror(errno), r;
+        if (held.fd < 0) return r.problem = dos_errno_text(errno), r;
     }
-    if (name.size() + 32 > sizeof r.temp) return r.problem = std::strerror(ENAMETOOLONG), r;
+    if (name.size() + 32 > sizeof r.temp) return r.problem = dos_errno_text(ENAMETOOLONG), r;
     struct stat st;
     st.st_mode = 0;
     if ((r.problem = dos_host_output_refusal(held.fd, name.c_str(), &st))) return r;
     if (st.st_mode != 0) r.mode = st.st_mode & 07777;
     if (sweep) remove_leftovers(held.fd, name);
     PendingFile* slot = pending_slot();
-    if (!slot) return r.problem = std::strerror(EMFILE), r;
+    if (!slot) return r.problem = dos_errno_text(EMFILE), r;
     slot->folder = held.fd;
     // A hidden name of this process's own, made with O_EXCL (nothing planted
     // under it is followed or written), held under a lock while in use.
@@ -404,14 +404,14 @@ static HostFileResult create_host_file(int folder, const char* path, bool sweep)
             slot->in_use = 0;
             if (err == EEXIST && attempt < 100) continue;
             r.temp[0] = 0;
-            return r.problem = std::strerror(err), r;
+            return r.problem = dos_errno_text(err), r;
         }
     }
     (void)host->lock(r.fd, F_WRLCK); // only the cleaner of a later run looks at it
     // The descriptor's look: the file the commit must find under the name.
     struct stat made;
     if (host->fstat(r.fd, &made) != 0) {
-        r.problem = std::strerror(errno);
+        r.problem = dos_errno_text(errno);
         r.folder_fd = held.release();
         dos_discard_host_file(&r);
         return r;
@@ -430,7 +430,7 @@ static const char swapped[] = "another file since it was written";
 static const char* not_made(const HostFileResult& file, const char* name) {
     struct stat st;
     if (host->stat(file.folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? swapped : std::strerror(errno);
+        return errno == ENOENT ? swapped : dos_errno_text(errno);
     if (!S_ISREG(st.st_mode) || st.st_dev != file.temp_dev || st.st_ino != file.temp_ino)
         return swapped;
     return nullptr;
@@ -439,10 +439,10 @@ static const char* not_made(const HostFileResult& file, const char* name) {
 const char* dos_commit_host_file(HostFileResult* file) {
     const char* problem = nullptr;
     if (host->fchmod(file->fd, file->mode) != 0 || host->fsync(file->fd) != 0)
-        problem = std::strerror(errno);
+        problem = dos_errno_text(errno);
     int rc = host->close(file->fd);
     file->fd = -1;
-    if (!problem && rc != 0) problem = std::strerror(errno);
+    if (!problem && rc != 0) problem = dos_errno_text(errno);
     // Only the file written is renamed: a name swapped meanwhile by one who
     // can write the folder is neither renamed nor removed, and the old file
     // stays.  The rename, in the held folder, follows no link; what is put
@@ -454,7 +454,7 @@ const char* dos_commit_host_file(HostFileResult* file) {
     }
     if (!problem) {
         if (host->rename(file->folder_fd, file->temp, file->folder_fd, file->name, 0) != 0) {
-            problem = std::strerror(errno);
+            problem = dos_errno_text(errno);
         } else {
             pending_done(*file);
             file->temp[0] = 0;
@@ -491,13 +491,13 @@ HostFolderResult dos_open_host_subfolder(int folder, const char* name) {
     if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..")
         return r.problem = "not a folder name", r;
     if (host->mkdir(folder, text.c_str(), 0700) != 0 && errno != EEXIST)
-        return r.problem = std::strerror(errno), r;
+        return r.problem = dos_errno_text(errno), r;
     HeldFolder held;
     held.reset(host->openpath(folder, text.c_str(), O_NOFOLLOW));
     struct stat st;
-    if (held.fd < 0 || host->fstat(held.fd, &st) != 0) return r.problem = std::strerror(errno), r;
+    if (held.fd < 0 || host->fstat(held.fd, &st) != 0) return r.problem = dos_errno_text(errno), r;
     if (S_ISLNK(st.st_mode)) return r.problem = "it is a symbolic link", r;
-    if (!S_ISDIR(st.st_mode)) return r.problem = std::strerror(ENOTDIR), r;
+    if (!S_ISDIR(st.st_mode)) return r.problem = dos_errno_text(ENOTDIR), r;
     if (st.st_uid != geteuid()) return r.problem = "it belongs to another user", r;
     if (!only_user_writes(st, geteuid())) return r.problem = "it can be written by others", r;
     r.fd = held.release();
@@ -506,7 +506,7 @@ HostFolderResult dos_open_host_subfolder(int folder, const char* name) {
 
 const char* dos_list_host_folder(int folder, void (*each)(void*, const char*), void* context) {
     DIR* d = host->opendir(folder);
-    if (!d) return std::strerror(errno);
+    if (!d) return dos_errno_text(errno);
     std::vector<std::string> names;
     errno = 0;
     while (struct dirent* e = host->readdir(d))
@@ -514,7 +514,7 @@ const char* dos_list_host_folder(int folder, void (*each)(void*, const char*), v
             names.push_back(e->d_name);
     int err = errno;
     host->closedir(d);
-    if (err) return std::strerror(err);
+    if (err) return dos_errno_text(err);
     for (const std::string& n : names) each(context, n.c_str());
     return nullptr;
 }
@@ -544,16 +544,16 @@ long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
 
 const char* dos_remove_host_file(int folder, const char* name, const HostFileLook& found) {
     int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return dos_errno_text(errno);
     struct stat st;
     const char* problem = nullptr;
     if (host->fstat(fd, &st) != 0)
-        problem = std::strerror(errno);
+        problem = dos_errno_text(errno);
     else if (uint64_t(st.st_dev) != found.device || uint64_t(st.st_ino) != found.inode ||
              st.st_nlink != 1)
         problem = "it was replaced meanwhile";
     else if (host->unlink(folder, name, 0) != 0)
-        problem = std::strerror(errno);
+        problem = dos_errno_text(errno);
     host->close(fd);
     return problem;
 }

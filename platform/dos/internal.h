@@ -259,6 +259,9 @@ DosError dos_error_from_errno(int err, DosError not_found);
 // Notes a refusal of the layer's own and returns error; notes a host's.
 DosError dos_refuse(DosError error, DosReason reason);
 void dos_note_host_failure(DosError error, int err);
+// The words for a host errno (strerror's, where the host's C library has
+// them).
+const char* dos_errno_text(int err);
 // Host text (a setting, a path) for a message outside the screen: every
 // byte that is not printable (C0 and C1 controls, also in their UTF-8
 // form, DEL, bytes of no valid UTF-8 character) written as \xNN.

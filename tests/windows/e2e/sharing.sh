@@ -48,6 +48,13 @@ posttidy --yes
 [ "$E2E_RC" = 3 ] || e2e_fail "posttidy over a held file: exit code $E2E_RC, expected 3"
 e2e_expect_lines "$E2E_DIR/out" 'Deleting message 124' '  ERROR: cannot delete file EM000124.ZOL' \
     'Deleting message 126'
+# The reason in the sharing violation's own words, for the file and for a
+# log that another program holds.
+held=$(win_path "$c/EM000124.ZOL")
+e2e_expect_lines "$E2E_DIR/err" "zol-posttidy: ${held//\\//}: cannot delete file: used by another process"
+posttidy --yes --log "$held"
+[ "$E2E_RC" = 1 ] || e2e_fail "posttidy with a held log: exit code $E2E_RC, expected 1"
+e2e_expect_lines "$E2E_DIR/err" "zol-posttidy: cannot write the log $held: used by another process"
 [ "$(cat "$c/EM000124.ZOL")" = "message 124" ] || e2e_fail "the held file changed"
 [ ! -e "$c/EM000126.ZOL" ] || e2e_fail "the free orphan is still there"
 exec 3>&-
