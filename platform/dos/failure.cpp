@@ -39,7 +39,12 @@ const char* dos_errno_text(int err) {
 static const char* reason_text(DosReason reason) {
     switch (reason) {
         case DOS_REASON_HOST: break;
+#ifdef _WIN32
+        // Windows' write bit is the read-only attribute itself.
+        case DOS_REASON_READ_ONLY_MODE: return "read-only (DOS attribute)";
+#else
         case DOS_REASON_READ_ONLY_MODE: return "read-only (mode bits)";
+#endif
         case DOS_REASON_READ_ONLY_ATTR: return "read-only (DOS attribute)";
         case DOS_REASON_LOCKED: return "locked by another process";
         case DOS_REASON_NOT_REGULAR: return "not an ordinary file";

@@ -30,8 +30,10 @@
 # holds what the Linux run has on none; other paths are given as they are
 # (to Windows: rooted paths on the current drive, Z:).  Files have no
 # execute bits on Windows (wine makes them up for .COM and .EXE names): in
-# this run both listings are compared without them, and --help's last
-# paragraph, "On Windows: ...", is left out of its transcript.
+# this run both listings are compared without them, a file without write
+# bits is "read-only (DOS attribute)" (Windows' write bit is that
+# attribute), and --help's last paragraph, "On Windows: ...", is left out
+# of its transcript.
 # Usage: recorded.sh BIN_DIR SOURCE_DIR [WINDOWS_BIN]
 set -uo pipefail
 bin=$(realpath "$1") src=$(realpath "$2") windows=${3:+$(realpath "$3")}
@@ -260,8 +262,8 @@ if [ -n "$record" ] && [ -z "$windows" ]; then
     exit 0
 fi
 # A transcript as compared: in the Windows run, the listing's file modes
-# without their execute bits, and no "On Windows" paragraph (with the blank
-# line before it).
+# without their execute bits, no "On Windows" paragraph (with the blank
+# line before it), and the read-only reason in Windows' words.
 compared() {
     if [ -n "$windows" ]; then
         awk '/^\.\// && $2 == "f" && $3 ~ /^[0-7][0-7][0-7]$/ {
@@ -272,7 +274,7 @@ compared() {
         note { if (/"Windows"\.$/) note = 0; next }
         /^$/ { blank = 1; next }
         { print }
-        END { if (blank) print "" }' "$1"
+        END { if (blank) print "" }' "$1" | sed 's/read-only (mode bits)/read-only (DOS attribute)/g'
     else
         cat "$1"
     fi

@@ -72,6 +72,9 @@ posttidy --dry-run --yes
 e2e_expect_lines "$E2E_DIR/out" 'Would not delete message 125 (EM000125.ZOL): read-only'
 posttidy --yes
 e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000125.ZOL'
+readonly_file=$(win_path "$c/EM000125.ZOL")
+e2e_expect_lines "$E2E_DIR/err" \
+    "zol-posttidy: ${readonly_file//\\//}: cannot delete file: read-only (DOS attribute)"
 [ -e "$c/EM000125.ZOL" ] || e2e_fail "the read-only file is gone"
 
 # A junction to a folder outside the drive leads nowhere.
