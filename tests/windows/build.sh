@@ -23,8 +23,17 @@ for f in LICENSE.txt README.txt zol-calendar.exe zol-calmove.exe zol-install.exe
 done
 [ "$listed" = "zol-maintenance-$version-win64/ $want" ] ||
     { echo "FAIL: the zip holds: $listed" >&2; exit 1; }
+# Each program with its version resource (the project's version, its own
+# name) and the event log's message table.
+IFS=. read -r major minor patch <<<"$version"
 for p in install calmove posttidy calendar; do
     [ -f "$out/bin/zol-$p.exe" ] || { echo "FAIL: no zol-$p.exe" >&2; exit 1; }
+    resources=$(x86_64-w64-mingw32-windres -i "$out/bin/zol-$p.exe" -O rc 2>&1)
+    for want in " FILEVERSION $major, $minor, $patch, 0" "VALUE \"ProductVersion\", \"$version\"" \
+        "VALUE \"OriginalFilename\", \"zol-$p.exe\"" "1 11 /\* RT_MESSAGETABLE \*/"; do
+        grep -q "^ *$want" <<<"$resources" ||
+            { echo "FAIL: zol-$p.exe lacks the resource line '$want'" >&2; exit 1; }
+    done
 done
 # The tests' own Windows programs, beside bin/: a program that holds a file
 # open, the DOS layer's answers and its fault sweep (over the build's own
