@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include "platform/win32/eventlog.h"
 #include "platform/win32/system.h"
 #else
 #include <pwd.h>
@@ -164,6 +165,12 @@ static void warn_syslog(const char* problem) {
 // hh:mm:ss PROG[pid]: TEXT" (the system log adds the host).
 static void send_syslog(const LogLine* line, int severity) {
     if (syslog_fd < 0) return;
+#ifdef _WIN32
+    // The event log keeps the time and the source itself: the text alone.
+    (void)win32_event_log_report(severity <= SYSLOG_ERR, line->text + line->prefix,
+                                 line->length - line->prefix); // nothing to do on a refusal
+    return;
+#endif
     static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     LogLine message;
     message.length = 0;
@@ -383,7 +390,11 @@ static void syslog_error(const PlatformError* error) {
 }
 
 void log_open_syslog() {
+#ifdef _WIN32
+    syslog_fd = win32_event_log_open(run_settings.program);
+#else
     syslog_fd = dos_syslog_connect();
+#endif
     if (syslog_fd < 0) warn_syslog(std::strerror(errno));
 }
 
