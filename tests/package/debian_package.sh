@@ -25,8 +25,8 @@ tar -C "$src" --exclude-vcs --anchored --exclude='./build*' --exclude=./scratch 
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
 (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$tmp/build.log" 2>&1 ||
-    { grep -E '\*\*\*Failed|\(Failed\)|Timeout|Not Run' "$tmp/build.log" >&2; tail -n 60 "$tmp/build.log" >&2
-      fail "dpkg-buildpackage failed"; }
+    { awk '/\*\*\*(Failed|Timeout|Not Run)/ { n = 60 } n-- > 0' "$tmp/build.log" >&2
+      tail -n 60 "$tmp/build.log" >&2; fail "dpkg-buildpackage failed"; }
 # The test step ran the Linux build's tests, and none of the Windows build's.
 grep -Eq '^100% tests passed, 0 tests failed out of [1-9]' "$tmp/build.log" ||
     fail "the package's test step ran no tests"
