@@ -49,7 +49,8 @@ e2e_wait "PROMPT rc=0 modes=same"
 : > "$E2E_DIR/out"
 check_refused "input from /dev/null"
 e2e_screen | grep -q GLYPHS && e2e_fail "the program ran with input from /dev/null"
-echo y | "$TERMCHECK" keys > "$E2E_DIR/out" 2> "$E2E_DIR/err"
+# In the test's folder, as the others: the build's may be too deep for DOS.
+(cd "$E2E_DIR" && echo y | "$TERMCHECK" keys > "$E2E_DIR/out" 2> "$E2E_DIR/err")
 echo $? > "$E2E_DIR/rc"
 check_refused "no terminal at all"
 exit 0
