@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Windows programs once for the tests that run them (the fixture
 # windows_build): scripts/build-windows into OUT_DIR, with the unit tests
-# where GoogleTest's sources are there.  Skips (77) without the cross
+# where GoogleTest's sources are there, the installer where wixl and
+# msibuild are.  Skips (77) without the cross
 # compiler.
 # Usage: build.sh OUT_DIR SOURCE_DIR
 set -uo pipefail
 out=$1 src=$2
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
     { echo "SKIP: x86_64-w64-mingw32-g++-posix is not installed"; exit 77; }
-tests=()
-[ -f /usr/src/googletest/CMakeLists.txt ] && tests=(--tests)
-"$src/scripts/build-windows" --zip "${tests[@]}" --build-dir "$out" > "$out.log" 2>&1 ||
+options=(--zip)
+[ -f /usr/src/googletest/CMakeLists.txt ] && options+=(--tests)
+command -v wixl >/dev/null && command -v msibuild >/dev/null && options+=(--msi)
+"$src/scripts/build-windows" "${options[@]}" --build-dir "$out" > "$out.log" 2>&1 ||
     { cat "$out.log" >&2; echo "FAIL: the Windows build failed" >&2; exit 1; }
-# Warnings clean, and the zip of the programs, the README and the licence.
+# Warnings clean, and the zip of the programs, the Windows README, the
+# licence, the formats and the examples.
 if grep -n "warning:" "$out.log" >&2; then echo "FAIL: the Windows build warns" >&2; exit 1; fi
 version=$(sed -n 's/^project(zol_maintenance VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 zip=$out/zol-maintenance-$version-win64.zip
 listed=$(python3 -m zipfile -l "$zip" | awk 'NR > 1 {print $1}' | sort | tr '\n' ' ')
 want=""
-for f in LICENSE.txt README.txt zol-calendar.exe zol-calmove.exe zol-install.exe zol-posttidy.exe; do
+for f in LICENSE.txt README.txt examples/ examples/zol-posttidy-nightly.cmd examples/zol-posttidy-nightly.xml \
+    formats.txt zol-calendar.exe zol-calmove.exe zol-install.exe zol-posttidy.exe; do
     want+="zol-maintenance-$version-win64/$f "
 done
 [ "$listed" = "zol-maintenance-$version-win64/ $want" ] ||
