@@ -124,6 +124,25 @@ uint16_t con_read_key() {
     }
 }
 
+// With processed input off a Windows console gives Ctrl-C as a key, as a
+// terminal does on Linux; wine's console on a Unix terminal raises the
+// interrupt all the same.  While the screen is up, that interrupt is put
+// back into the input as the key (the end through the key's road, the
+// screen handed back), and nothing else is done with it.
+BOOL WINAPI ctrl_c_as_key(DWORD event) {
+    if (event != CTRL_C_EVENT || !installed) return FALSE;
+    INPUT_RECORD record = {};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = 'C';
+    record.Event.KeyEvent.wVirtualScanCode = KEY_CTRL_C >> 8;
+    record.Event.KeyEvent.uChar.UnicodeChar = KEY_CTRL_C & 0xFF;
+    record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written;
+    return WriteConsoleInputW(in, &record, 1, &written);
+}
+
 void hand_back() {
     COORD below = {0, SHORT(origin_row + ROWS)};
     SetConsoleCursorPosition(out, below);
@@ -198,6 +217,7 @@ int terminal_device_install(char refusal[TERMINAL_REFUSAL_SIZE]) {
         origin_col = info.srWindow.Left;
     }
     installed = 1;
+    SetConsoleCtrlHandler(ctrl_c_as_key, TRUE);
     con_set_video_mode(3);
     flush();
     bios_set_device(&console_device);

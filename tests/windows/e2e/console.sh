@@ -22,20 +22,22 @@ echo message > "$c/EM000124.ZOL"
 # the grey on black the Linux capture begins with left out.
 colours() { sed -e $'s/\e\\[39m/\e[37m/g' -e $'s/\e\\[49m/\e[40m/g' | sed -e $'1s/^\e\\[37m\e\\[40m//'; }
 
-# run NAME DOSDRIVE_C PROGRAM...: the question's screen and the exit code
-# after n, in $E2E_DIR/NAME.*
+# run NAME KEY DOSDRIVE_C PROGRAM...: the question's screen, the exit code
+# after KEY and the screen then, in $E2E_DIR/NAME.*
 run() {
-    local name=$1 drive=$2
-    shift 2
+    local name=$1 key=$2 drive=$3
+    shift 3
     e2e_start "$c" env DOSDRIVE_C="$drive" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all "$@"
     e2e_wait "Do you wish to do the cleanup?" 120
     e2e_screen > "$E2E_DIR/$name.text"
     e2e_screen_colours | colours > "$E2E_DIR/$name.colours"
-    e2e_keys n
+    # shellcheck disable=SC2086
+    e2e_keys $key
     e2e_wait_exit 60 > "$E2E_DIR/$name.rc"
+    e2e_screen > "$E2E_DIR/$name.end"
 }
-run linux "$c" "$bin/zol-posttidy"
-run windows "$(win_path "$c")" "$WINE" "$windows/zol-posttidy.exe"
+run linux n "$c" "$bin/zol-posttidy"
+run windows n "$(win_path "$c")" "$WINE" "$windows/zol-posttidy.exe"
 
 diff -u "$E2E_DIR/linux.text" "$E2E_DIR/windows.text" >&2 || e2e_fail "the screens' text differs"
 diff -u <(cat -v "$E2E_DIR/linux.colours") <(cat -v "$E2E_DIR/windows.colours") >&2 ||
@@ -43,6 +45,22 @@ diff -u <(cat -v "$E2E_DIR/linux.colours") <(cat -v "$E2E_DIR/windows.colours") 
 [ "$(cat "$E2E_DIR/windows.rc")" = "$(cat "$E2E_DIR/linux.rc")" ] ||
     e2e_fail "exit code $(cat "$E2E_DIR/windows.rc"), the Linux build's $(cat "$E2E_DIR/linux.rc")"
 [ -e "$c/EM000124.ZOL" ] || e2e_fail "N deleted a message file"
+
+# ESC and Ctrl-C at the question end the program as on Linux: the same
+# exit code, the same last screen, no file touched.  (Wine's console on a
+# Unix terminal holds a lone ESC byte as the start of a sequence until the
+# next byte comes: a second ESC follows, which the Linux build, ended by
+# the first, never reads.)
+for key in Escape C-c; do
+    keys=$key
+    [ "$key" = Escape ] && keys="Escape Escape"
+    run linux-$key "$keys" "$c" "$bin/zol-posttidy"
+    run windows-$key "$keys" "$(win_path "$c")" "$WINE" "$windows/zol-posttidy.exe"
+    [ "$(cat "$E2E_DIR/windows-$key.rc")" = "$(cat "$E2E_DIR/linux-$key.rc")" ] ||
+        e2e_fail "$key: exit code $(cat "$E2E_DIR/windows-$key.rc"), the Linux build's $(cat "$E2E_DIR/linux-$key.rc")"
+    diff -u "$E2E_DIR/linux-$key.end" "$E2E_DIR/windows-$key.end" >&2 || e2e_fail "$key: the last screens differ"
+    [ -e "$c/EM000124.ZOL" ] || e2e_fail "$key deleted a message file"
+done
 
 # small NAME DOSDRIVE_C PROGRAM...: the screen and exit code at 70x20
 small() {
@@ -60,4 +78,4 @@ grep -q "The terminal is too small (70x20): 80x25 is needed." "$E2E_DIR/windows.
 diff -u "$E2E_DIR/linux.small" "$E2E_DIR/windows.small" >&2 || e2e_fail "the refusals differ"
 [ "$(cat "$E2E_DIR/windows.small.rc")" = "$(cat "$E2E_DIR/linux.small.rc")" ] ||
     e2e_fail "the small window: exit code $(cat "$E2E_DIR/windows.small.rc")"
-echo "windows e2e console: the same screen, keys, exit codes and refusal"
+echo "windows e2e console: the same screen, keys (n, ESC, Ctrl-C), exit codes and refusal"
