@@ -26,10 +26,10 @@ const char* platform_version() {
 const char* platform_help_note() {
 #ifdef _WIN32
     return "\n"
-           "On Windows: plain mode is also chosen when standard input or output is not\n"
-           "a console (TERM plays no part), --syslog reaches no system log, and\n"
-           "zol-calendar writes no iCalendar files and pushes to no CalDAV server.\n"
-           "More in README.txt, \"Windows\".\n";
+           "On Windows: /? is --help; plain mode is also chosen when standard input or\n"
+           "output is not a console (TERM plays no part); --syslog writes to the\n"
+           "Application event log; zol-calendar writes no iCalendar files and pushes\n"
+           "to no CalDAV server.  More in README.txt.\n";
 #else
     return "";
 #endif

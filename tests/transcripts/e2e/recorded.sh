@@ -271,7 +271,7 @@ compared() {
         }
         blank && /^On Windows:/ { blank = 0; note = 1 }
         blank { print ""; blank = 0 }
-        note { if (/"Windows"\.$/) note = 0; next }
+        note { if (/README\.txt\.$/) note = 0; next }
         /^$/ { blank = 1; next }
         { print }
         END { if (blank) print "" }' "$1" | sed 's/read-only (mode bits)/read-only (DOS attribute)/g'
