@@ -63,6 +63,10 @@ const char* platform_help_note();
 // code) in UTF-8, or without utf8 an ASCII look-alike.  out holds 4 bytes;
 // returns the length.
 size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out);
+// A host text (UTF-8) for the screen, whose cells are code page 437: each
+// character as its byte there, '?' for one the code page lacks or a byte
+// that is no UTF-8; at most size - 1 bytes and a NUL in out.
+void platform_cp437_text(const char* text, char* out, size_t size);
 // Whether the environment's locale takes UTF-8, read from the names in
 // LC_ALL, LC_CTYPE and LANG (the first set decides).
 bool platform_locale_utf8();

@@ -19,8 +19,10 @@ void set_folder_turn_end(void (*end)(const char* host_path, bool done)) {
 
 // The heading of a folder's turn, then the work.
 static bool announce_and_run(const char* host_path, void (*work)()) {
-    static char text[SHOWN_PATH_MAX];
-    dos_host_text(host_path, text, sizeof text);
+    // The host path's letters as the screen's own (UTF-8 to code page 437).
+    static char shown[SHOWN_PATH_MAX], text[SHOWN_PATH_MAX];
+    dos_host_text(host_path, shown, sizeof shown);
+    platform_cp437_text(shown, text, sizeof text);
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Host names outside ASCII in the arguments and in the drive settings: the
 # Windows build reads both as UTF-8, as the Linux build does, and gives the
-# same transcript and result.
+# same transcript and result; a folder's heading shows its host path as
+# it is spelt.
 # Usage: names.sh BIN_DIR SOURCE_DIR WINDOWS_BIN_DIR
 set -uo pipefail
 bin=$1 src=$2 windows=$3
@@ -28,6 +29,8 @@ DOSDRIVE_C=$(win_path "$root") win_run "$root" '' "$windows/zol-posttidy.exe" --
 mask < "$E2E_DIR/out" > "$E2E_DIR/windows"
 
 grep -q "^Deleting message 124" "$E2E_DIR/linux" || e2e_fail "the Linux run deleted nothing: $(cat "$E2E_DIR/linux")"
+# The folder's heading shows its host path's letters as they are.
+grep -q "^Folder @TMP@/zoé/café as C:" "$E2E_DIR/linux" || e2e_fail "the heading: $(grep ^Folder "$E2E_DIR/linux")"
 diff -u "$E2E_DIR/linux" "$E2E_DIR/windows" >&2 || e2e_fail "the transcripts differ"
 [ "$E2E_RC" = "$linux_rc" ] || e2e_fail "exit code $E2E_RC, the Linux build's $linux_rc"
 [ ! -e "$folder/EM000124.ZOL" ] && [ -e "$folder/EM000123.ZOL" ] || e2e_fail "the folder differs"
