@@ -505,14 +505,14 @@ static void calendar_work() {
 
 // --ics: a FILE for a run over one folder, a DIR (which must be there) for
 // a run over several or when it names a folder.  --vdir: a DIR that must be
-// there.  The Windows build writes neither.
+// there.  A Windows build without libical writes neither.
 static void check_targets(int argc) {
 #ifndef ZOL_HAVE_CURL
     if (options.caldav)
         platform_usage_error(program, "--caldav: this build has no CalDAV client (no libcurl)");
 #endif
     if (!options.ics && !options.vdir) return;
-#ifdef _WIN32
+#ifdef ZOL_NO_ICS
     (void)argc;
     const char* line[] = {program, options.ics
                                        ? "--ics: the Windows build writes no iCalendar files"

@@ -28,8 +28,8 @@ const char* platform_help_note() {
     return "\n"
            "On Windows: /? is --help; plain mode is also chosen when standard input or\n"
            "output is not a console (TERM plays no part); --syslog writes to the\n"
-           "Application event log; zol-calendar writes no iCalendar files and pushes\n"
-           "to no CalDAV server.  More in README.txt.\n";
+           "Application event log; zol-calendar pushes to no CalDAV server.  More in\n"
+           "README.txt.\n";
 #else
     return "";
 #endif
