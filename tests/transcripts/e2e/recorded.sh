@@ -9,6 +9,7 @@
 #   a local time in ISO 8601 (2026-01-31T12:00:00+00:00)  -> @TIME@
 #   a process id after a program's name (zol-posttidy[42]) -> [@PID@]
 #   the user running the test, in a log's lines            -> @USER@
+#   an iCalendar file's time of writing (DTSTAMP:...Z)      -> DTSTAMP:@TIME@
 # The programs run with a fixed environment (env -i: PATH, LANG=C.UTF-8,
 # TZ=UTC, HOME, the drives; under wine also its prefix, server and DLL
 # settings) and umask 022, so that nothing else varies; a case that
@@ -59,7 +60,8 @@ mask() {
     sed -E -e "s|Z:$tmp_real|@TMP@|g" -e "s|Z:$E2E_DIR|@TMP@|g" \
         -e "s|$tmp_real|@TMP@|g" -e "s|$E2E_DIR|@TMP@|g" \
         -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?(Z|[+-][0-9]{2}:?[0-9]{2})?/@TIME@/g' \
-        -e 's/(zol-[a-z]+)\[[0-9]+\]/\1[@PID@]/g'
+        -e 's/(zol-[a-z]+)\[[0-9]+\]/\1[@PID@]/g' \
+        -e 's/^DTSTAMP:[0-9]{8}T[0-9]{6}Z/DTSTAMP:@TIME@/'
 }
 
 # section TITLE FILE: the masked bytes of FILE under a heading; a last line
@@ -97,7 +99,8 @@ listing() {
 
 # run NAME CWD LIST INPUT PROGRAM ARG...: run bin/PROGRAM in CWD with the
 # bytes of printf INPUT on standard input and record the case NAME, with
-# the listing of LIST (none when it is -) and the masked log $log if set.
+# the listing of LIST (none when it is -), the masked log $log and the
+# masked file $written, each if set.
 run() {
     local name=$1 cwd=$2 list=$3 input=$4 program=$5 rc out=$got/$1.txt
     shift 5
@@ -137,6 +140,9 @@ run() {
         if [ -n "${log:-}" ]; then
             echo "--- log"
             [ -f "$log" ] && mask < "$log" | sed -E "s/\\b$(id -un)\\b/@USER@/g"
+        fi
+        if [ -n "${written:-}" ]; then
+            section "file ${written##*/}" "$written"
         fi
     } > "$out"
 }
@@ -197,6 +203,9 @@ run calmove_twice "$c" "$c" '' zol-calmove --yes
 # The calendar reads back what calmove stored.
 run calendar_agenda "$c" - '' zol-calendar
 run calendar_count "$c" - '' zol-calendar --count --year 1990
+written=$E2E_DIR/calendar.ics
+run calendar_ics "$c" - '' zol-calendar --ics "$written"
+rm -f "$written" && unset written
 fresh && calmove_folder "$c"
 run calmove_end_of_input "$c" "$c" '' zol-calmove
 fresh && calmove_folder "$c"
