@@ -109,9 +109,11 @@ TEST_F(IcsTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(read_file(host("a.ics")), "old");
     EXPECT_EQ(files(dir), Lines{"a.ics"});
     ASSERT_EQ(write("a.ics", many), nullptr);
+#ifndef _WIN32 // the replacement keeps the old file's mode (Windows has none)
     struct stat st;
     ASSERT_EQ(::stat(host("a.ics").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 // Every line ends in CR LF and nothing else, holds at most 75 octets, and
