@@ -43,6 +43,17 @@ DosDevice dos_device_of(const std::string& component) {
     return DEVICE_NONE;
 }
 
+bool dos_device_target(const std::string& dos_path, std::string* target) {
+    size_t cut = dos_path.find_last_of("\\/");
+    std::string last = cut == std::string::npos ? dos_path : dos_path.substr(cut + 1);
+    if (last.size() > 2 && last[1] == ':') last.erase(0, 2); // "C:LPT1"
+    DosDevice device = dos_device_of(last);
+    if (device < DEVICE_LPT1 || device > DEVICE_LPT3) return false;
+    const std::string& path = printer_paths[device - DEVICE_LPT1];
+    *target = path.empty() ? "lp" : path;
+    return true;
+}
+
 // Starts `lp -s` (no banner of its own on the terminal) with its standard
 // input on a pipe; the data written to the handle go down that pipe.
 static bool start_spooler(int* fd, pid_t* pid) {
@@ -92,7 +103,10 @@ DosError dos_device_open(DosDevice device, unsigned mode, uint16_t* handle) {
     const std::string& path = printer_paths[device - DEVICE_LPT1];
     if (!path.empty()) {
         int fd = host->open(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-        if (fd < 0) return DOS_ACCESS_DENIED;
+        if (fd < 0) {
+            dos_note_host_failure(DOS_ACCESS_DENIED, errno);
+            return DOS_ACCESS_DENIED;
+        }
         h->kind = HANDLE_LPT_FILE;
         h->fd = fd;
         return DOS_OK;

@@ -140,7 +140,8 @@ static DosError host_path_of(std::string given, std::string* path) {
 
 DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size) {
     std::string path;
-    DosError rc = host_path_of(dos_path, &path);
+    // A printer is where its output goes, not a file of the folder.
+    DosError rc = dos_device_target(dos_path, &path) ? DOS_OK : host_path_of(dos_path, &path);
     if (rc != DOS_OK) return rc;
     if (path.size() + 1 > size) return DOS_PATH_NOT_FOUND;
     std::memcpy(host_path, path.c_str(), path.size() + 1);

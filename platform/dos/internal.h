@@ -417,6 +417,9 @@ void dos_mark_archive(int fd, bool created, int dirfd, const char* folder);
 // --- devices (devices.cpp) ----------------------------------------------
 
 DosDevice dos_device_of(const std::string& component);
+// The host side of a DOS path that names a printer (LPT1 to LPT3, PRN): the
+// file DOSDEVICE_LPTn names, or "lp", the spooler; false for any other.
+bool dos_device_target(const std::string& dos_path, std::string* target);
 void dos_devices_init();
 DosError dos_device_open(DosDevice device, unsigned mode, uint16_t* handle);
 // Closes a device handle; 0 or 5 (the spooler failed).

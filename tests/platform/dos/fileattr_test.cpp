@@ -691,6 +691,16 @@ TEST_F(DosFileAttr, EntryHostPathOfPresentAndMissingEntries) {
         ASSERT_EQ(dos_entry_host_path(c.dos, path, sizeof path), DOS_OK) << c.dos;
         EXPECT_EQ(std::string(path), c.host) << c.dos;
     }
+    // A printer names where its output goes: DOSDEVICE_LPTn's file, or the
+    // spooler.
+    set_env("DOSDEVICE_LPT2", "/srv/printer.txt");
+    ASSERT_TRUE(dos_init());
+    for (auto [dos, target] : {std::pair{"LPT2", "/srv/printer.txt"}, {"C:\\ZOL\\LPT2.TXT", "/srv/printer.txt"},
+                               {"lpt2:", "/srv/printer.txt"}, {"PRN", "lp"}, {"C:LPT3", "lp"}}) {
+        char path[4096];
+        ASSERT_EQ(dos_entry_host_path(dos, path, sizeof path), DOS_OK) << dos;
+        EXPECT_EQ(std::string(path), target) << dos;
+    }
     char small[4];
     EXPECT_NE(dos_entry_host_path("C:\\ZOL", small, sizeof small), DOS_OK);
     EXPECT_NE(dos_entry_host_path("Q:\\X", small, sizeof small), DOS_OK);
