@@ -90,9 +90,17 @@ static bool verdict(const char* folder, const char* global, bool is_global, std:
     return false;
 }
 
+// TEXT and the blanks that make it WIDTH characters wide (a glyph of
+// several UTF-8 bytes is one character).
+static std::string padded(const std::string& text, size_t width) {
+    size_t characters = 0;
+    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    return characters < width ? text + std::string(width - characters, ' ') : text;
+}
+
 static void entry(const std::string& name, const std::string& folder, const std::string& text) {
-    std::printf("%-*s %-*s %s\n", NAME_COLUMN, name.c_str(), DIRECTORY_COLUMN, folder.c_str(),
-                text.c_str());
+    std::printf("%s %s %s\n", padded(name, NAME_COLUMN).c_str(),
+                padded(folder, DIRECTORY_COLUMN).c_str(), text.c_str());
 }
 
 int list_user_base(const char* program, const char* directory) {

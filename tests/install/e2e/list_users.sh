@@ -24,18 +24,21 @@ records() {
     e2e_user_record BO 'C:\ZOL\BO.TXT\'
     e2e_user_record LINK 'C:\ZOL\LINK\'
     e2e_user_record $'E\eX' 'C:\ZOL\E\'
+    e2e_user_record $'M\x9aLLER' $'C:\\ZOL\\M\x9aLLER\\'
 }
-{ e2e_userbase_header new 7; records; } > "$c/ZOL/ZOL.USR"
+{ e2e_userbase_header new 8; records; } > "$c/ZOL/ZOL.USR"
 before=$(e2e_snapshot "$c")
 
 list() { e2e_plain / '' "$bin/zol-install" --list-users "$@"; }
-want="C:\\ZOL\\ZOL.USR ($c/ZOL/ZOL.USR): new form, 7 users, in the walk's order:
+# A letter of code page 437 (Ü) is one column wide, as on the screen.
+want="C:\\ZOL\\ZOL.USR ($c/ZOL/ZOL.USR): new form, 8 users, in the walk's order:
 ANNA             C:\\ZOL\\ANNA\\              visited: $c/ZOL/ANNA
 ANNA             C:\\ZOL\\GONE\\              missing
 BO               C:\\ZOL\\BO.TXT\\            not a folder
 E\\x1bX           C:\\ZOL\\E\\                 visited: $c/ZOL/E
 FAR              Q:\\FAR\\                   outside the drive map
 LINK             C:\\ZOL\\LINK\\              outside the drive map
+MÜLLER           C:\\ZOL\\MÜLLER\\            missing
 ZED              C:\\ZOL\\ZED\\               visited: $c/ZOL/ZED
 (the directory)  C:\\ZOL\\                   visited: $c/ZOL"
 for dir in 'C:\ZOL' 'C:\ZOL\'; do
@@ -47,7 +50,7 @@ done
 [ "$(e2e_snapshot "$c")" = "$before" ] || e2e_fail "the listing changed the drive"
 
 # The old form: the same records behind its 16-byte header, left as it is.
-{ printf '\xd5\x5d'; e2e_le16 7; printf '\x01\x00\x02\x00........'; records; } > "$c/ZOL/ZOL.USR"
+{ printf '\xd5\x5d'; e2e_le16 8; printf '\x01\x00\x02\x00........'; records; } > "$c/ZOL/ZOL.USR"
 before=$(e2e_snapshot "$c")
 list 'C:\ZOL'
 [ "$E2E_RC" -eq 0 ] || e2e_fail "old form: exit $E2E_RC: $(cat "$E2E_DIR/err")"
