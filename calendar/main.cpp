@@ -57,6 +57,9 @@ static const char help[] =
     "                     to the system log (facility daemon)\n"
     "      --users=DIR    work in the folder of every user of DIR's user base\n"
     "                     ZOL.USR (a DOS path such as 'C:\\ZOL'), then in DIR\n"
+    "  -j, --jobs=N       with --users or several FOLDERs: up to N folders at once\n"
+    "                     (0: as many as there are cores), each folder's lines\n"
+    "                     written whole in the run's order (not with --caldav)\n"
     "\n"
     "Exit status:\n"
     "  0  every year file was read and showed no error line\n"
@@ -293,6 +296,18 @@ static std::string export_name(const char* name, const char* suffix) {
     }
 }
 
+// export_name in the walk's order, whichever folders run at once: the
+// run takes the names (platform_ordered_call), as "SUFFIX\0NAME".
+static std::string export_name_answer(const std::string& request) {
+    size_t nul = request.find('\0');
+    if (nul == std::string::npos) return export_name(request.c_str(), "");
+    return export_name(request.c_str() + nul + 1, request.substr(0, nul).c_str());
+}
+
+static std::string ordered_export_name(const std::string& name, const char* suffix) {
+    return platform_ordered_call(std::string(suffix) + '\0' + name);
+}
+
 // The folder's own DOS path, upper-cased, with its backslash at the end
 // (C:\\ZOL\\ANNA\\): the same in a --users run and a run over the folder.
 static std::string folder_dos_path() {
@@ -365,7 +380,7 @@ static std::string joined(const char* dir, const std::string& name) {
 
 static void export_ics() {
     std::string name = folder_name();
-    std::string target = ics_name ? ics_name : export_name(name.c_str(), ".ics");
+    std::string target = ics_name ? ics_name : ordered_export_name(name, ".ics");
     std::string path = ics_name ? options.ics : joined(options.ics, target);
     char shown[4096 * 4 + 1];
     dos_host_text(path.c_str(), shown, sizeof shown);
@@ -403,7 +418,7 @@ static void export_vdir() {
     std::string name = folder_name();
     VdirFolder vdir;
     Export e{nullptr, &vdir, nullptr, folder_dos_path(), {}, false, nullptr, vdir_folder, {}};
-    e.name = export_name(name.c_str(), "");
+    e.name = ordered_export_name(name, "");
     e.shown = joined(options.vdir, e.name + "/");
     char shown[4096 * 4 + 1];
     dos_host_text(e.shown.c_str(), shown, sizeof shown);
@@ -610,6 +625,13 @@ static int program_main(int argc, char** argv) {
         case OPTIONS_RUN: break;
     }
     check_targets(argc);
+    unsigned jobs = jobs_for_run(program, options.jobs, false); // no screen: lines
+    if (!options.users && argc - options.operands < 2) jobs = 1; // one folder
+    // The push counts its collections in this process.
+    if (jobs > 1 && options.caldav)
+        platform_usage_error(program, "--jobs: --caldav pushes one folder at a time");
+    if (jobs > 1) platform_jobs_prepare(program, jobs);
+    if ((ics_folder >= 0 && !ics_name) || vdir_folder >= 0) platform_jobs_answer(export_name_answer);
     std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
                   platform_version());
     fill_glyphs(&shown_glyphs, platform_locale_utf8());
@@ -632,7 +654,7 @@ static int program_main(int argc, char** argv) {
     video_init();
     platform_log_work(true);
     unsigned failed = run_over_folders(options.users, argv + options.operands,
-                                       argc - options.operands, calendar_work, calendar_work);
+                                       argc - options.operands, calendar_work, calendar_work, jobs);
 #ifdef ZOL_HAVE_CURL
     // No collection reached at all: the push as a whole failed.
     if (options.caldav && collections_tried > 0 && collections_reached == 0)

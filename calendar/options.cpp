@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "site/folder_program.h"
 #include "site/users.h"
 
 enum : int { YEAR_LOWEST = 1000, YEAR_HIGHEST = 9999 };
@@ -55,7 +56,8 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
         CALDAV,
         NETRC,
         CACERT,
-        TIMEOUT
+        TIMEOUT,
+        JOBS
     };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},       {"version", no_argument, nullptr, VERSION},
@@ -66,15 +68,16 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
         {"vdir", required_argument, nullptr, VDIR}, {"caldav", required_argument, nullptr, CALDAV},
         {"netrc", required_argument, nullptr, NETRC}, {"cacert", required_argument, nullptr, CACERT},
         {"timeout", required_argument, nullptr, TIMEOUT},
+        {"jobs", required_argument, nullptr, JOBS},
         {nullptr, 0, nullptr, 0},
     };
     *out = CalendarOptions{nullptr, nullptr, nullptr, nullptr, nullptr,       nullptr, nullptr,
-                           30,      false,   false,   ALL_DAYS_FIRST, ALL_DAYS_LAST, argc};
+                           30,      false,   false,   ALL_DAYS_FIRST, ALL_DAYS_LAST, argc, 1};
     int64_t from = ALL_DAYS_FIRST, to = ALL_DAYS_LAST, year_first = ALL_DAYS_FIRST,
             year_last = ALL_DAYS_LAST;
     opterr = 0;
     optind = 0; // a full reset of getopt's state
-    for (int c; (c = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":hVj:", options, nullptr)) != -1;) {
         int year;
         switch (c) {
             case 'h':
@@ -119,6 +122,13 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
             }
             case COUNT: out->count = true; break;
             case SYSLOG: out->syslog = true; break;
+            case 'j':
+            case JOBS: {
+                long jobs = parse_jobs(optarg);
+                if (jobs < 0) return {OPTIONS_USAGE, jobs_usage_error(optarg)};
+                out->jobs = unsigned(jobs);
+                break;
+            }
             case YEAR:
                 if (!parse_year(optarg, &year))
                     return {OPTIONS_USAGE,

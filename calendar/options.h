@@ -19,6 +19,7 @@ struct CalendarOptions {
     // --to; without them every day).
     int64_t first_day, last_day;
     int operands; // argv's index of the first FOLDER (argc: none)
+    unsigned jobs; // -j, --jobs: folders at once (0: as many as cores; default 1)
 };
 
 // The day number of a date (days from 1 January 1922; before it negative).

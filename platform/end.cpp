@@ -9,6 +9,7 @@
 
 static void (*signal_end)();
 static void (*log_end)(int code);
+static void (*end_workers)(int sig);
 
 #ifdef _WIN32
 // SIGBREAK: Ctrl-Break, and the console window closed.
@@ -25,6 +26,7 @@ static void end_steps() {
 }
 
 static void on_end_signal(int sig) {
+    if (end_workers) end_workers(sig);
     dos_finish();
     if (signal_end) signal_end();
     if (log_end) log_end(128 + sig);
@@ -66,6 +68,7 @@ void platform_exit(int code) {
     for (int sig : end_signals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
 #endif
+    if (end_workers) end_workers(SIGTERM);
     if (end_catchers > 0) throw PlatformEnd{false, code};
     end_steps();
     if (log_end) log_end(code);
@@ -108,4 +111,14 @@ int platform_main(int (*program)(int argc, char** argv), int argc, char** argv) 
 
 void platform_end_log(void (*log)(int code)) {
     log_end = log;
+}
+
+void platform_end_workers(void (*end)(int sig)) {
+    end_workers = end;
+}
+
+void platform_end_in_worker() {
+    end_workers = nullptr;
+    signal_end = nullptr;
+    log_end = nullptr;
 }

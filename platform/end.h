@@ -1,6 +1,9 @@
 // The end of a process: one path, whichever way the end comes.
 //
 // The end steps, always in this order:
+//   0. Workers: a run side by side (--jobs) ends its workers with the
+//      signal (SIGTERM for an end that is no signal's), waits for them and
+//      writes the folders' blocks that are complete (platform_end_workers).
 //   1. DOS: dos_finish removes the temporary files of all-at-once writes
 //      still open, and those of files written by host path (exports):
 //      the targets stay as they were.
@@ -17,9 +20,10 @@
 //                        failure end (fatal_exit, abort_by_user, a refused
 //                        start, a usage error).  End signals are held off
 //                        from here on, so the end runs whole and the code
-//                        stands.  Under platform_catch_end (a program's
-//                        main runs under it: platform_main) it throws
-//                        PlatformEnd, and the frames above the catcher
+//                        stands.  Step 0 first; then, under
+//                        platform_catch_end (a program's main runs under
+//                        it: platform_main) it throws PlatformEnd, and the
+//                        frames above the catcher
 //                        unwind, each owner there releasing what it holds;
 //                        the catcher then runs steps 1 to 3 and gives the
 //                        code back, which main returns.  Elsewhere (a test
@@ -37,12 +41,13 @@
 //   end signal           SIGTERM, SIGHUP, SIGINT (Ctrl-C is a key in the
 //                        terminal, not a signal), and a terminal that is gone
 //                        (a read at its end raises SIGHUP).  One handler,
-//                        every signal blocked while it runs: step 1, the
+//                        every signal blocked while it runs: step 0, step 1, the
 //                        device's signal-safe end, step 3, then the
 //                        signal's default action, so the parent sees the
 //                        signal; _exit(128 + signal) should that return.
 //
-// Inside the handler only async-signal-safe calls are made: dos_finish (one
+// Inside the handler only async-signal-safe calls are made: the workers' end
+// (kill, waitpid, and the blocks' read and write), dos_finish (one
 // unlinkat per file, in its folder held open since the file was made, from
 // tables filled before each file is made), the
 // device's signal end (write and tcsetattr; the terminal device redraws
@@ -89,3 +94,10 @@ void platform_end_setup(void (*device_signal_end)());
 // platform_exit after steps 1 and 2, and with 128 + the signal by the end
 // signal's handler after step 2 (so it must be async-signal-safe too).
 void platform_end_log(void (*log_end)(int code));
+
+// Step 0 (may be null): called with the end signal, or SIGTERM from
+// platform_exit, before step 1; async-signal-safe.
+void platform_end_workers(void (*end_workers)(int sig));
+// In a worker of a run side by side: its end is the folder's alone, so it
+// has no workers, hands no device back and writes no last line.
+void platform_end_in_worker();

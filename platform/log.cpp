@@ -149,8 +149,19 @@ static void start_log_line(LogLine* line) {
 static void write_log(LogLine* line) {
     if (log_fd < 0) return;
     line->text[line->length++] = '\n';
-    (void)dos_host_write(log_fd, line->text, line->length); // a full disk stops no run
+    run_output(STREAM_LOG, line->text, line->length);
     line->length--;
+}
+
+// One write of a whole line to standard output (async-signal-safe).
+static void write_stdout(const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(1, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += size_t(n);
+        length -= size_t(n);
+    }
 }
 
 static void warn_syslog(const char* problem) {
@@ -159,6 +170,28 @@ static void warn_syslog(const char* problem) {
     const char* parts[] = {run_settings.program, ": cannot reach the system log: ", problem,
                            "; the run goes on without it\n"};
     for (const char* part : parts) (void)dos_host_write(2, part, std::strlen(part));
+}
+
+void run_output_direct(RunStream stream, const char* data, size_t length) {
+    switch (stream) {
+        case STREAM_STDOUT: write_stdout(data, length); break;
+        case STREAM_STDERR: dos_write_stderr_bytes(data, length); break;
+        case STREAM_LOG:
+            if (log_fd >= 0) (void)dos_host_write(log_fd, data, length); // a full disk stops no run
+            break;
+        case STREAM_SYSLOG:
+            if (syslog_fd >= 0 && !dos_syslog_send(syslog_fd, data, length)) {
+                dos_host_close(syslog_fd);
+                syslog_fd = -1;
+                warn_syslog(std::strerror(errno));
+            }
+            break;
+    }
+}
+
+const PlatformCount* log_counts(unsigned* count) {
+    *count = count_total;
+    return counts;
 }
 
 // The line's text after its time to the system log, as "<PRI>Mmm dd
@@ -190,11 +223,7 @@ static void send_syslog(const LogLine* line, int severity) {
     add(&message, pid_text);
     add(&message, ": ");
     add_bytes(&message, line->text + line->prefix, line->length - line->prefix);
-    if (!dos_syslog_send(syslog_fd, message.text, message.length)) {
-        dos_host_close(syslog_fd);
-        syslog_fd = -1;
-        warn_syslog(std::strerror(errno));
-    }
+    run_output(STREAM_SYSLOG, message.text, message.length);
 }
 
 static void add_folder(LogLine* line) {
@@ -222,17 +251,6 @@ static void log_transcript_line(const char* text, size_t length) {
     write_log(&line);
 }
 
-// One write of a whole line to standard output (async-signal-safe).
-static void write_stdout(const char* text, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(1, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += size_t(n);
-        length -= size_t(n);
-    }
-}
-
 static void log_end(int code) {
     if (log_fd < 0 && syslog_fd < 0 && !run_settings.quiet) return;
     LogLine line;
@@ -249,7 +267,7 @@ static void log_end(int code) {
     send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
     if (run_settings.quiet) {
         line.text[line.length] = '\n';
-        write_stdout(line.text + line.prefix, line.length + 1 - line.prefix);
+        run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
     }
     dos_host_close(log_fd);
     log_fd = -1;
@@ -295,7 +313,7 @@ void platform_summary_line(const char* path, const char* text) {
     write_log(&line);
     if (run_settings.quiet) {
         line.text[line.length] = '\n';
-        write_stdout(line.text + line.prefix, line.length + 1 - line.prefix);
+        run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
     }
 }
 

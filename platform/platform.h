@@ -101,6 +101,8 @@ void platform_set_counts(const PlatformCount* counts, unsigned count);
 void platform_summary_line(const char* path, const char* text);
 // Whether anything takes summary lines (a log, a quiet run).
 bool platform_summaries_wanted();
+// Whether standard output is a terminal.
+bool platform_stdout_terminal();
 // Whether the run has no screen (the plain device): after platform_start_run.
 bool platform_plain_mode();
 
@@ -156,3 +158,40 @@ bool platform_log_work(bool on); // gives the setting before
 void platform_log_folder(const char* host_path);
 // Text that the log (only) shows behind the line being drawn now.
 void platform_log_note(const char* text);
+// --- Runs side by side (--jobs; jobs.cpp) -----------------------------------
+// Up to jobs folders at once, each folder's turn in a worker process of its
+// own, forked after the options and the drive map are set up and before any
+// folder is opened; what a turn writes (standard output, standard error, the
+// log, the system log) is held as the folder's block and written whole, in
+// the walk's order, as soon as every folder before it has ended, so the
+// streams get the bytes of a run one folder at a time.  The run's own lines
+// between the turns go with the block of the turn that follows them.
+
+enum : unsigned { JOBS_MAX = 128 };
+// Whether this build runs folders side by side (Windows has no fork).
+bool platform_jobs_supported();
+// The cores this process may run on (--jobs=0).
+unsigned platform_cores();
+// Before platform_start_run, for a run of jobs (2 or more) folders at once:
+// the folder for the blocks (dos_private_folder), or a message on standard
+// error and exit code 1.
+void platform_jobs_prepare(const char* program, unsigned jobs);
+// From here on the folders' turns run side by side (when prepared).  sums:
+// counters a worker's turn adds to, beside the last line's counts; each
+// block's additions are added as it is written.  lost(folder, reason): a
+// turn whose worker died (a signal, a crash; its block has no counts),
+// called in the walk's order after what the block holds is written.
+void platform_jobs_begin(unsigned long* const* sums, unsigned count,
+                         void (*lost)(const char* folder, const char* reason));
+// One folder's turn: turn(folder) in a worker; in this process, once every
+// earlier turn has ended, where no worker can be made (or without
+// platform_jobs_begin).
+void platform_jobs_run(void (*turn)(const char* folder), const char* folder);
+// Every turn ended and written; the output is the streams' own again.
+void platform_jobs_end();
+// A call that the run answers in the walk's order, at most once in a
+// folder's turn: in a worker it waits until every earlier folder's turn has
+// made its call or ended, then the run answers it with answer (set by
+// platform_jobs_answer); elsewhere answer is called at once.
+std::string platform_ordered_call(const std::string& request);
+void platform_jobs_answer(std::string (*answer)(const std::string& request));

@@ -2,6 +2,7 @@
 // run's settings, and the log's steps of platform_start_run.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "platform/platform.h"
 
 struct RunSettings {
@@ -25,3 +26,14 @@ void log_discard();
 void log_keep();
 void log_open_syslog();
 void log_begin();
+
+// The run's output, stream by stream.  A run side by side (--jobs, jobs.cpp)
+// holds what a folder's turn writes as records of the folder's block and
+// writes them in the walk's order; otherwise run_output is the stream itself.
+enum RunStream : uint8_t { STREAM_STDOUT = 1, STREAM_STDERR, STREAM_LOG, STREAM_SYSLOG };
+void run_output(RunStream stream, const char* data, size_t length);
+// The stream itself (log.cpp): standard output, standard error, the log
+// (when open), the system log (when reached: one message).
+void run_output_direct(RunStream stream, const char* data, size_t length);
+// The counts of the log's last line (platform_set_counts).
+const PlatformCount* log_counts(unsigned* count);

@@ -90,6 +90,10 @@ void platform_start() {
     if (!dos_init() || install_terminal() != 0) platform_exit(1);
 }
 
+bool platform_stdout_terminal() {
+    return isatty(1);
+}
+
 bool platform_plain_mode() {
     return run_settings.plain;
 }

@@ -26,8 +26,39 @@ long parse_duration(const char* text) {
     return -1;
 }
 
+long parse_jobs(const char* text) {
+    long value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + (*p - '0');
+        if (value > JOBS_MAX) return -1;
+    }
+    return p == text || *p ? -1 : value;
+}
+
+std::string jobs_usage_error(const char* text) {
+    return "--jobs: '" + std::string(text) + "' is no number from 0 to " +
+           std::to_string(unsigned(JOBS_MAX));
+}
+
+unsigned jobs_for_run(const char* program, unsigned jobs, bool with_screen) {
+    if (jobs == 1) return 1;
+    if (!platform_jobs_supported())
+        platform_usage_error(program, "--jobs: this build does its folders one at a time, "
+                                      "as Windows has no fork; give --jobs=1 or leave it out");
+    // The screens show one folder's work at a time.
+    if (with_screen)
+        platform_usage_error(program, "--jobs: on a screen the folders go one at a time; "
+                                      "give --plain or --quiet, or redirect the output");
+    if (jobs == 0) {
+        unsigned cores = platform_cores();
+        return cores < JOBS_MAX ? cores : JOBS_MAX;
+    }
+    return jobs;
+}
+
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW, JOBS };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -40,12 +71,13 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"syslog", no_argument, nullptr, SYSLOG},
         {"quiet", no_argument, nullptr, QUIET},
         {"review", no_argument, nullptr, REVIEW},
+        {"jobs", required_argument, nullptr, JOBS},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false, 1};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
-    for (int c; (c = getopt_long(argc, argv, ":hVynq", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":hVynqj:", options, nullptr)) != -1;) {
         switch (c) {
             case 'h':
             case HELP: return {OPTIONS_HELP, ""};
@@ -72,6 +104,13 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
             case 'q':
             case QUIET: out->quiet = true; break;
             case REVIEW: out->review = out->dry_run = true; break;
+            case 'j':
+            case JOBS: {
+                long jobs = parse_jobs(optarg);
+                if (jobs < 0) return {OPTIONS_USAGE, jobs_usage_error(optarg)};
+                out->jobs = unsigned(jobs);
+                break;
+            }
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
@@ -106,6 +145,9 @@ static const char help_rest[] =
     "                     to the system log (facility daemon)\n"
     "      --users=DIR    work in the folder of every user of DIR's user base\n"
     "                     ZOL.USR (a DOS path such as 'C:\\ZOL'), then in DIR\n"
+    "  -j, --jobs=N       with --users or several FOLDERs: up to N folders at once\n"
+    "                     (0: as many as there are cores), each folder's lines\n"
+    "                     written whole in the run's order; not on a screen\n"
     "\n"
     "End of input answers as ESC does: an unanswered question changes nothing.\n"
     "\n"
@@ -118,7 +160,7 @@ static const char help_rest[] =
     "  128+N  ended by signal N\n";
 
 static void (*user_folder_work)();
-static unsigned folders_failed;
+static unsigned long folders_failed;
 
 // The counts of the run's last line: the program's, then the error lines
 // and the folders.  A folder's summary line gives what its turn added.
@@ -161,20 +203,103 @@ static void set_run_counts(const PlatformCount* list, unsigned count) {
     take_counts_before();
 }
 
-static void work_in_user_folder(const char* directory) {
+// --- side by side (--jobs) --------------------------------------------------
+//
+// Each turn's summary counts what the turn added, and what the run itself
+// added since the turn before began (an error line of the walk's), as a run
+// one folder at a time counts it: turn_between holds the latter as the turn
+// begins, in this process or in its worker.
+static bool side_by_side;
+static unsigned long turn_between[RUN_COUNTS_MAX];
+static unsigned long at_last_turn[RUN_COUNTS_MAX];
+static void (*host_folder_work)();
+
+static void take_turn_between() {
+    for (unsigned i = 0; i < program_counts; i++)
+        turn_between[i] = *run_counts[i].value - at_last_turn[i];
+}
+
+static void note_last_turn() {
+    for (unsigned i = 0; i < program_counts; i++) at_last_turn[i] = *run_counts[i].value;
+}
+
+static void begin_turn() {
+    if (!side_by_side) return;
+    for (unsigned i = 0; i < program_counts; i++)
+        counts_before[i] = *run_counts[i].value - turn_between[i];
+}
+
+static void user_turn(const char* directory) {
+    begin_turn();
     if (!run_in_dos_folder(directory, user_folder_work)) folders_failed++;
 }
 
+static void host_turn(const char* host_path) {
+    begin_turn();
+    if (!run_in_host_folder(host_path, host_folder_work)) folders_failed++;
+}
+
+// A turn whose worker died: its folder not done, for the reason given.
+static void lost_turn(const char* folder, const char* reason) {
+    char host_path[4096];
+    if (user_folder_work) {
+        report_error(folder, nullptr, "ERROR: folder %#s: %s\a\n", error_name(folder), reason);
+        if (dos_entry_host_path(folder, host_path, sizeof host_path) != DOS_OK)
+            std::snprintf(host_path, sizeof host_path, "%s", folder);
+    } else {
+        static char text[4096 * 4 + 1];
+        dos_host_text(folder, text, sizeof text);
+        report_host_error(folder, nullptr, "ERROR: folder %s: %s\a\n", error_name(text), reason);
+        std::snprintf(host_path, sizeof host_path, "%s", folder);
+    }
+    folders_failed++;
+    folder_turn_end(host_path, false);
+}
+
+static void begin_side_by_side(unsigned jobs) {
+    side_by_side = jobs > 1;
+    if (!side_by_side) return;
+    unsigned long* sums[] = {&folders_failed, &folders_done, &folders_not_done,
+                             const_cast<unsigned long*>(error_lines_counter())};
+    platform_jobs_begin(sums, sizeof sums / sizeof sums[0], lost_turn);
+    note_last_turn();
+}
+
+static void work_in_user_folder(const char* directory) {
+    if (!side_by_side) return user_turn(directory);
+    take_turn_between();
+    // The user base's own directory last, after every user's folder.
+    if (!walk_user_name()) {
+        platform_jobs_end();
+        user_turn(directory);
+    } else {
+        platform_jobs_run(user_turn, directory);
+    }
+    note_last_turn();
+}
+
 unsigned run_over_folders(const char* users, char** folders, int count, void (*work)(),
-                          void (*folder_work)()) {
+                          void (*folder_work)(), unsigned jobs) {
     folders_failed = 0;
     set_folder_turn_end(folder_turn_end);
     take_counts_before();
+    user_folder_work = nullptr;
     if (users) {
         user_folder_work = folder_work;
+        begin_side_by_side(jobs);
         unsigned skipped = walk_user_folders(users, work_in_user_folder);
+        platform_jobs_end();
         folders_failed += skipped;
         folders_not_done += skipped;
+    } else if (count > 1 && jobs > 1) {
+        host_folder_work = folder_work;
+        begin_side_by_side(jobs);
+        for (int i = 0; i < count; i++) {
+            take_turn_between();
+            platform_jobs_run(host_turn, folders[i]);
+            note_last_turn();
+        }
+        platform_jobs_end();
     } else if (count > 0) {
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
@@ -186,7 +311,8 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         folders_done++; // the run's line is its summary
     }
     set_folder_turn_end(nullptr);
-    return folders_failed;
+    side_by_side = false;
+    return unsigned(folders_failed);
 }
 
 int run_folder_program(const FolderProgram* p, int argc, char** argv) {
@@ -210,6 +336,10 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (o.review && !p->review)
         platform_usage_error(p->name, "--review: this program has nothing to review");
     if (p->review) *p->review = o.review;
+    unsigned jobs =
+        jobs_for_run(p->name, o.jobs, platform_stdout_terminal() && !o.plain && !o.quiet);
+    if (!o.users && argc - o.operands < 2) jobs = 1; // one folder
+    if (jobs > 1) platform_jobs_prepare(p->name, jobs);
     PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog, o.quiet, o.users};
     *p->dry_run = o.dry_run;
 
@@ -230,7 +360,7 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
         show_title_bar();
         if (o.dry_run) screen_printf("%s", p->dry_start);
         failed = run_over_folders(o.users, argv + o.operands, argc - o.operands, p->work,
-                                  p->folder_work);
+                                  p->folder_work, jobs);
         if (o.dry_run) screen_printf("Dry run: nothing was changed.\n");
         pause_or_abort();
     }

@@ -16,6 +16,7 @@ struct FolderOptions {
     bool syslog;          // --syslog
     bool quiet;           // -q, --quiet
     bool review;          // --review (a dry run)
+    unsigned jobs;        // -j, --jobs: folders at once (0: as many as cores; default 1)
 };
 
 enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds
@@ -23,6 +24,17 @@ enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds
 // A duration as --min-age takes it: digits, then s, m, h or d (none:
 // seconds); its seconds, or -1 for anything else or past DURATION_MAX.
 long parse_duration(const char* text);
+
+// A number of folders at once as --jobs takes it: 0 (as many as the
+// process has cores) to JOBS_MAX; -1 for anything else.
+long parse_jobs(const char* text);
+// The usage error of a --jobs value that parse_jobs refuses.
+std::string jobs_usage_error(const char* text);
+// The folders at once that --jobs=N asks for: N, or for 0 the cores this
+// process may use (at most JOBS_MAX).  Refuses with a usage error (exit code
+// 2) what this run cannot take: more than one where the build has no fork,
+// or on a screen (standard output a terminal, with_screen).
+unsigned jobs_for_run(const char* program, unsigned jobs, bool with_screen);
 
 // Parses argv (which getopt_long may reorder: the FOLDERs end up last),
 // from a fresh getopt state.  With OPTIONS_RUN, out holds the options;
@@ -53,9 +65,12 @@ struct FolderProgram {
 // The work of a run: in the folder of every user of the user base in the
 // DOS directory users and then in that directory (when users is given), in
 // each of the count host folders (when there are some), or else in the
-// current directory.  Returns the folders that could not be worked in.
+// current directory.  With jobs above 1 (and platform_jobs_prepare done) the
+// folders of users or of several operands run side by side, that many at
+// once, the user base's own directory last, after every user's folder has
+// ended.  Returns the folders that could not be worked in.
 unsigned run_over_folders(const char* users, char** folders, int count, void (*work)(),
-                          void (*folder_work)());
+                          void (*folder_work)(), unsigned jobs = 1);
 
 // The whole run: options, the information screen and question, the work in
 // the current directory, the FOLDERs or the folders of --users, the pause,

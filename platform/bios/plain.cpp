@@ -20,8 +20,15 @@ void plain_device_quiet() {
     quiet = true;
 }
 
+static void (*output)(const char* data, size_t length);
+
+void plain_device_output(void (*out)(const char* data, size_t length)) {
+    output = out;
+}
+
 static void write_out(const char* data, size_t length) {
     if (quiet) return;
+    if (output) return output(data, length);
     while (length > 0) {
         ssize_t n = write(1, data, length);
         if (n < 0 && errno == EINTR) continue;

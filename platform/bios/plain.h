@@ -63,6 +63,10 @@ void plain_device_install_lines(void (*log)(const char* text, size_t length));
 // A line of the program's own (UTF-8, no newline) after every line of the
 // transcript before it: to standard output and to the log.
 void plain_device_line(const char* text, size_t length);
+// Where the transcript's bytes for standard output go: null, standard
+// output itself; else out (a run side by side holds them with the
+// folder's block).
+void plain_device_output(void (*out)(const char* data, size_t length));
 // Hands standard input back in the modes it had (async-signal-safe).
 void plain_device_restore();
 // From now on nothing goes to standard output (the log still gets every

@@ -245,6 +245,11 @@ void dos_end_commits();
 // Standard error stream (DOS handle 2) for the few messages written before
 // the console is set up.
 void dos_write_stderr(const char* text);
+// The bytes on standard error itself, whatever dos_stderr_output says.
+void dos_write_stderr_bytes(const char* text, size_t length);
+// Where dos_write_stderr's bytes go: null, standard error; else output (a
+// run side by side holds them with the folder's block).
+void dos_stderr_output(void (*output)(const char* text, size_t length));
 // The one writer of lines on standard error: the parts joined by ": ", each
 // shown as dos_host_text shows text (a null part is left out), then a
 // newline, in one write.
@@ -383,6 +388,31 @@ struct HostFileLook {
 // same device and inode, one link): null, or the reason it stays.
 [[nodiscard]] const char* dos_remove_host_file(int folder, const char* name,
                                                const HostFileLook& found);
+
+// --- Worker processes of a run side by side (workers.cpp) ----------------
+
+// A process of its own for one folder's turn (fork): 0 in the worker, its
+// pid in the run; -1 with errno where none can be made (and on Windows).
+pid_t dos_fork_worker();
+// An end signal to a worker.
+void dos_signal_worker(pid_t pid, int sig);
+// Whether the worker has ended (wait: once it has), with its wait status.
+bool dos_worker_ended(pid_t pid, bool wait, int* status);
+// The cores this process may run on (sched_getaffinity), at least 1.
+unsigned dos_usable_cores();
+// A pipe between the run and a worker (closed on exec); false with errno.
+[[nodiscard]] bool dos_worker_pipe(int fds[2]);
+ssize_t dos_host_read(int fd, void* data, size_t length);
+ssize_t dos_host_pread(int fd, void* data, size_t length, off_t offset);
+// The folder for a run's unnamed files: the first of TMPDIR,
+// XDG_RUNTIME_DIR and HOME (walked as dos_open_host_folder walks) that is
+// a folder of this user's that no one else can write; held.
+[[nodiscard]] HostFolderResult dos_private_folder();
+// An unnamed file in folder, for reading and writing, mode 0600: made with
+// O_TMPFILE, or where the file system has none under a name taken away at
+// once.  -1 with errno.
+int dos_unnamed_file(int folder);
+
 // One write of the whole of data (a log line); false when short or failed.
 bool dos_host_write(int fd, const void* data, size_t length);
 void dos_host_close(int fd);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -98,6 +99,13 @@ static pid_t sys_waitpid(pid_t pid, int* status, int options) {
     do r = ::waitpid(pid, status, options);
     while (r < 0 && errno == EINTR);
     return r;
+}
+
+static int sys_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    return CPU_COUNT(&set);
 }
 
 static int sys_process_alive(pid_t pid) {
@@ -231,6 +239,9 @@ constinit const HostOps host_system = {
     .pipe = sys_pipe,
     .spawnp = ::posix_spawnp,
     .waitpid = sys_waitpid,
+    .fork = ::fork,
+    .kill = ::kill,
+    .cores = sys_cores,
     .access = sys_access,
     .getrandom = sys_getrandom,
     .process_alive = sys_process_alive,

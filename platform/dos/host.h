@@ -93,6 +93,12 @@
        const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]),                   \
       (pid, file, actions, attrs, argv, envp))                                                    \
     X(WAITPID, waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options))     \
+    /* fork(2): a worker process of a run side by side (--jobs). */                               \
+    X(FORK, fork, pid_t, (), ())                                                                  \
+    /* kill(2) of a worker with an end signal. */                                                 \
+    X(KILL, kill, int, (pid_t pid, int sig), (pid, sig))                                          \
+    /* sched_getaffinity(2) of this process: the cores it may run on, counted. */                 \
+    X(CORES, cores, int, (), ())                                                                  \
     /* faccessat with AT_EACCESS: what the host lets this process do, by its */                   \
     /* effective user and groups. */                                                              \
     X(ACCESS, access, int, (int dirfd, const char* name, int mode), (dirfd, name, mode))          \

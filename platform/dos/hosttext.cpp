@@ -6,10 +6,22 @@
 #include "internal.h"
 #include "host.h"
 
+static void (*stderr_output)(const char* text, size_t length);
+
+void dos_stderr_output(void (*output)(const char* text, size_t length)) {
+    stderr_output = output;
+}
+
+void dos_write_stderr(const char* text) {
+    if (stderr_output)
+        stderr_output(text, std::strlen(text));
+    else
+        dos_write_stderr_bytes(text, std::strlen(text));
+}
+
 // Through the plain host table: a fault set for a test's file writes does
 // not swallow the messages.
-void dos_write_stderr(const char* text) {
-    size_t length = std::strlen(text);
+void dos_write_stderr_bytes(const char* text, size_t length) {
     while (length > 0) {
         ssize_t n = host->write(2, text, length);
         if (n <= 0) return;

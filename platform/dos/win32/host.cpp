@@ -757,6 +757,19 @@ pid_t win_waitpid(pid_t, int*, int) {
     return fail(ECHILD);
 }
 
+// No fork on Windows: a run does its folders one at a time.
+pid_t win_fork() {
+    return fail(ENOSYS);
+}
+
+int win_kill(pid_t, int) {
+    return fail(ENOSYS);
+}
+
+int win_cores() {
+    return fail(ENOSYS);
+}
+
 int win_access(int dirfd, const char* name, int mode) {
     std::wstring path;
     if (!full_path(dirfd, name, &path)) return -1;
@@ -945,6 +958,9 @@ constinit const HostOps host_system = {
     .pipe = win_pipe,
     .spawnp = win_spawnp,
     .waitpid = win_waitpid,
+    .fork = win_fork,
+    .kill = win_kill,
+    .cores = win_cores,
     .access = win_access,
     .getrandom = win_getrandom,
     .process_alive = win_process_alive,
