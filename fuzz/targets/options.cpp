@@ -72,8 +72,13 @@ static std::string named(const std::string& text, const std::string& head,
 static void check_option_error(const Words& words, const std::string& text) {
     std::string o;
     if (!(o = named(text, "option '", "' needs a value")).empty()) {
-        // Only the last word can lack the value that follows it.
-        FUZZ_CHECK(starts(o, "--") && words.back() == o);
+        // Only the last word can lack the value that follows it: a long
+        // option, or a cluster of short ones that ends in one taking a
+        // value (-j).
+        const std::string& last = words.back();
+        FUZZ_CHECK((starts(o, "--") && last == o) ||
+                   (o == "-j" && last.size() > 1 && last[0] == '-' && last[1] != '-' &&
+                    last.back() == 'j'));
     } else if (!(o = named(text, "option '", "' takes no value")).empty()) {
         bool typed = false;
         for (const std::string& w : words) typed |= starts(w, o + "=");
@@ -150,6 +155,8 @@ static void check_folder(const Words& words) {
     FUZZ_CHECK(!o.dry_run || given(words, 'n', "dry-run") || given(words, 0, "review"));
     FUZZ_CHECK(o.review == again.review && (!o.review || (o.dry_run && given(words, 0, "review"))));
     FUZZ_CHECK(!o.plain || given(words, 0, "plain"));
+    FUZZ_CHECK(o.jobs == again.jobs && o.jobs <= JOBS_MAX);
+    FUZZ_CHECK(o.jobs == 1 || given(words, 'j', "jobs"));
     FUZZ_CHECK(o.min_age == again.min_age && o.min_age >= -1 && o.min_age <= DURATION_MAX);
     FUZZ_CHECK(o.min_age < 0 || given(words, 0, "min-age"));
     FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && *o.log_path && given(words, 0, "log") &&
