@@ -235,7 +235,9 @@ void replay_held() {
 
 // Why a worker's turn came to no end of its own, in words.
 void worker_end_text(int status, char* out, size_t size) {
-    if (WIFSIGNALED(status)) {
+    if (status == DOS_WORKER_UNKNOWN) {
+        std::snprintf(out, size, "its worker's end is not known");
+    } else if (WIFSIGNALED(status)) {
         const char* name = strsignal(WTERMSIG(status));
         std::snprintf(out, size, "its worker ended by signal %d (%s)", WTERMSIG(status),
                       name ? name : "?");
@@ -424,7 +426,9 @@ void jobs_signal_end(int sig) {
     // The complete blocks, up to the first that is not.
     for (; first_unwritten < blocks.size(); first_unwritten++) {
         Block* b = &blocks[first_unwritten];
-        if (!b->ended || !WIFEXITED(b->status) || WEXITSTATUS(b->status) != 0) break;
+        if (!b->ended || b->status == DOS_WORKER_UNKNOWN || !WIFEXITED(b->status) ||
+            WEXITSTATUS(b->status) != 0)
+            break;
         if (!replay_file(b->fd)) break;
     }
 }
@@ -476,7 +480,11 @@ void platform_jobs_begin(unsigned long* const* extra, unsigned count,
     for (unsigned i = 0; i < n; i++) add(const_cast<unsigned long*>(counted[i].value));
     for (unsigned i = 0; i < count; i++) add(extra[i]);
     lost_turn = lost;
-    if (!dos_worker_pipe(events)) return; // one folder at a time, then
+    if (!dos_worker_pipe(events)) { // one folder at a time, then
+        dos_host_close(private_folder);
+        private_folder = -1;
+        return;
+    }
     struct sigaction sa = {};
     sa.sa_handler = on_child;
     sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -537,6 +545,8 @@ void platform_jobs_end() {
     dos_host_close(events[0]);
     dos_host_close(events[1]);
     events[0] = events[1] = -1;
+    dos_host_close(private_folder);
+    private_folder = -1;
     blocks.clear();
     first_unwritten = 0;
 }

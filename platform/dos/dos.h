@@ -396,7 +396,9 @@ struct HostFileLook {
 pid_t dos_fork_worker();
 // An end signal to a worker.
 void dos_signal_worker(pid_t pid, int sig);
-// Whether the worker has ended (wait: once it has), with its wait status.
+// Whether the worker has ended (wait: once it has), with its wait status;
+// where the wait fails, as ended with DOS_WORKER_UNKNOWN.
+enum : int { DOS_WORKER_UNKNOWN = -1 };
 bool dos_worker_ended(pid_t pid, bool wait, int* status);
 // The cores this process may run on (sched_getaffinity), at least 1.
 unsigned dos_usable_cores();

@@ -23,7 +23,9 @@ void dos_signal_worker(pid_t pid, int sig) {
 }
 
 bool dos_worker_ended(pid_t pid, bool wait, int* status) {
-    return host->waitpid(pid, status, wait ? 0 : WNOHANG) == pid;
+    pid_t got = host->waitpid(pid, status, wait ? 0 : WNOHANG);
+    if (got < 0) *status = DOS_WORKER_UNKNOWN; // no wait tells more
+    return got != 0;
 }
 
 unsigned dos_usable_cores() {

@@ -16,10 +16,13 @@
 //     directory), once the DOS handles a fatal end leaves are closed:
 //     whatever a failure cuts short gives back what it opened.
 // The runs are the programs' own entries in plain mode, answered by
-// options.
+// options; one runs its two folders side by side (--jobs=2), where the
+// calls of the run itself are counted and failed (a worker, forked with
+// the fault set, fails its own k-th call of the kind too).
 // A failing case names the program, the call kind and k.
 #include <gtest/gtest.h>
 #include "descriptors.h"
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,6 +138,16 @@ void posttidy_setup(const std::string& root) {
     put(root + "/c/EMAIL.ZOL", "old mailbox");
 }
 
+// Two folders for a run side by side (--jobs=2), each with its mailbox
+// and orphans.
+void posttidy_jobs_setup(const std::string& root) {
+    for (const char* folder : {"/c/A", "/c/B"}) {
+        put(root + folder + "/EMMAIL.MBX", mailbox({{1, 0}}));
+        for (int n = 1; n <= 3; n++)
+            put(root + folder + "/EM00000" + std::to_string(n) + ".ZOL", "message");
+    }
+}
+
 // A year file of one appointment at a fixed time of last write (the
 // export's DTSTAMP), and an older export that the run replaces.
 void calendar_setup(const std::string& root) {
@@ -236,6 +249,16 @@ struct Program {
     std::vector<const char*> args; // in plain mode, the answers from options
     const char* cwd;               // below root
     bool drive_a;
+    // A folder that a run side by side does itself (its fork failed) stays
+    // its current folder, held, as in a run one folder at a time; the run
+    // without faults does none itself.
+    long own_folder = 0;
+    // Kinds not swept: how often the run makes them depends on when its
+    // workers end (the reads of its event pipe, the waits).
+    std::vector<FaultOp> timed = {};
+    bool is_timed(FaultOp op) const {
+        return std::find(timed.begin(), timed.end(), op) != timed.end();
+    }
 };
 
 const Program programs[] = {
@@ -247,6 +270,16 @@ const Program programs[] = {
      {"--plain", "--yes", "--log=" LOG_BESIDE_ROOT},
      "c",
      false},
+    // Side by side: the forks, the blocks and their pipes fail too (a fork
+    // that fails does its folder in the run itself).
+    {"posttidy_jobs",
+     posttidy_jobs_setup,
+     zol_posttidy_main,
+     {"--plain", "--yes", "--jobs=2", "A", "B"},
+     "c",
+     false,
+     1,
+     {FAULT_READ, FAULT_WAITPID}},
     {"calmove", calmove_setup, zol_calmove_main, {"--plain", "--yes"}, "c", false},
     {"calendar", calendar_setup, zol_calendar_main, {"--ics=cal.ics"}, "c", false},
     {"calendar_vdir", calendar_vdir_setup, zol_calendar_main, {"--vdir=out"}, "c", false},
@@ -464,7 +497,7 @@ void fault_free(const Program& p) {
     EXPECT_FALSE(r.output.empty()) << p.name << ": the run shows nothing to compare with";
     const CallCounts& listed = listed_calls[p.name];
     for (int op = 0; op < FAULT_OP_COUNT; op++)
-        EXPECT_EQ(r.outcome.calls[op], listed[size_t(op)])
+        EXPECT_TRUE(p.is_timed(FaultOp(op)) || r.outcome.calls[op] == listed[size_t(op)])
             << p.name << ": " << fault_op_name(FaultOp(op))
             << " calls, against those the cases were made from";
     remove_scratch(root);
@@ -493,8 +526,8 @@ void sweep(const Program& p, FaultOp op, int shard, int shards) {
             continue;
         }
         EXPECT_TRUE(o.fired) << where << "the fault never came (the run differs)";
-        EXPECT_LE(o.fds_unowned, r.outcome.fds_at_end)
-            << where << o.fds_unowned - r.outcome.fds_at_end
+        EXPECT_LE(o.fds_unowned, r.outcome.fds_at_end + p.own_folder)
+            << where << o.fds_unowned - r.outcome.fds_at_end - p.own_folder
             << " descriptors more at the end than without the fault";
         std::set<std::string> names;
         for (const Tree* t : {&old, &complete, &now})
@@ -588,7 +621,7 @@ void register_cases() {
         add_test(std::string(p.name) + "_fault_free", [&p] { fault_free(p); });
         const CallCounts& calls = listed_calls[p.name];
         for (int op = 0; op < FAULT_OP_COUNT; op++) {
-            int shards = shards_of(calls[size_t(op)]);
+            int shards = p.is_timed(FaultOp(op)) ? 0 : shards_of(calls[size_t(op)]);
             for (int shard = 0; shard < shards; shard++)
                 add_test(std::string(p.name) + "_" + fault_op_name(FaultOp(op)) + "_" +
                              std::to_string(shard + 1) + "of" + std::to_string(shards),
