@@ -31,7 +31,7 @@ long parse_jobs(const char* text) {
     const char* p = text;
     for (; *p >= '0' && *p <= '9'; p++) {
         value = value * 10 + (*p - '0');
-        if (value > JOBS_MAX) return -1;
+        if (value > long(JOBS_MAX)) return -1;
     }
     return p == text || *p ? -1 : value;
 }
