@@ -33,7 +33,7 @@ for node in null zero random urandom; do
     : > "/dev/$node" && mount --bind "$dir/realdev/$node" "/dev/$node" || exit 77
 done
 if [ "$mode" != none ]; then
-    "$listener" /dev/log 3 ${mode#listen} > "$dir/syslog.out" &
+    "$listener" /dev/log "${MESSAGES:-3}" ${mode#listen} > "$dir/syslog.out" &
     listening=$!
     for ((i = 0; i < 500; i++)); do [ -S /dev/log ] && break; sleep 0.01; done
     [ -S /dev/log ] || exit 1
@@ -74,4 +74,21 @@ rc=$?
 [ "$(cat "$E2E_DIR/err")" = "zol-posttidy: cannot reach the system log: No such file or directory; the run goes on without it" ] ||
     e2e_fail "without a system log, standard error: '$(cat "$E2E_DIR/err")'"
 e2e_expect_folder "$c/ANNA" "EMMAIL.MBX "
+# Side by side (--jobs=2): the same messages in the same order as one
+# folder at a time, each folder's error line in its place.
+mkdir -p "$c/BERT" "$c/CARL"
+for folder in ANNA BERT CARL; do e2e_mailbox "$c/$folder/EMMAIL.MBX" 1; done
+for jobs in 1 2; do
+    for folder in ANNA BERT CARL; do
+        rm -f "$c/$folder/EM000003.ZOL" && : > "$c/$folder/EM000003.ZOL" && chmod 0444 "$c/$folder/EM000003.ZOL"
+    done
+    (cd "$c" && MESSAGES=5 inside listen "$bin/zol-posttidy" --yes --syslog --jobs=$jobs ANNA BERT CARL)
+    rc=$?
+    [ "$rc" = 3 ] || e2e_fail "--jobs=$jobs: exit code $rc: $(cat "$E2E_DIR/err")"
+    sed -E "s/^(<[0-9]+>)$time_re zol-posttidy\\[[0-9]+\\]/\\1/" "$E2E_DIR/syslog.out" > "$E2E_DIR/syslog.$jobs"
+done
+diff "$E2E_DIR/syslog.1" "$E2E_DIR/syslog.2" > "$E2E_DIR/diff" ||
+    e2e_fail "--jobs=2 sends other messages than --jobs=1: $(cat "$E2E_DIR/diff")"
+grep -q "^<27>: $c/BERT/EM000003.ZOL: cannot delete file" "$E2E_DIR/syslog.2" ||
+    e2e_fail "--jobs=2: $(cat "$E2E_DIR/syslog.2")"
 echo "log e2e syslog: ok"
