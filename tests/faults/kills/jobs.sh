@@ -28,8 +28,13 @@ chmod 700 "$held"
 export DOSDRIVE_C=$site TMPDIR=$held
 users=(ANNA BERT CARL DORA EMIL FRED GRETA HANS IDA JENS KARL LENA)
 
+# The site, made once and copied for each run.
 layout() {
     rm -rf "$site"
+    if [ -d "$E2E_DIR/pristine" ]; then
+        cp -a "$E2E_DIR/pristine" "$site"
+        return
+    fi
     mkdir -p "$zol" "$site/out"
     {
         e2e_userbase_header new ${#users[@]}
@@ -57,6 +62,7 @@ layout() {
                 ;;
         esac
     done
+    cp -a "$site" "$E2E_DIR/pristine"
 }
 
 # The run in the background, in a process group of its own: pid in $run.
@@ -134,6 +140,7 @@ for ((i = 1; i <= points; i++)); do
     while [ "$(lines)" -lt "$at" ] && kill -0 "$run" 2> /dev/null && [ "$(e2e_ms)" -lt "$deadline" ]; do
         sleep 0.005
     done
+    [ "$(e2e_ms)" -lt "$deadline" ] || e2e_fail "$where: the run takes more than 60 s"
     kill -TERM "$run" 2> /dev/null
     wait "$run"
     rc=$?
