@@ -170,6 +170,8 @@ compare "calendar --ics" zol-calendar --ics "$site/out" --users 'C:\ZOL'
 [ "$(cat "$E2E_DIR/rc.1")" = 3 ] || e2e_fail "calendar: exit code $(cat "$E2E_DIR/rc.1"), expected 3"
 grep -q "^./out/anna-2.ics " "$E2E_DIR/tree.8" || e2e_fail "calendar: the names are not numbered in the walk's order"
 compare "calendar" zol-calendar --users 'C:\ZOL'
+compare "calendar --vdir" zol-calendar --vdir "$site/out" --users 'C:\ZOL'
+grep -q "^./out/anna-2 folder" "$E2E_DIR/tree.8" || e2e_fail "calendar --vdir: the names are not numbered in the walk's order"
 compare_joined "calendar --count" zol-calendar --count --users 'C:\ZOL'
 
 # Refusals, before anything is touched: a screen, bad values.
@@ -178,6 +180,8 @@ for row in "--jobs=x" "--jobs=-1" "--jobs=129" "-j"; do
     e2e_plain "$zol" '' "$bin/zol-posttidy" --yes --users 'C:\ZOL' $row
     [ "$E2E_RC" = 2 ] || e2e_fail "posttidy $row: exit code $E2E_RC, expected 2"
 done
+e2e_plain "$zol" '' "$bin/zol-calendar" --jobs=2 --caldav http://127.0.0.1:9/ --users 'C:\ZOL'
+[ "$E2E_RC" = 2 ] || e2e_fail "calendar --caldav --jobs=2: exit code $E2E_RC, expected 2"
 e2e_start "$zol" "$bin/zol-posttidy" --jobs=2 --yes --users 'C:\ZOL'
 e2e_wait "on a screen the folders go one at a time"
 e2e_expect_exit 2
