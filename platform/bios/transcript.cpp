@@ -139,12 +139,13 @@ static size_t text_glyph(uint8_t ch, char* out) {
     return cp437_glyph(ch, true, out, &dec);
 }
 
-// The row's text up to column end (exclusive; BIOS_COLUMNS for the whole line,
-// then without the blanks behind it), as UTF-8 in out (TRANSCRIPT_ROW_LINE_MAX bytes).
-static size_t row_text(int r, int end, char* out) {
+// The row's text up to column end (exclusive), as UTF-8 in out
+// (TRANSCRIPT_ROW_LINE_MAX bytes); a line's end (trim) without the blanks
+// behind it, a wrap's every cell up to it, even at the screen's edge.
+static size_t row_text(int r, int end, bool trim, char* out) {
     int first = 0;
     while (first < end && (!cells[r][first].written || cells[r][first].frame)) first++;
-    if (end == BIOS_COLUMNS) {
+    if (trim) {
         while (end > first) {
             const TranscriptCell& cell = cells[r][end - 1];
             if (cell.written && !cell.frame && cell.ch != ' ' && cell.ch != 0) break;
@@ -197,7 +198,7 @@ static void hand_on(int r) {
     char text[TRANSCRIPT_ROW_LINE_MAX];
     if (wraps(r)) {
         // Up to the wrap, blanks and all; the line goes on below.
-        size_t n = row_text(r, row->wrap_col + 1, text);
+        size_t n = row_text(r, row->wrap_col + 1, false, text);
         if (carry_length + n > sizeof carry) {
             send_line(carry, carry_length, carry_note, carry_note_length);
             carry_length = carry_note_length = 0;
@@ -208,7 +209,7 @@ static void hand_on(int r) {
         row->note_length = 0;
         return;
     }
-    size_t n = row_text(r, BIOS_COLUMNS, text);
+    size_t n = row_text(r, BIOS_COLUMNS, true, text);
     if (row->key != 0) {
         char name[16];
         if (row->end_of_input)
@@ -321,7 +322,8 @@ void transcript_key_wait() {
     hand_on_rows(cursor_row - 1);
     if (!sink || !sink->prompt) return;
     char text[TRANSCRIPT_ROW_LINE_MAX];
-    size_t n = row_text(cursor_row, cursor_col < BIOS_COLUMNS ? int(cursor_col) : int(BIOS_COLUMNS), text);
+    size_t n = row_text(cursor_row, cursor_col < BIOS_COLUMNS ? int(cursor_col) : int(BIOS_COLUMNS),
+                        cursor_col >= BIOS_COLUMNS, text);
     if (n > 0) sink->prompt(text, n);
 }
 
