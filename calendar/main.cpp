@@ -606,6 +606,13 @@ static void start_caldav() {
 }
 #endif
 
+// Once the drive map is read: --users names a DOS directory of a mapped
+// drive.
+static void check_users() {
+    std::string refusal = users_directory_refusal("--users", options.users);
+    if (!refusal.empty()) platform_usage_error(program, refusal.c_str());
+}
+
 static int program_main(int argc, char** argv) {
     OptionsResult parsed = parse_calendar_options(argc, argv, &options);
     switch (parsed.end) {
@@ -640,7 +647,8 @@ static int program_main(int argc, char** argv) {
 #ifdef ZOL_HAVE_CURL
     if (options.caldav) start_caldav();
 #endif
-    PlatformRun run = {program, true, options.log_path, nullptr, true, options.syslog};
+    void (*check)() = options.users ? check_users : nullptr;
+    PlatformRun run = {program, true, options.log_path, check, true, options.syslog};
     platform_start_run(&run);
     if (options.vdir)
         platform_set_counts(vdir_log_counts, sizeof vdir_log_counts / sizeof vdir_log_counts[0]);

@@ -160,6 +160,15 @@ static const char help_rest[] =
     "  128+N  ended by signal N\n";
 
 static void (*user_folder_work)();
+static const char* checked_program;
+static const char* checked_users;
+
+// Once the drive map is read, before anything is touched: --users names a
+// DOS directory of a mapped drive.
+static void check_users() {
+    std::string refusal = users_directory_refusal("--users", checked_users);
+    if (!refusal.empty()) platform_usage_error(checked_program, refusal.c_str());
+}
 static unsigned long folders_failed;
 
 // The counts of the run's last line: the program's, then the error lines
@@ -340,7 +349,10 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
         jobs_for_run(p->name, o.jobs, platform_stdout_terminal() && !o.plain && !o.quiet);
     if (!o.users && argc - o.operands < 2) jobs = 1; // one folder
     if (jobs > 1) platform_jobs_prepare(p->name, jobs);
-    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog, o.quiet, o.users};
+    checked_program = p->name;
+    checked_users = o.users;
+    void (*check)() = o.users ? check_users : nullptr;
+    PlatformRun run = {p->name, o.plain, o.log_path, check, false, o.syslog, o.quiet, o.users};
     *p->dry_run = o.dry_run;
 
     unsigned failed = 0;

@@ -1,5 +1,6 @@
 // Reading and sorting the user base ZOL.USR.
 #include "site/users.h"
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include "console/binary.h"
@@ -134,6 +135,22 @@ bool read_userbase(const char* path, unsigned mode, UserBase* base) {
 
 bool users_directory_fits(const char* directory) {
     return std::strlen(directory) <= DOS_DIRECTORY_SIZE - 2; // room for the backslash
+}
+
+std::string users_directory_refusal(const char* option, const char* directory) {
+    std::string mapped;
+    char current[DOS_DIRECTORY_SIZE];
+    for (int drive = 1; drive <= 26; drive++)
+        if (dos_current_directory(drive, current) == DOS_OK)
+            mapped += std::string(mapped.empty() ? "" : " ") + char('A' + drive - 1) + ":";
+    char letter = char(std::toupper(uint8_t(directory[0])));
+    bool drive_form = letter >= 'A' && letter <= 'Z' && directory[1] == ':' &&
+                      (directory[2] == '\\' || directory[2] == 0) && !std::strchr(directory, '/');
+    if (drive_form && dos_current_directory(letter - 'A' + 1, current) == DOS_OK) return "";
+    return std::string(option) + ": '" + directory +
+           "' is no DOS path of a mapped drive: a drive letter, a colon and backslashes, "
+           "such as 'C:\\ZOL' (drives mapped here: " +
+           mapped + ")";
 }
 
 // A folder as named from where the run began (a drive and a full path,
