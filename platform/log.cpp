@@ -252,7 +252,7 @@ static void log_transcript_line(const char* text, size_t length) {
 }
 
 static void log_end(int code) {
-    if (log_fd < 0 && syslog_fd < 0 && !run_settings.quiet) return;
+    if (log_fd < 0 && syslog_fd < 0) return;
     LogLine line;
     start_log_line(&line);
     add(&line, "end: exit code ");
@@ -265,10 +265,6 @@ static void log_end(int code) {
     }
     write_log(&line);
     send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
-    if (run_settings.quiet) {
-        line.text[line.length] = '\n';
-        run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
-    }
     dos_host_close(log_fd);
     log_fd = -1;
     dos_host_close(syslog_fd);
@@ -298,7 +294,7 @@ bool platform_summaries_wanted() {
 
 static void log_hand_on();
 
-void platform_summary_line(const char* path, const char* text) {
+void platform_summary_line(const char* path, const char* text, unsigned to) {
     if (!platform_summaries_wanted()) return;
     log_hand_on(); // after the lines it sums up
     LogLine line;
@@ -310,8 +306,8 @@ void platform_summary_line(const char* path, const char* text) {
         add(&line, ": ");
     }
     add_shown(&line, text, std::strlen(text));
-    write_log(&line);
-    if (run_settings.quiet) {
+    if (to & SUMMARY_TO_LOG) write_log(&line);
+    if (run_settings.quiet && (to & SUMMARY_TO_OUTPUT)) {
         line.text[line.length] = '\n';
         run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
     }
@@ -435,7 +431,7 @@ void log_keep() {
 
 void log_begin() {
     if (log_fd >= 0 || syslog_fd >= 0) write_first_log_line();
-    if (log_fd >= 0 || syslog_fd >= 0 || run_settings.quiet) platform_end_log(log_end);
+    if (log_fd >= 0 || syslog_fd >= 0) platform_end_log(log_end);
 }
 
 // True when standard output and standard error are one file (cron without

@@ -34,7 +34,8 @@ struct PlatformRun {
     bool lines;
     bool syslog = false;  // --syslog: the first, error and last lines to the system log
     // -q, --quiet: the plain device, and standard output gets only the
-    // summary lines (platform_summary_line) and the run's last line.
+    // summary lines of folders that had an error line (platform_summary_line):
+    // nothing at all when nothing went wrong.
     bool quiet = false;
     // --users DIR (a DOS path), or null: the log's first line names DIR's
     // host folder instead of the working folder.
@@ -97,8 +98,10 @@ struct PlatformCount {
 };
 void platform_set_counts(const PlatformCount* counts, unsigned count);
 // A summary line ("PATH: messages deleted 3, ..."; path may be null): to
-// the log, and in a quiet run to standard output.
-void platform_summary_line(const char* path, const char* text);
+// the log (SUMMARY_TO_LOG), and in a quiet run to standard output
+// (SUMMARY_TO_OUTPUT: a folder that had an error line).
+enum : unsigned { SUMMARY_TO_LOG = 1, SUMMARY_TO_OUTPUT = 2 };
+void platform_summary_line(const char* path, const char* text, unsigned to);
 // Whether anything takes summary lines (a log, a quiet run).
 bool platform_summaries_wanted();
 // Whether standard output is a terminal.

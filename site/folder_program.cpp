@@ -184,20 +184,30 @@ static void take_counts_before() {
     for (unsigned i = 0; i < program_counts; i++) counts_before[i] = *run_counts[i].value;
 }
 
-// A folder's summary: what its turn added, or that it could not be done.
-static void folder_turn_end(const char* host_path, bool done) {
-    (done ? folders_done : folders_not_done)++;
-    if (!platform_summaries_wanted()) return;
+// A folder's summary: what its turn added, or that it could not be done;
+// to the log when anything was added, and (in a quiet run) to standard
+// output too when the turn had an error line or could not be done.  The
+// work in the current directory alone (log false) has the run's last line
+// for its summary in the log.
+static void summarise_turn(const char* host_path, bool done, bool log) {
     std::string text = done ? "" : "folder not done";
-    bool any = !done;
+    bool any = !done, failed = !done;
     for (unsigned i = 0; done && i < program_counts; i++) {
         unsigned long added = *run_counts[i].value - counts_before[i];
         if (added) any = true;
+        if (added && run_counts[i].value == error_lines_counter()) failed = true;
         text += (i == 0 ? "" : ", ") + std::string(run_counts[i].label) + " " +
                 std::to_string(added);
     }
-    if (any) platform_summary_line(host_path, text.c_str());
+    unsigned to = (any && log ? unsigned(SUMMARY_TO_LOG) : 0u) |
+                  (failed ? unsigned(SUMMARY_TO_OUTPUT) : 0u);
+    if (to) platform_summary_line(host_path, text.c_str(), to);
     take_counts_before();
+}
+
+static void folder_turn_end(const char* host_path, bool done) {
+    (done ? folders_done : folders_not_done)++;
+    if (platform_summaries_wanted()) summarise_turn(host_path, done, true);
 }
 
 static void set_run_counts(const PlatformCount* list, unsigned count) {
@@ -317,7 +327,8 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         if (dos_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
         platform_log_folder(nullptr);
-        folders_done++; // the run's line is its summary
+        folders_done++;
+        if (platform_summaries_wanted()) summarise_turn(here, true, false);
     }
     set_folder_turn_end(nullptr);
     side_by_side = false;
