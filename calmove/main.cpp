@@ -51,12 +51,14 @@ static const PlatformCount counts[] = {
     {"not stored: no time", &appointment_counts.no_time},
     {"duplicate", &appointment_counts.duplicate},
     {"outside the year", &appointment_counts.outside_year},
+    {"files converted before", &files_converted_before},
 };
 static const PlatformCount dry_counts[] = {
     {"appointments to store", &appointment_counts.stored},
     {"not stored: no time", &appointment_counts.no_time},
     {"duplicate", &appointment_counts.duplicate},
     {"outside the year", &appointment_counts.outside_year},
+    {"files converted before", &files_converted_before},
 };
 
 static const FolderProgram calmove_program = {
@@ -75,6 +77,8 @@ static const FolderProgram calmove_program = {
     .folder_work = convert_all_month_files,
     .min_age = nullptr, // month files are only read: none is kept for its age
     .review = &convert_review,
+    .new_only = &convert_new_only,
+    .new_only_counts = 1,
 };
 
 static int program_main(int argc, char** argv) {

@@ -58,7 +58,7 @@ unsigned jobs_for_run(const char* program, unsigned jobs, bool with_screen) {
 }
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW, JOBS };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW, JOBS, NEW_ONLY };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -72,9 +72,11 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"quiet", no_argument, nullptr, QUIET},
         {"review", no_argument, nullptr, REVIEW},
         {"jobs", required_argument, nullptr, JOBS},
+        {"new-only", no_argument, nullptr, NEW_ONLY},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false, 1};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false, 1,
+                         false};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVynqj:", options, nullptr)) != -1;) {
@@ -111,6 +113,7 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
                 out->jobs = unsigned(jobs);
                 break;
             }
+            case NEW_ONLY: out->new_only = true; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
@@ -357,6 +360,9 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (o.review && !p->review)
         platform_usage_error(p->name, "--review: this program has nothing to review");
     if (p->review) *p->review = o.review;
+    if (o.new_only && !p->new_only)
+        platform_usage_error(p->name, "--new-only: this program lists no appointments");
+    if (p->new_only) *p->new_only = o.new_only;
     unsigned jobs =
         jobs_for_run(p->name, o.jobs, platform_stdout_terminal() && !o.plain && !o.quiet);
     if (!o.users && argc - o.operands < 2) jobs = 1; // one folder
@@ -369,8 +375,10 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
 
     unsigned failed = 0;
     platform_start_run(&run);
-    set_run_counts(o.dry_run ? p->dry_counts : p->counts,
-                   p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
+    // The counts behind the program's own come with their option only.
+    unsigned extra =
+        (o.min_age > 0 ? p->min_age_counts : 0) + (o.new_only ? p->new_only_counts : 0);
+    set_run_counts(o.dry_run ? p->dry_counts : p->counts, p->count_count + extra);
     // A dry run changes nothing: it answers the question itself, and
     // without a screen stops at no pause (on a screen its pauses stay, so
     // that what it found can be read before the screen is cleared).
