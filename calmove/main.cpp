@@ -44,7 +44,10 @@ static const char dry_run_help[] =
     "      --review       a dry run that lists, instead of the appointments, the\n"
     "                     lines where a/p (am/pm) was taken from the start of a\n"
     "                     word, the texts cut to 49 characters and the lines\n"
-    "                     without a time (file, date, line), with their counts\n";
+    "                     without a time (file, date, line), with their counts\n"
+    "      --new-only     list only the appointments this run stores: duplicates\n"
+    "                     and month files converted before are counted, not\n"
+    "                     listed\n";
 
 static const PlatformCount counts[] = {
     {"appointments stored", &appointment_counts.stored},
