@@ -197,6 +197,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
+    year_file_access_of(old_handle);
     for (unsigned e = 0; e < MONTH_ENTRY_COUNT; e++) {
         const uint8_t* entry = old_header + MONTH_ENTRY_SIZE * e;
         uint16_t old_day = get16(entry + MONTH_ENTRY_DAY_AT);

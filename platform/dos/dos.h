@@ -149,6 +149,13 @@ const char* dos_clash_names();
 // Gives to_handle's file the date and time of from_handle's at full host
 // precision (applied at the close, as a set time is).
 [[nodiscard]] DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
+// A new file of an all-at-once write (to_handle, from dos_create_temp)
+// takes the group's and others' read and write bits of from_handle's file
+// (the folder's other files), whatever the umask, but never write for
+// others; the owner keeps read and write.  A target that exists keeps its
+// own permissions, and a file on a disk image gives none: nothing changes.
+// 0, or 6 for a handle that is not open (or to_handle no such write).
+[[nodiscard]] DosError dos_take_access_of(uint16_t from_handle, uint16_t to_handle);
 
 // What tells whether a file changed: the entry itself (a link's own, never
 // followed) by its host identity, its size and the later of its change and
