@@ -37,7 +37,7 @@ void platform_set_counts(const PlatformCount* list, unsigned count) {
 // Every line is one write to a file opened with O_APPEND, so lines of
 // programs that share a local log never mix.  Each begins with its time and
 // PROG[pid], and a line of a folder's work with that folder's host path:
-//     2026-12-25T02:30:00+01:00 zol-posttidy[4711] /srv/zol-c/ZOL/ANNA: Deleting message 20
+//     2026-12-25T02:30:00+01:00 zol-posttidy[4711] /srv/zol-c/ZOL/ANNA: Deleted message 20
 // The lines are built by hand: the last one is also written from a signal
 // handler.
 
@@ -382,6 +382,10 @@ void platform_log_folder(const char* host_path) {
 
 void platform_log_note(const char* text) {
     if (log_fd >= 0) transcript_note(text);
+}
+
+void platform_transcript_line(const char* text) {
+    transcript_substitute(text); // nothing where no transcript is built
 }
 
 // An error line to the system log: "HOST_PATH: TEXT: REASON".

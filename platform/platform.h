@@ -161,6 +161,9 @@ bool platform_log_work(bool on); // gives the setting before
 void platform_log_folder(const char* host_path);
 // Text that the log (only) shows behind the line being drawn now.
 void platform_log_note(const char* text);
+// The transcript's and the log's text for the line being drawn now, in
+// place of the screen's (transcript_line, console/format.h).
+void platform_transcript_line(const char* text);
 // --- Runs side by side (--jobs; jobs.cpp) -----------------------------------
 // Up to jobs folders at once, each folder's turn in a worker process of its
 // own, forked after the options and the drive map are set up and before any

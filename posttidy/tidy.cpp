@@ -179,9 +179,15 @@ bool check_message_file(const FindBlock* found) {
         return true;
     }
     if (tidy_min_age > 0 && !mailboxes_unchanged()) return false;
+    // The screen says it before the deletion; the transcript and the log
+    // only once it is done, and a failed one is its error line alone.
     log_note_printf(" (%s)", name);
-    screen_printf("Deleting message %ld\n", n);
+    screen_printf("Deleting message %ld", n);
     DosError rc = dos_delete_entry(found);
+    char done[40];
+    buffer_printf(done, "Deleted message %ld", n);
+    transcript_line(rc == DOS_OK ? done : "");
+    new_line();
     if (rc != DOS_OK) {
         report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n",
                      error_name(name));

@@ -31,6 +31,10 @@ struct TranscriptRow {
     // What the program gave the log for the row's line (transcript_note).
     char note[NOTE_MAX];
     size_t note_length;
+    // The text handed on instead of the row's (transcript_substitute).
+    bool substituted;
+    char substitute[TRANSCRIPT_ROW_LINE_MAX];
+    size_t substitute_length;
 };
 
 static const TranscriptSink* sink;
@@ -67,6 +71,7 @@ static void forget_row(TranscriptRow* row) {
     row->last_length = 0;
     row->wrap_col = -1;
     row->note_length = 0;
+    row->substituted = false;
 }
 
 void transcript_reset(const TranscriptSink* to) {
@@ -185,6 +190,18 @@ void transcript_note(const char* text) {
     }
 }
 
+void transcript_substitute(const char* text) {
+    if (!sink || cursor_row >= BIOS_ROWS) return;
+    TranscriptRow* row = &rows[cursor_row];
+    row->substituted = true;
+    row->substitute_length = 0;
+    for (const char* p = text; *p; p++) {
+        if (row->substitute_length + 4 > sizeof row->substitute) break;
+        row->substitute_length += text_glyph(uint8_t(*p), row->substitute + row->substitute_length);
+    }
+    row->dirty = true;
+}
+
 // Whether the row's text goes on in the row below: it wrapped after a
 // cell of text (a frame's edge wraps too, but is no text).
 static bool wraps(int r) {
@@ -210,6 +227,14 @@ static void hand_on(int r) {
         return;
     }
     size_t n = row_text(r, BIOS_COLUMNS, true, text);
+    if (row->substituted && carry_length == 0) {
+        row->substituted = false;
+        row->last_length = 0;
+        if (row->substitute_length > 0)
+            send_line(row->substitute, row->substitute_length, row->note, row->note_length);
+        row->note_length = 0;
+        return;
+    }
     if (row->key != 0) {
         char name[16];
         if (row->end_of_input)
@@ -272,6 +297,7 @@ void transcript_write(uint8_t ch, uint16_t count) {
         rows[r].dirty = true;
         rows[r].key = 0;
         rows[r].wrap_col = -1;
+        rows[r].substituted = false;
     }
 }
 

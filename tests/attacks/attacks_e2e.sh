@@ -149,7 +149,7 @@ calmove_year_sparse      both   3  ERROR: file AP1990.ZOL is not a year file
 calmove_new_owner        owner  0  Converting file: AP011990.ZOL
 calmove_system_group     owner  3  ERROR: cannot open file AP121970.ZOL
 calmove_swap             both   0  Converting file: AP011990.ZOL
-posttidy_swap            both   0  Deleting message 7
+posttidy_swap            both   0  Deleted message 7
 posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
 posttidy_mailbox_sparse  both   3  ERROR: file EM000001.MBX is not a mailbox
 install_user_link_out    both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
@@ -176,7 +176,7 @@ calendar_ics_planted     both   3  : it is a symbolic link
 calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
 calendar_ics_new         owner  0  Written: 
 calendar_vdir_planted    owner  3  /W/ANNA/: it is a symbolic link
-posttidy_users_fds       both   0  Deleting message 2
+posttidy_users_fds       both   0  Deleted message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
 calmove_share_hard_link  both   3  ERROR: cannot open file AP121970.ZOL
@@ -687,7 +687,7 @@ run_posttidy_users_fds() {
      echo "$rc" > "$E2E_DIR/rc")
     rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
     for i in $(seq -w 1 $attack_fd_users); do e2e_expect_folder "$zol/U$i" "EM000001.ZOL EMMAIL.MBX "; done
-    [ "$(grep -c "Deleting message 2" <<< "$out")" = $attack_fd_users ] ||
+    [ "$(grep -c "Deleted message 2" <<< "$out")" = $attack_fd_users ] ||
         { echo "$out" >&2; e2e_fail "not every folder at ulimit -n $limit"; }
 }
 

@@ -169,7 +169,7 @@ for n in 5 6 7; do echo message >"$folder/EM00000$n.ZOL"; done
     </dev/null >"$tmp/transcript" 2>&1
 status=$?
 [ $status -eq 0 ] || { cat "$tmp/transcript" >&2; fail "zol-posttidy --yes exited with $status"; }
-grep -qF "Deleting message 6" "$tmp/transcript" || { cat "$tmp/transcript" >&2; fail "no deletion in the transcript"; }
+grep -qF "Deleted message 6" "$tmp/transcript" || { cat "$tmp/transcript" >&2; fail "no deletion in the transcript"; }
 left=$(cd "$folder" && LC_ALL=C ls | tr '\n' ' ')
 [ "$left" = "EM000005.ZOL EMMAIL.MBX " ] || fail "the folder holds $left"
 

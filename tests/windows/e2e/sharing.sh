@@ -46,8 +46,8 @@ probe delete 'C:\EM000124.ZOL'
 e2e_expect_lines "$E2E_DIR/out" 'delete C:\EM000124.ZOL: 32'
 posttidy --yes
 [ "$E2E_RC" = 3 ] || e2e_fail "posttidy over a held file: exit code $E2E_RC, expected 3"
-e2e_expect_lines "$E2E_DIR/out" 'Deleting message 124' '  ERROR: cannot delete file EM000124.ZOL' \
-    'Deleting message 126'
+e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000124.ZOL' \
+    'Deleted message 126'
 # The reason in the sharing violation's own words, for the file and for a
 # log that another program holds.
 held=$(win_path "$c/EM000124.ZOL")
