@@ -167,10 +167,13 @@ bool check_message_file(const FindBlock* found) {
         return true;
     }
     if (tidy_dry_run) {
-        // What the deletion would refuse: a read-only file (a lock held by
-        // another process can only be learnt by trying).
-        if (found->attribute & DOS_ATTR_READONLY) {
-            screen_printf("Would not delete message %ld (%s): read-only\n", n, name);
+        // What the deletion would refuse, with the real run's error line: a
+        // read-only file (a lock held by another process can only be learnt
+        // by trying).
+        DosError refused = dos_entry_read_only(found);
+        if (refused != DOS_OK) {
+            report_error(name, error_reason(refused), "  ERROR: cannot delete file %s\a\n",
+                         error_name(name));
             messages_failed++;
             return true;
         }

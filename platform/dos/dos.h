@@ -118,6 +118,12 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 // search no longer holds the entry (a later find next, a new search after
 // its last entry, a change of the folder paths start from).
 [[nodiscard]] DosError dos_delete_entry(const FindBlock* block);
+// What dos_delete_entry(block) would refuse by the search's own look,
+// without touching the entry: 5 for a file read-only by its mode bits or
+// its DOS attribute (the reason noted for dos_failure_text), else 0 (a
+// lock shows only in the deletion itself; an entry of a disk image, no
+// regular file, or a block its search no longer holds gives 0 too).
+[[nodiscard]] DosError dos_entry_read_only(const FindBlock* block);
 // Never replaces an existing target (5).
 [[nodiscard]] DosError dos_rename(const char* from, const char* to);
 [[nodiscard]] DosError dos_mkdir(const char* path);

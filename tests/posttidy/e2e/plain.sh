@@ -51,8 +51,8 @@ cases=(
     "N|$prog|xn\n|0|all|Do you wish to do the cleanup? N|"
     "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleted message 126;$pause <end of input>;Program terminated by user|$refused\n$ended"
     "ESC at the pause|$prog|Y\033|1|after|Deleted message 124;$pause <ESC>;Program terminated by user|$refused\n$ended"
-    "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would not delete message 127 (EM000127.ZOL): read-only;Dry run: nothing was changed.;$pause|"
-    "dry run needs no answer, end of input|$prog --dry-run||0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);Dry run: nothing was changed.;$pause|"
+    "dry run|$prog --dry-run --yes||3|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);  ERROR: cannot delete file EM000127.ZOL;Dry run: nothing was changed.;$pause|$refused"
+    "dry run needs no answer, end of input|$prog --dry-run||3|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);Dry run: nothing was changed.;$pause|$refused"
     "plain asked for, CR one Enter|$prog --plain|y\r|3|after|Do you wish to do the cleanup? Y;Deleted message 124;$pause <Enter>|$refused"
 )
 

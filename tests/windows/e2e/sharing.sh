@@ -69,7 +69,7 @@ echo "message 125" > "$c/EM000125.ZOL"
 probe find 'C:\EM000125.ZOL'
 grep -Eq '^found EM000125.ZOL (21|01)$' "$E2E_DIR/out" || e2e_fail "no read-only attribute: $(cat "$E2E_DIR/out")"
 posttidy --dry-run --yes
-e2e_expect_lines "$E2E_DIR/out" 'Would not delete message 125 (EM000125.ZOL): read-only'
+e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000125.ZOL'
 posttidy --yes
 e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000125.ZOL'
 readonly_file=$(win_path "$c/EM000125.ZOL")
