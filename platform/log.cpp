@@ -275,7 +275,10 @@ static void log_end(int code) {
 // safely, only an ordinary file of this user's).
 static HostOutputResult log_file;
 
-void log_open(const char* path) {
+static void syslog_error(const PlatformError* error);
+static void take_utc_offset();
+
+void log_open(const char* path, bool syslog) {
     log_file = dos_open_host_output(path, 0600);
     if (log_file.fd < 0) {
         static char shown[SHOWN_MAX];
@@ -283,6 +286,15 @@ void log_open(const char* path) {
         std::string text = std::string("cannot write the log ") + path;
         const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
         dos_stderr_line(parts, 3);
+        // The one trace of a refused start that an unattended run leaves.
+        if (syslog) {
+            std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));
+            take_utc_offset();
+            log_open_syslog();
+            std::string words = std::string("cannot write the log ") + shown;
+            PlatformError error = {words.c_str(), nullptr, log_file.problem, false};
+            syslog_error(&error);
+        }
         platform_exit(EXIT_FAILED);
     }
     log_fd = log_file.fd;
@@ -313,7 +325,7 @@ void platform_summary_line(const char* path, const char* text, unsigned to) {
     }
 }
 
-static void write_first_log_line() {
+static void take_utc_offset() {
 #ifdef _WIN32
     utc_offset = win32_utc_offset();
 #else
@@ -322,6 +334,10 @@ static void write_first_log_line() {
     localtime_r(&now, &local);
     utc_offset = local.tm_gmtoff;
 #endif
+}
+
+static void write_first_log_line() {
+    take_utc_offset();
     char folder[4096];
     // A run over a user base's folders: the folder of the user base.
     if ((!run_settings.users ||
