@@ -78,6 +78,14 @@ static int past_the_bound(uint16_t handle, DosError* rc) {
     return done != 0;
 }
 
+// A mailbox not read in full keeps every message of its folder: its error
+// line says so, so that standard error and the log hold one line for the
+// failure, with its file, its reason and what it means for the folder.
+static std::string for_the_folder(const char* reason) {
+    static const char kept[] = "no message deleted in this folder";
+    return reason ? std::string(reason) + "; " + kept : std::string(kept);
+}
+
 void read_mailbox(const char* name) {
     screen_printf("Scanning mailbox %s\n", name);
     if (tidy_min_age > 0) {
@@ -89,14 +97,15 @@ void read_mailbox(const char* name) {
     uint16_t handle;
     DosError rc = dos_open(name, DOS_READ, &handle);
     if (rc != DOS_OK) {
-        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", error_name(name));
+        report_error(name, for_the_folder(error_reason(rc)).c_str(),
+                     "  ERROR: cannot open file %s\a\n", error_name(name));
         message_list.incomplete = true;
         return;
     }
     uint8_t header[MAILBOX_HEADER_SIZE];
     if (!read_exact(handle, header, sizeof header)) {
-        report_error(name, exact_failure_reason(), "  ERROR: cannot read header of file %s\a\n",
-                     error_name(name));
+        report_error(name, for_the_folder(exact_failure_reason()).c_str(),
+                     "  ERROR: cannot read header of file %s\a\n", error_name(name));
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -106,10 +115,11 @@ void read_mailbox(const char* name) {
     int past = past_the_bound(handle, &rc);
     if (past != 0) {
         if (past > 0)
-            report_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n", error_name(name));
+            report_error(name, for_the_folder(nullptr).c_str(),
+                         "  ERROR: file %s is not a mailbox\a\n", error_name(name));
         else
-            report_error(name, error_reason(rc), "  ERROR: cannot read record in file %s\a\n",
-                         error_name(name));
+            report_error(name, for_the_folder(error_reason(rc)).c_str(),
+                         "  ERROR: cannot read record in file %s\a\n", error_name(name));
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -118,8 +128,8 @@ void read_mailbox(const char* name) {
     for (unsigned i = 0; i < entry_count; i++) {
         uint8_t record[MAILBOX_RECORD_SIZE];
         if (!read_exact(handle, record, sizeof record)) {
-            report_error(name, exact_failure_reason(), "  ERROR: cannot read record in file %s\a\n",
-                         error_name(name));
+            report_error(name, for_the_folder(exact_failure_reason()).c_str(),
+                         "  ERROR: cannot read record in file %s\a\n", error_name(name));
             message_list.incomplete = true;
             break;
         }
@@ -232,7 +242,12 @@ static void tidy_in_folder() {
     new_line();
     if (search_failed(", no message deleted")) return;
     if (message_list.incomplete) {
-        report_error(nullptr, nullptr, "  ERROR: mailbox not read in full, no message deleted\a\n");
+        // The screen's summing up of the mailboxes' error lines, which
+        // told it already: no error line of its own, nor a line of the
+        // transcript and the log.
+        screen_printf("  ERROR: mailbox not read in full, no message deleted\a");
+        transcript_line("");
+        new_line();
         count_not_examined(&block, find_file(&block, "EM??????.ZOL"));
         return;
     }

@@ -150,7 +150,7 @@ calmove_new_owner        owner  0  Converting file: AP011990.ZOL
 calmove_system_group     owner  3  ERROR: cannot open file AP121970.ZOL
 calmove_swap             both   0  Converting file: AP011990.ZOL
 posttidy_swap            both   0  Deleted message 7
-posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
+posttidy_mailbox_fifo    both   3  ERROR: cannot open file EM000001.MBX
 posttidy_mailbox_sparse  both   3  ERROR: file EM000001.MBX is not a mailbox
 install_user_link_out    both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
 install_remove_link_out  both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
@@ -317,7 +317,7 @@ plant_posttidy_mailbox_sparse() {
 }
 run_posttidy_mailbox_sparse() {
     attack_exec "$anna" "$bin/zol-posttidy"
-    grep -qF "mailbox not read in full, no message deleted" <<< "$out" || e2e_fail "no summary"
+    [ "$(grep -c "ERROR" <<< "$out")" = 1 ] || e2e_fail "not one error line for one mailbox"
     e2e_expect_folder "$anna" "EM000001.MBX EM000005.ZOL EM000007.ZOL "
 }
 

@@ -201,6 +201,7 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         write_file("EM000012.ZOL", "");
         write_file("EM000099.ZOL", "");
         Lines before = files();
+        reset_error_lines();
 
         tidy_mail_directory();
         fault_clear();
@@ -209,6 +210,9 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
                   (Lines{"Scanning mailbox EM000001.MBX", c.error, "Scanning mailbox EM000002.MBX",
                          "", "  ERROR: mailbox not read in full, no message deleted"}));
         EXPECT_EQ(memory_screen().bells, 2);
+        // One failure, one error line counted: the screen's summing up is
+        // none.
+        EXPECT_EQ(error_lines_shown(), 1u);
         EXPECT_EQ(files(), before);
         // The numbers read before the failure stay in the list.
         ASSERT_EQ(message_list.count, c.numbers_kept + 1);

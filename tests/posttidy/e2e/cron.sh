@@ -90,7 +90,7 @@ cases=(
     "read-only by DOS attribute||3|$p/EM000002.ZOL: cannot delete file: read-only (DOS attribute)|$anna: $(counts 0 1 1 0 1)"
     "locked by another process||3|$p/EM000002.ZOL: cannot delete file: locked by another process|$anna: $(counts 0 1 1 0 1)"
     "fresh message|--min-age=1h|0||"
-    "unreadable mailbox||3|$p/EMMAIL.MBX: cannot open file: Permission denied\n$p: mailbox not read in full, no message deleted|$anna: $(counts 0 0 0 2 2)"
+    "unreadable mailbox||3|$p/EMMAIL.MBX: cannot open file: Permission denied; no message deleted in this folder|$anna: $(counts 0 0 0 2 1)"
     "$unreadable_folder"
     "missing folder||3|$p: folder: no such folder|$anna: folder not done"
     "DOSDRIVE_C relative||1|zol-posttidy: DOSDRIVE_C=srv/zol-c: not the absolute path of an existing directory, disk image or block device|"
