@@ -8,6 +8,7 @@
 #include "console/format.h"
 #include "site/paths.h"
 #include "platform/dos/dos.h"
+#include "platform/platform.h"
 
 void field_text(char* out, const char* field, unsigned width) {
     unsigned n = 0;
@@ -168,6 +169,19 @@ const char* walk_user_name() {
     return walking_user ? user_name : nullptr;
 }
 
+// The log names the lines that follow by folder's host path, where it has
+// one; true when it does (end_log_folder then).
+static bool log_folder_of(const char* folder) {
+    static char host_path[4096];
+    if (dos_entry_host_path(folder, host_path, sizeof host_path) != DOS_OK) return false;
+    platform_log_folder(host_path);
+    return true;
+}
+
+static void end_log_folder(bool named) {
+    if (named) platform_log_folder(nullptr);
+}
+
 unsigned walk_user_folders(const char* directory, void (*action)(const char* folder)) {
     unsigned skipped = 0;
     char prefix[DOS_DIRECTORY_SIZE], path[DOS_PATH_SIZE];
@@ -177,6 +191,9 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
     char global[QUALIFY_BUFFER_SIZE + 1];
     qualified_folder(global, prefix);
     build_file_path(path, prefix, "ZOL.USR");
+    // The walk's own lines belong to the user base's folder, a user's
+    // heading (and its refusal) to that user's folder.
+    bool base_named = log_folder_of(global);
     UserBase base;
     if (read_userbase(path, DOS_READ, &base)) {
         typedef char Folder[QUALIFY_BUFFER_SIZE + 1];
@@ -194,15 +211,18 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
         for (unsigned i = 0; i < base.count; i++) {
             char text[DOS_DIRECTORY_SIZE];
             field_text(text, base.records[i].name, sizeof base.records[i].name);
+            bool named = log_folder_of(folders[i]);
             screen_printf("\nChecking user %#s\n", text);
             if (dos_root_folder_outside(folders[i], global)) {
                 report_error(folders[i], DRIVE_HINT,
                              "ERROR: folder %#s: owned by root, outside %s\a\n",
                              error_name(folders[i]), global);
                 show_drive_hint();
+                end_log_folder(named);
                 skipped++;
                 continue;
             }
+            end_log_folder(named);
             std::strcpy(user_name, text);
             walking_user = true;
             action(folders[i]);
@@ -213,5 +233,6 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
     }
     screen_printf("\nChecking global directory\n");
     action(global);
+    end_log_folder(base_named);
     return skipped;
 }

@@ -139,6 +139,54 @@ $(printf '%b' "$out")"
     fi
 done
 
+# A faulty night over five users, one fault in each of four folders: a
+# mailbox shorter than its count, a mailbox no one may read, a read-only
+# orphan, a folder moved away.  Standard error: one line per fault, each
+# with its file and reason; standard output: the summary of each faulty
+# folder; every line of the log names its folder.  The dry run before it
+# predicts it: the same error lines, exit code 3.
+night() {
+    rm -rf "$c" && mkdir -p "$zol"
+    { e2e_userbase_header new 5
+      for u in ANNA BERT CARL DORA EMIL; do e2e_user_record $u "C:\\ZOL\\$u\\"; done; } > "$zol/ZOL.USR"
+    for u in ANNA BERT CARL DORA EMIL; do
+        mkdir "$zol/$u"
+        e2e_mailbox "$zol/$u/EMMAIL.MBX" 1
+        echo message > "$zol/$u/EM000001.ZOL"
+        echo orphan > "$zol/$u/EM000002.ZOL"
+    done
+    touch -d '2 days ago' "$zol"/*/*
+    e2e_mailbox "$zol/BERT/EMMAIL.MBX" 1 3 && truncate -s -10 "$zol/BERT/EMMAIL.MBX"
+    chmod 000 "$zol/CARL/EMMAIL.MBX"
+    [ "$(id -u)" = 0 ] && chown $nobody:$nobody "$zol/CARL" "$zol/CARL/EMMAIL.MBX"
+    chmod 0444 "$zol/DORA/EM000002.ZOL"
+    mv "$zol/EMIL" "$E2E_DIR/EMIL.moved"
+}
+faults="zol-posttidy: $zol/BERT/EMMAIL.MBX: cannot read record in file: the file ends too soon; no message deleted in this folder
+zol-posttidy: $zol/CARL/EMMAIL.MBX: cannot open file: Permission denied; no message deleted in this folder
+zol-posttidy: $zol/DORA/EM000002.ZOL: cannot delete file: read-only (mode bits)
+zol-posttidy: $zol/EMIL: folder: no such folder"
+log=$E2E_DIR/night.log
+for dry in --dry-run --yes; do
+    night
+    (cd / && env -i PATH=/usr/bin:/bin DOSDRIVE_C="$c" timeout 60 "$prog" --quiet $dry \
+        --users 'C:\ZOL' --log "$log" < /dev/null > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+    got=$?
+    [ "$got" = 3 ] || e2e_fail "faulty night $dry: exit code $got: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+    [ "$(cat "$E2E_DIR/err")" = "$faults" ] ||
+        e2e_fail "faulty night $dry: standard error ($(wc -l < "$E2E_DIR/err") lines, 4 faults):
+$(cat "$E2E_DIR/err")"
+    [ "$(cut -d: -f1 "$E2E_DIR/out" | tr '\n' ' ')" = "$zol/BERT $zol/CARL $zol/DORA $zol/EMIL " ] ||
+        e2e_fail "faulty night $dry: standard output: $(cat "$E2E_DIR/out")"
+done
+e2e_expect_folder "$zol/ANNA" "EM000001.ZOL EMMAIL.MBX "
+e2e_expect_folder "$zol/DORA" "EM000001.ZOL EM000002.ZOL EMMAIL.MBX "
+tail -1 "$log" | grep -q "end: exit code 3; .*, error lines 4, folders done 5, folders failed 1$" ||
+    e2e_fail "faulty night: last line $(tail -1 "$log")"
+# Each line of the real run's log but its first and last names a folder.
+sed -n '/ start: /h; //!H; ${x;p}' "$log" | sed '1d;$d' | grep -vE "^[^ ]+ zol-posttidy\[[0-9]+\] $zol(/[A-Z]+)?: " >&2 &&
+    e2e_fail "faulty night: log lines that name no folder"
+
 # Standard output and standard error one file (cron without redirection):
 # the transcript's error line, once; quiet, the standard error line, once.
 for quiet in "" --quiet; do
