@@ -203,8 +203,8 @@ static void summarise_turn(const char* host_path, bool done, bool log) {
         text += (i == 0 ? "" : ", ") + std::string(run_counts[i].label) + " " +
                 std::to_string(added);
     }
-    unsigned to = (any && log ? unsigned(SUMMARY_TO_LOG) : 0u) |
-                  (failed ? unsigned(SUMMARY_TO_OUTPUT) : 0u);
+    unsigned to =
+        (any && log ? unsigned(SUMMARY_TO_LOG) : 0u) | (failed ? unsigned(SUMMARY_TO_OUTPUT) : 0u);
     if (to) platform_summary_line(host_path, text.c_str(), to);
     take_counts_before();
 }
@@ -332,7 +332,7 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         work();
         platform_log_folder(nullptr);
         folders_done++;
-        if (platform_summaries_wanted()) summarise_turn(here, true, false);
+        if (platform_summaries_wanted()) summarise_turn(*here ? here : nullptr, true, false);
     }
     set_folder_turn_end(nullptr);
     side_by_side = false;
