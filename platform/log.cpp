@@ -292,7 +292,7 @@ void log_open(const char* path, bool syslog) {
             take_utc_offset();
             log_open_syslog();
             std::string words = std::string("cannot write the log ") + shown;
-            PlatformError error = {words.c_str(), nullptr, log_file.problem, false};
+            PlatformError error = {words.c_str(), nullptr, log_file.problem, nullptr, false};
             syslog_error(&error);
         }
         platform_exit(EXIT_FAILED);
@@ -405,6 +405,15 @@ void platform_transcript_line(const char* text) {
 }
 
 // An error line to the system log: "HOST_PATH: TEXT: REASON".
+// An error's reason with what it means behind it: "REASON; CONSEQUENCE",
+// either alone, or empty.
+static std::string reason_of(const PlatformError* error) {
+    std::string why = error->reason ? error->reason : "";
+    if (error->consequence && *error->consequence)
+        why += (why.empty() ? "" : "; ") + std::string(error->consequence);
+    return why;
+}
+
 static void syslog_error(const PlatformError* error) {
     if (syslog_fd < 0) return;
     LogLine line;
@@ -416,9 +425,10 @@ static void syslog_error(const PlatformError* error) {
         add(&line, ": ");
     }
     add_shown(&line, error->text, std::strlen(error->text));
-    if (error->reason && *error->reason) {
+    std::string why = reason_of(error);
+    if (!why.empty()) {
         add(&line, ": ");
-        add_shown(&line, error->reason, std::strlen(error->reason));
+        add_shown(&line, why.data(), why.size());
     }
     send_syslog(&line, SYSLOG_ERR);
 }
@@ -475,18 +485,20 @@ bool platform_error_details_wanted() {
 
 void platform_error_line(const PlatformError* error) {
     // The log's copy of the row the line stands on ends with the reason.
-    if (log_fd >= 0 && error->on_row && error->reason && *error->reason) {
+    std::string why = reason_of(error);
+    if (log_fd >= 0 && error->on_row && !why.empty()) {
         transcript_note(": ");
-        transcript_note(error->reason);
+        transcript_note(why.c_str());
     }
     if (!error->text || !platform_error_details_wanted()) return;
     syslog_error(error);
     if (!stderr_wanted()) return;
-    const char* parts[] = {run_settings.program, error->host_path, error->text, error->reason};
+    const char* parts[] = {run_settings.program, error->host_path, error->text,
+                           why.empty() ? nullptr : why.c_str()};
     dos_stderr_line(parts, 4);
 }
 
 void platform_end_message(const char* words) {
-    PlatformError error = {words, nullptr, nullptr, false};
+    PlatformError error = {words, nullptr, nullptr, nullptr, false};
     platform_error_line(&error);
 }

@@ -115,6 +115,10 @@ struct PlatformError {
     const char* text;      // the line's words ("cannot delete file"), see report_error
     const char* host_path; // the file or folder as the host names it; null: none
     const char* reason;    // why: errno's text or the DOS layer's refusal; null: none
+    // What the failure means beyond its file ("no message deleted in this
+    // folder"), behind the reason after "; " (or after ": " without one)
+    // wherever the reason is written; null: nothing more.
+    const char* consequence;
     // The line stands on the cursor's row now (drawn up to its line end,
     // which comes after): the log writes that row down with ": REASON"
     // behind it.  False: a line shown otherwise, or none.

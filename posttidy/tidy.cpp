@@ -81,9 +81,10 @@ static int past_the_bound(uint16_t handle, DosError* rc) {
 // A mailbox not read in full keeps every message of its folder: its error
 // line says so, so that standard error and the log hold one line for the
 // failure, with its file, its reason and what it means for the folder.
-static std::string for_the_folder(const char* reason) {
-    static const char kept[] = "no message deleted in this folder";
-    return reason ? std::string(reason) + "; " + kept : std::string(kept);
+static void mailbox_error(const char* name, const char* reason, ErrorFormat<ErrorName> format) {
+    ErrorParts parts{.file = name, .reason = reason};
+    parts.consequence = "no message deleted in this folder";
+    report_error(parts, format, error_name(name));
 }
 
 void read_mailbox(const char* name) {
@@ -97,15 +98,13 @@ void read_mailbox(const char* name) {
     uint16_t handle;
     DosError rc = dos_open(name, DOS_READ, &handle);
     if (rc != DOS_OK) {
-        report_error(name, for_the_folder(error_reason(rc)).c_str(),
-                     "  ERROR: cannot open file %s\a\n", error_name(name));
+        mailbox_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n");
         message_list.incomplete = true;
         return;
     }
     uint8_t header[MAILBOX_HEADER_SIZE];
     if (!read_exact(handle, header, sizeof header)) {
-        report_error(name, for_the_folder(exact_failure_reason()).c_str(),
-                     "  ERROR: cannot read header of file %s\a\n", error_name(name));
+        mailbox_error(name, exact_failure_reason(), "  ERROR: cannot read header of file %s\a\n");
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -115,11 +114,9 @@ void read_mailbox(const char* name) {
     int past = past_the_bound(handle, &rc);
     if (past != 0) {
         if (past > 0)
-            report_error(name, for_the_folder(nullptr).c_str(),
-                         "  ERROR: file %s is not a mailbox\a\n", error_name(name));
+            mailbox_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n");
         else
-            report_error(name, for_the_folder(error_reason(rc)).c_str(),
-                         "  ERROR: cannot read record in file %s\a\n", error_name(name));
+            mailbox_error(name, error_reason(rc), "  ERROR: cannot read record in file %s\a\n");
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -128,8 +125,8 @@ void read_mailbox(const char* name) {
     for (unsigned i = 0; i < entry_count; i++) {
         uint8_t record[MAILBOX_RECORD_SIZE];
         if (!read_exact(handle, record, sizeof record)) {
-            report_error(name, for_the_folder(exact_failure_reason()).c_str(),
-                         "  ERROR: cannot read record in file %s\a\n", error_name(name));
+            mailbox_error(name, exact_failure_reason(),
+                          "  ERROR: cannot read record in file %s\a\n");
             message_list.incomplete = true;
             break;
         }

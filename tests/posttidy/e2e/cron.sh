@@ -183,6 +183,8 @@ e2e_expect_folder "$zol/ANNA" "EM000001.ZOL EMMAIL.MBX "
 e2e_expect_folder "$zol/DORA" "EM000001.ZOL EM000002.ZOL EMMAIL.MBX "
 tail -1 "$log" | grep -q "end: exit code 3; .*, error lines 4, folders done 5, folders failed 1$" ||
     e2e_fail "faulty night: last line $(tail -1 "$log")"
+grep -qE " $zol/BERT: ERROR: cannot read record in file EMMAIL\.MBX: the file ends too soon; no message deleted in this folder\$" "$log" ||
+    e2e_fail "faulty night: the log's line of BERT's mailbox: $(grep BERT "$log")"
 # Each line of the real run's log but its first and last names a folder.
 sed -n '/ start: /h; //!H; ${x;p}' "$log" | sed '1d;$d' | grep -vE "^[^ ]+ zol-posttidy\[[0-9]+\] $zol(/[A-Z]+)?: " >&2 &&
     e2e_fail "faulty night: log lines that name no folder"
