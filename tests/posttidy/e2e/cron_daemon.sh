@@ -99,7 +99,12 @@ ends() {
             [ $? = 77 ] && e2e_skip "the namespace's mounts are refused here"
             e2e_fail "the cron daemon ended: $(cat "$d/cron.out")"
         fi
-        ((SECONDS < end)) || e2e_fail "no run of the entry $1 within 150 s: $(cat "$d/cron.out")"
+        if ((SECONDS >= end)); then
+            # A container may refuse the job's PAM session (its login uid).
+            grep -qi 'pam' "$d/syslog.out" 2>/dev/null &&
+                e2e_skip "cron's PAM session is refused here: $(grep -i pam "$d/syslog.out" | head -1)"
+            e2e_fail "no run of the entry $1 within 150 s: $(cat "$d/cron.out" "$d/syslog.out" 2>/dev/null)"
+        fi
         sleep 0.2
     done
 }
