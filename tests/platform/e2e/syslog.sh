@@ -99,7 +99,7 @@ for jobs in 1 2; do
     for folder in ANNA BERT CARL; do
         rm -f "$c/$folder/EM000003.ZOL" && : > "$c/$folder/EM000003.ZOL" && chmod 0444 "$c/$folder/EM000003.ZOL"
     done
-    (cd "$c" && MESSAGES=5 inside listen "$bin/zol-posttidy" --yes --syslog --jobs=$jobs ANNA BERT CARL)
+    (cd "$c" && TMPDIR="$E2E_DIR" MESSAGES=5 inside listen "$bin/zol-posttidy" --yes --syslog --jobs=$jobs ANNA BERT CARL)
     rc=$?
     [ "$rc" = 3 ] || e2e_fail "--jobs=$jobs: exit code $rc: $(cat "$E2E_DIR/err")"
     sed -E "s/^(<[0-9]+>)$time_re zol-posttidy\\[[0-9]+\\]/\\1/" "$E2E_DIR/syslog.out" > "$E2E_DIR/syslog.$jobs"
