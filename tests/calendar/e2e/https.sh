@@ -15,7 +15,7 @@ bin=$1 src=$2
 . "$src/tests/calendar/radicale.sh"
 e2e_need_tool radicale openssl
 [ -x /usr/bin/python3 ] || e2e_skip "python3 is not installed"
-"$prog" --help | grep -q -- '--cacert' || e2e_skip "this build has no CalDAV client"
+grep -q -- '--cacert' <<< "$("$prog" --help)" || e2e_skip "this build has no CalDAV client"
 
 # The CA, a certificate of it for this machine's loopback names, and one of
 # it for another name.
