@@ -36,7 +36,8 @@ done
 if [ "$mode" != none ]; then
     "$listener" /dev/log "${MESSAGES:-3}" ${mode#listen} > "$dir/syslog.out" &
     listening=$!
-    for ((i = 0; i < 500; i++)); do [ -S /dev/log ] && break; sleep 0.01; done
+    end=$((SECONDS + 60))
+    until [ -S /dev/log ] || ((SECONDS >= end)); do sleep 0.01; done
     [ -S /dev/log ] || exit 1
 fi
 "$@" < /dev/null > "$dir/out" 2> "$dir/err"
