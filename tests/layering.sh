@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The rooms of platform/ keep to themselves: nothing in platform/bios
 # includes a file of platform/dos and nothing in platform/dos one of
-# platform/bios (the files of platform/ itself wire them together);
+# platform/bios (the files of platform/ itself wire them together), and
+# platform/cp437, which both read, includes neither;
 # the internal headers of platform/dos (internal.h, host.h) are included
 # only from platform/dos itself and its tests in tests/platform/dos.  A
 # program's folder includes no other program's; no program's folder is
@@ -37,6 +38,8 @@ while IFS= read -r file; do
             case $file:$target in
             platform/bios/*:platform/dos/*) offend "$file" "platform/bios includes $target" ;;
             platform/dos/*:platform/bios/*) offend "$file" "platform/dos includes $target" ;;
+            platform/cp437/*:platform/bios/* | platform/cp437/*:platform/dos/*)
+                offend "$file" "platform/cp437 includes $target" ;;
             platform/dos/*:*) ;;
             tests/platform/dos/*:*) ;;
             *:platform/dos/internal.h | *:platform/dos/host.h)

@@ -31,6 +31,8 @@ console/screen.cpp install/state.h
 site/users.cpp install/state.h
 platform/start.cpp posttidy/tidy.h
 platform/bios/bios.cpp platform/dos/dos.h
+platform/cp437/cp437.cpp platform/bios/terminal.h
+platform/cp437/cp437.cpp platform/dos/dos.h
 console/format.cpp platform/dos/internal.h
 PLANTS
 [ "$failed" = 0 ] && echo "layering refuses every planted include"

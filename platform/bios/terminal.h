@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "platform/cp437/cp437.h"
 
 // Checks that standard input and output are a terminal of at least 80x25
 // and makes this device current.  On failure refusal receives a clear
@@ -18,9 +19,8 @@ void terminal_signal_end();
 
 // The pieces of the device, exposed for its tests.
 
-// Code page 437.  The Unicode character of a code (code 0 is a blank).
-uint32_t cp437_unicode(uint8_t ch);
-// The code whose glyph is the Unicode character code, or -1.
+// Code page 437 (its characters: platform/cp437/cp437.h).  The code whose
+// glyph is the Unicode character code, or -1.
 int cp437_from_unicode(uint32_t code);
 // The bytes that show ch in a terminal (at most 3): UTF-8, or without
 // utf8 a DEC line-drawing character (*dec set, to be shown in the G0 set
