@@ -415,7 +415,9 @@ DosError dos_current_directory(int drive, char* buffer) {
     std::string text;
     for (const std::string& part : state->current.names()) {
         if (!text.empty()) text += '\\';
-        text += dos_upper(part);
+        std::string name;
+        dos_name_of_host(part, &name); // '?' for a character the code page lacks
+        text += dos_upper(name);
     }
     text = text.substr(0, DOS_DIRECTORY_SIZE - 1);
     std::memcpy(buffer, text.c_str(), text.size() + 1);

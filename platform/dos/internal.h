@@ -15,9 +15,21 @@
 
 // --- 8.3 names and wildcards (names.cpp) -------------------------------
 
-// ASCII upper and lower case; other bytes unchanged.
+// Upper and lower case of code page 437: ASCII's letters and the pairs of
+// accented letters the code page has (ü 0x81 and Ü 0x9A); other bytes
+// unchanged.
 std::string dos_upper(const std::string& text);
 std::string dos_lower(const std::string& text);
+// A DOS name's host spelling, made and looked for first: its characters in
+// UTF-8 (MÜLLER's 0x9A as C3 9C).
+std::string dos_host_spelling(const std::string& name);
+// The DOS name (code page 437) that a host name stands for: a name in UTF-8
+// converted, a name of other bytes (made before names were UTF-8, or by a
+// DOS PC) taken byte for byte.  False for a UTF-8 name with a character the
+// code page lacks (each such shown '?' in *name): it has no DOS name.
+bool dos_name_of_host(const std::string& host, std::string* name);
+// ... upper-cased: the form names are compared in.
+bool dos_upper_of_host(const std::string& host, std::string* upper);
 // True when name is a DOS name as this layer shows it: one to eight name
 // characters, optionally a point and one to three, all upper case.
 bool dos_valid_name(const std::string& name);
@@ -30,8 +42,9 @@ void dos_fcb_form(const std::string& name, char out[11]);
 bool dos_fcb_match(const char pattern[11], const char name[11]);
 bool dos_has_wildcards(const std::string& name);
 // Order of preference among host names with the same upper-case form
-// (upper: that form): the upper-case spelling, then the lower-case one, then
-// the others in byte order.  Negative when a is preferred over b.
+// (upper: that form): the upper-case spelling, then the lower-case one (in
+// UTF-8, then of code page 437's bytes), then the others in byte order.
+// Negative when a is preferred over b.
 int dos_host_preference(const std::string& a, const std::string& b, const std::string& upper);
 
 // --- drives, held folders and resolution (drives.cpp, resolve.cpp) ----

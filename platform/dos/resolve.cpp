@@ -197,6 +197,22 @@ static int candidates(const std::string& part, std::string out[2]) {
     return 2;
 }
 
+// The host spellings a DOS name is looked at under, one look each, in
+// this order: the name and its lower case (when that differs) in UTF-8,
+// then, for letters outside ASCII, as the bytes of code page 437 where
+// those are no UTF-8 (bytes that are would be another name's spelling).
+static void host_spellings(const std::string& name, std::vector<std::string>* tries) {
+    std::string lower = dos_lower(name);
+    size_t first = tries->size();
+    for (const std::string& spelling :
+         {dos_host_spelling(name), dos_host_spelling(lower), name, lower}) {
+        std::string named;
+        if (!dos_name_of_host(spelling, &named) || (named != name && named != lower)) continue;
+        if (std::find(tries->begin() + long(first), tries->end(), spelling) == tries->end())
+            tries->push_back(spelling);
+    }
+}
+
 // --- listings ----------------------------------------------------------
 //
 // A name is looked for under its DOS spellings first, one look each; only a
@@ -250,8 +266,9 @@ static bool read_listing(int dir, Listing* l, const std::string* only, int count
         struct dirent* e = host->readdir(d);
         if (!e) break;
         std::string entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        std::string upper = dos_upper(entry);
+        std::string upper;
+        // A name with a character code page 437 lacks is no DOS name.
+        if (entry == "." || entry == ".." || !dos_upper_of_host(entry, &upper)) continue;
         if (count == 0 || std::find(only, only + count, upper) != only + count)
             l->names[upper].push_back(entry);
     }
@@ -322,18 +339,13 @@ static DosError step(Walk* w, const DosPart& part, std::deque<DosPart>* pending)
     }
     std::string names[2];
     int n = candidates(part.text, names);
-    std::string spelled[4];
-    int count = 0;
+    std::vector<std::string> tries;
     bool letters = false;
     for (int i = 0; i < n; i++) {
-        spelled[count++] = names[i];
         std::string lower = dos_lower(names[i]);
-        if (lower != names[i]) {
-            spelled[count++] = lower;
-            letters = true;
-        }
+        letters = letters || lower != names[i];
+        host_spellings(names[i], &tries);
     }
-    std::vector<std::string> tries(spelled, spelled + count);
     for (int round = 0; round < 2; round++) {
         for (const std::string& spelling : tries) {
             switch (enter(w, spelling, &link, &link_st)) {
@@ -370,8 +382,8 @@ DosLookup dos_lookup(int dir, const std::string& part, std::string* host_name, s
     std::string name = dos_normalize_name(part);
     if (!dos_valid_name(name)) return LOOKUP_ABSENT;
     std::string lower = dos_lower(name);
-    std::vector<std::string> tries = {name};
-    if (lower != name) tries.push_back(lower);
+    std::vector<std::string> tries;
+    host_spellings(name, &tries);
     for (int round = 0; round < 2; round++) {
         for (const std::string& spelling : tries) {
             if (host->stat(dir, spelling.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -493,7 +505,7 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
         t->host = found;
         if (S_ISLNK(t->st.st_mode)) dos_follow_final(t);
     } else {
-        t->host = t->name;
+        t->host = dos_host_spelling(t->name);
     }
     return DOS_OK;
 }

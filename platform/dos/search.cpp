@@ -246,7 +246,9 @@ static DosError find_first(const char* pattern, uint8_t attr, FindBlock* block, 
             release(s);
             return DosError(dos_error_from_errno(err, DOS_PATH_NOT_FOUND));
         }
-        if (look == LOOKUP_FOUND) s->entries.push_back({dos_upper(found), found});
+        std::string upper;
+        if (look == LOOKUP_FOUND && dos_upper_of_host(found, &upper))
+            s->entries.push_back({upper, found});
     } else {
         DIR* d = host->opendir(dir);
         if (!d) {
@@ -268,8 +270,10 @@ static DosError find_first(const char* pattern, uint8_t attr, FindBlock* block, 
             }
             if (e->d_name[0] == '.') continue;
             std::string host_name = e->d_name;
-            std::string upper = dos_upper(host_name);
-            if (!dos_valid_name(upper)) continue;
+            std::string upper;
+            // A name with a character code page 437 lacks is passed over,
+            // as a name that is no 8.3 name is.
+            if (!dos_upper_of_host(host_name, &upper) || !dos_valid_name(upper)) continue;
             dos_fcb_form(upper, have);
             if (dos_fcb_match(want, have)) s->entries.push_back({upper, host_name});
         }
