@@ -13,7 +13,9 @@ bin=$1 src=$2
 c=$E2E_DIR/c
 export DOSDRIVE_C=$c
 unset DOSDRIVE_A DOSDRIVE_D
-mkdir -p "$c/ZOL/ANNA" "$c/ZOL/ZED" "$c/ZOL/E"
+# MÜLLER's folder is spelt in UTF-8, his name in ZOL.USR holds the code
+# page's Ü (0x9A): one name.
+mkdir -p "$c/ZOL/ANNA" "$c/ZOL/ZED" "$c/ZOL/E" "$c/ZOL/MÜLLER"
 : > "$c/ZOL/BO.TXT"
 ln -s /etc "$c/ZOL/LINK"
 records() {
@@ -38,7 +40,7 @@ BO               C:\\ZOL\\BO.TXT\\            not a folder
 E\\x1bX           C:\\ZOL\\E\\                 visited: $c/ZOL/E
 FAR              Q:\\FAR\\                   outside the drive map
 LINK             C:\\ZOL\\LINK\\              outside the drive map
-MÜLLER           C:\\ZOL\\MÜLLER\\            missing
+MÜLLER           C:\\ZOL\\MÜLLER\\            visited: $c/ZOL/MÜLLER
 ZED              C:\\ZOL\\ZED\\               visited: $c/ZOL/ZED
 (the directory)  C:\\ZOL\\                   visited: $c/ZOL"
 for dir in 'C:\ZOL' 'C:\ZOL\'; do

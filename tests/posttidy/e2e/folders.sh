@@ -88,14 +88,19 @@ grep -q "cannot write the log $E2E_DIR/link.log: it is a symbolic link" "$E2E_DI
     e2e_fail "a log through a link: '$(cat "$E2E_DIR/err")'"
 [ ! -e "$E2E_DIR/target" ] || e2e_fail "the link's target was created"
 
-# --users: the user base's users in name order (stored CARL, ANNA, BERT),
-# then the directory itself; the old-format user base is only read.
+# --users: the user base's users in name order (stored CARL, ANNA, BERT,
+# MÜLLER), then the directory itself; the old-format user base is only
+# read.  MÜLLER's name holds the code page's Ü (0x9A), its folder is spelt
+# in UTF-8, as a share's DOS PCs make it.
 fixture=$zol
 echo message > "$zol/ANNA/EM000002.ZOL"
+mkdir "$zol/MÜLLER"
+echo message > "$zol/MÜLLER/EM000004.ZOL"
 user() { printf '%s' "$1"; e2e_zeros $((16 - ${#1})); printf '%s' "$2"; e2e_zeros $((64 - ${#2})); e2e_zeros 48; }
 {
-    e2e_userbase_header old 3
+    e2e_userbase_header old 4
     user CARL 'C:\ZOL\CARL\'; user ANNA 'C:\ZOL\ANNA\'; user BERT 'C:\ZOL\BERT\'
+    user $'M\x9aLLER' $'C:\\ZOL\\M\x9aLLER\\'
 } > "$zol/ZOL.USR"
 cp "$zol/ZOL.USR" "$E2E_DIR/users.before"
 e2e_plain "$c" '' "$prog" -y --users 'C:\ZOL'
@@ -105,7 +110,9 @@ e2e_expect_lines "$E2E_DIR/out" \
     "Checking user ANNA" "Folder $zol/ANNA as C:\\ZOL\\ANNA" "Deleted message 2" \
     "Checking user BERT" "Folder $zol/BERT as C:\\ZOL\\BERT" "Maximum # messages exceeded" \
     "Checking user CARL" "Folder $zol/CARL as C:\\ZOL\\CARL" \
+    "Checking user MÜLLER" "Folder $zol/MÜLLER as C:\\ZOL\\MÜLLER" "Deleted message 4" \
     "Checking global directory" "Folder $zol as C:\\ZOL"
 e2e_expect_bytes "$E2E_DIR/users.before" "$zol/ZOL.USR"
 e2e_expect_folder "$zol/ANNA" "EM000001.ZOL EMMAIL.MBX "
+e2e_expect_folder "$zol/MÜLLER" ""
 echo "posttidy e2e folders: ok"
