@@ -6,9 +6,11 @@
 # tests/e2e/lib.sh.  Skips the test (77) without smbd, smbclient, or root
 # (smbd takes the guest's ids for the share's files).
 #
-#   samba_start DIR       share DIR as //127.0.0.1/fix, guest access,
-#                         Samba's defaults otherwise (store dos attributes,
-#                         map readonly = no, posix locking); DIR is given to
+#   samba_start DIR       share DIR as //127.0.0.1/fix, guest access, the
+#                         DOS PCs' names in code page 437 and the host's in
+#                         UTF-8 (dos charset, unix charset), Samba's
+#                         defaults otherwise (store dos attributes, map
+#                         readonly = no, posix locking); DIR is given to
 #                         the guest account, nobody
 #   samba_client CMDS     smbclient on the share with the commands CMDS
 #                         (its -c); its output on standard output
@@ -72,6 +74,8 @@ samba_start() {
   load printers = no
   printcap name = /dev/null
   disable spoolss = yes
+  dos charset = CP437
+  unix charset = UTF-8
 [fix]
   path = $share
   guest ok = yes

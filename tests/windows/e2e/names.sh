@@ -2,7 +2,9 @@
 # Host names outside ASCII in the arguments and in the drive settings: the
 # Windows build reads both as UTF-8, as the Linux build does, and gives the
 # same transcript and result; a folder's heading shows its host path as
-# it is spelt.
+# it is spelt.  A user whose name holds a code page 437 letter (MÜLLER,
+# 0x9A in ZOL.USR) finds his folder, spelt in UTF-8 on Linux and as those
+# letters on Windows, in both builds.
 # Usage: names.sh BIN_DIR SOURCE_DIR WINDOWS_BIN_DIR
 set -uo pipefail
 bin=$1 src=$2 windows=$3
@@ -34,4 +36,23 @@ grep -q "^Folder @TMP@/zoé/café as C:" "$E2E_DIR/linux" || e2e_fail "the headi
 diff -u "$E2E_DIR/linux" "$E2E_DIR/windows" >&2 || e2e_fail "the transcripts differ"
 [ "$E2E_RC" = "$linux_rc" ] || e2e_fail "exit code $E2E_RC, the Linux build's $linux_rc"
 [ ! -e "$folder/EM000124.ZOL" ] && [ -e "$folder/EM000123.ZOL" ] || e2e_fail "the folder differs"
+
+users() {
+    rm -rf "$root" && mkdir -p "$root/ZOL/MÜLLER"
+    { e2e_userbase_header new 1; e2e_user_record $'M\x9aLLER' $'C:\\ZOL\\M\x9aLLER\\'; } \
+        > "$root/ZOL/ZOL.USR"
+    echo message > "$root/ZOL/MÜLLER/EM000007.ZOL"
+}
+users
+e2e_plain "$root" '' env LANG=C.UTF-8 DOSDRIVE_C="$root" "$bin/zol-posttidy" --yes --users 'C:\ZOL'
+linux_rc=$E2E_RC
+mask < "$E2E_DIR/out" > "$E2E_DIR/linux"
+grep -q "^Checking user MÜLLER" "$E2E_DIR/linux" && [ ! -e "$root/ZOL/MÜLLER/EM000007.ZOL" ] ||
+    e2e_fail "the Linux run missed MÜLLER's folder: $(cat "$E2E_DIR/linux")"
+users
+DOSDRIVE_C=$(win_path "$root") win_run "$root" '' "$windows/zol-posttidy.exe" --yes --users 'C:\ZOL'
+mask < "$E2E_DIR/out" > "$E2E_DIR/windows"
+diff -u "$E2E_DIR/linux" "$E2E_DIR/windows" >&2 || e2e_fail "--users: the transcripts differ"
+[ "$E2E_RC" = "$linux_rc" ] || e2e_fail "--users: exit code $E2E_RC, the Linux build's $linux_rc"
+[ ! -e "$root/ZOL/MÜLLER/EM000007.ZOL" ] || e2e_fail "the Windows run missed MÜLLER's folder"
 echo "windows e2e names: the same transcript for names outside ASCII"

@@ -8,6 +8,8 @@
 # does not see the hidden one, reads the hidden mailbox.  Then calmove
 # replaces a year file that the client marked system and that carries a
 # POSIX ACL: smbclient still shows the system attribute, getfacl the ACL.
+# Last posttidy --users finds MÜLLER (Ü of code page 437 in ZOL.USR) in
+# the folder a client made through the share, spelt in UTF-8 on the host.
 # Usage: samba_share.sh BIN_DIR SOURCE_DIR LOCKHOLD
 set -uo pipefail
 bin=$1 src=$2 lockhold=$3
@@ -81,4 +83,13 @@ attributes=$(samba_attributes AP1990.ZOL)
 (( 0x$attributes & 0x20 )) || e2e_fail "the year file has no archive bit (smbd shows $attributes)"
 getfacl -cp "$share/AP1990.ZOL" 2>/dev/null | grep -qx "user:daemon:r--" ||
     e2e_fail "the year file lost its ACL: $(getfacl -cp "$share/AP1990.ZOL" 2>&1)"
+echo "message 7" > "$local/EM000007.ZOL"
+samba_client "mkdir ZOL; mkdir ZOL\\MÜLLER; put $local/EM000007.ZOL ZOL\\MÜLLER\\EM000007.ZOL" \
+    >/dev/null 2>&1 || e2e_fail "smbclient could not make MÜLLER's folder"
+[ -f "$share/ZOL/MÜLLER/EM000007.ZOL" ] || e2e_fail "smbd spelt MÜLLER otherwise: $(ls "$share/ZOL")"
+{ e2e_userbase_header new 1; e2e_user_record $'M\x9aLLER' $'C:\\ZOL\\M\x9aLLER\\'; } > "$share/ZOL/ZOL.USR"
+(cd "$share" && "$bin/zol-posttidy" --plain --yes --users 'C:\ZOL') > "$E2E_DIR/users.out" 2>&1 </dev/null ||
+    e2e_fail "posttidy --users: $(cat "$E2E_DIR/users.out")"
+grep -qxF "Checking user MÜLLER" "$E2E_DIR/users.out" && [ ! -e "$share/ZOL/MÜLLER/EM000007.ZOL" ] ||
+    e2e_fail "posttidy did not tidy MÜLLER's folder: $(cat "$E2E_DIR/users.out")"
 echo "samba share: posttidy and calmove as the PCs left the files ($(smbd --version)): ok"
