@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
-#include "platform/win32/eventlog.h"
-#include "platform/win32/system.h"
+#include "platform/host/win32/eventlog.h"
+#include "platform/host/win32/system.h"
 #else
 #include <pwd.h>
 #endif

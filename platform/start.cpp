@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unistd.h>
 #ifdef _WIN32
-#include "platform/win32/system.h"
+#include "platform/host/win32/system.h"
 #endif
 #include "platform/bios/bios.h"
 #include "platform/bios/plain.h"

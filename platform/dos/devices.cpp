@@ -11,7 +11,7 @@
 #endif
 #include <unistd.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 extern char** environ;
 

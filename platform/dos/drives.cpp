@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static DosDriveState drives[26];
 static int current_drive;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static DosFailure last_failure;
 

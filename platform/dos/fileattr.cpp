@@ -14,7 +14,7 @@
 #include <time.h>
 #include "attributes.h"
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static const uint8_t STORED =
     DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;

@@ -7,7 +7,7 @@
 #include <linux/fs.h>
 #endif
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static DosHandle handles[DOS_HANDLE_COUNT];
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static void (*stderr_output)(const char* text, size_t length);
 

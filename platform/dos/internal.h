@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef _WIN32
-#include "win32/posix.h"
+#include "platform/host/win32/posix.h"
 #endif
 #include "platform/dos/dos.h"
 

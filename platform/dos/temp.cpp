@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static unsigned temp_serial;
 

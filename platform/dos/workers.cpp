@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #endif
 #include "platform/dos/dos.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 pid_t dos_fork_worker() {
     return host->fork();

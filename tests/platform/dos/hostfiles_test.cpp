@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 #include "platform/dos/dos.h"
-#include "platform/dos/host.h"
+#include "platform/host/host.h"
 #include "platform/dos/testing/fault.h"
 #include "tests/support/drive_fixture.h"
 

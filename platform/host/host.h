@@ -15,7 +15,7 @@
 // errno set (see testing/fault.cpp for the few that differ).
 #pragma once
 #ifdef _WIN32
-#include "win32/posix.h"
+#include "platform/host/win32/posix.h"
 #else
 #include <dirent.h>
 #include <spawn.h>

@@ -16,8 +16,8 @@
 #endif
 #include <unistd.h>
 #include "platform/dos/dos.h"
-#include "internal.h"
-#include "host.h"
+#include "platform/dos/internal.h"
+#include "platform/host/host.h"
 
 namespace {
 

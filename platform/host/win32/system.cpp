@@ -1,5 +1,5 @@
-#include "platform/win32/system.h"
-#include "platform/win32/utf8.h"
+#include "platform/host/win32/system.h"
+#include "platform/host/win32/utf8.h"
 #include <windows.h>
 #include <cstdlib>
 #include <cstring>
