@@ -9,6 +9,7 @@
 #include "site/paths.h"
 #include "site/users.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 
 enum : unsigned {
@@ -20,7 +21,7 @@ enum : unsigned {
 // A host path or setting for the listing (non-printable bytes as \xNN).
 static std::string host_text(const char* text) {
     static char out[HOST_TEXT_MAX];
-    dos_host_text(text, out, sizeof out);
+    host_show_text(text, out, sizeof out);
     return out;
 }
 
@@ -118,9 +119,9 @@ int list_user_base(const char* program, const char* directory) {
     UserBaseRead read = read_userbase_quietly(path, DOS_READ, &base);
     if (read != USERBASE_READ) {
         const char* line[] = {program, shown.c_str(), userbase_problem(read)};
-        dos_stderr_line(line, 3);
+        host_stderr_line(line, 3);
         const char* hint_line[] = {program, DRIVE_HINT};
-        if (read == USERBASE_MISSING && hint) dos_stderr_line(hint_line, 2);
+        if (read == USERBASE_MISSING && hint) host_stderr_line(hint_line, 2);
         return 1;
     }
     std::printf("%s: %s form, %u user%s, in the walk's order:\n", shown.c_str(),
@@ -130,7 +131,7 @@ int list_user_base(const char* program, const char* directory) {
     Folder* folders = static_cast<Folder*>(std::malloc((base.count ? base.count : 1) * sizeof(Folder)));
     if (!folders) {
         const char* line[] = {program, shown.c_str(), userbase_problem(USERBASE_NO_MEMORY)};
-        dos_stderr_line(line, 3);
+        host_stderr_line(line, 3);
         std::free(base.records);
         return 1;
     }

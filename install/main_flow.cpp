@@ -8,6 +8,7 @@
 #include "install/state.h"
 #include "install/userbase.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 #include <cstdlib>
 #include <cstring>
@@ -123,7 +124,7 @@ int install_main() {
     work_buffer = static_cast<uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
     if (!work_buffer) {
         const char* line = "Not enough memory";
-        dos_stderr_line(&line, 1);
+        host_stderr_line(&line, 1);
         return 1;
     }
     video_init();

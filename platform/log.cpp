@@ -169,19 +169,19 @@ static void warn_syslog(const char* problem) {
     syslog_warned = true;
     const char* parts[] = {run_settings.program, ": cannot reach the system log: ", problem,
                            "; the run goes on without it\n"};
-    for (const char* part : parts) (void)dos_host_write(2, part, std::strlen(part));
+    for (const char* part : parts) (void)host_write(2, part, std::strlen(part));
 }
 
 void run_output_direct(RunStream stream, const char* data, size_t length) {
     switch (stream) {
         case STREAM_STDOUT: write_stdout(data, length); break;
-        case STREAM_STDERR: dos_write_stderr_bytes(data, length); break;
+        case STREAM_STDERR: host_write_stderr_bytes(data, length); break;
         case STREAM_LOG:
-            if (log_fd >= 0) (void)dos_host_write(log_fd, data, length); // a full disk stops no run
+            if (log_fd >= 0) (void)host_write(log_fd, data, length); // a full disk stops no run
             break;
         case STREAM_SYSLOG:
-            if (syslog_fd >= 0 && !dos_syslog_send(syslog_fd, data, length)) {
-                dos_host_close(syslog_fd);
+            if (syslog_fd >= 0 && !host_syslog_send(syslog_fd, data, length)) {
+                host_close(syslog_fd);
                 syslog_fd = -1;
                 warn_syslog(std::strerror(errno));
             }
@@ -269,24 +269,24 @@ static void log_end(int code) {
         line.text[line.length] = '\n';
         run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
     }
-    dos_host_close(log_fd);
+    host_close(log_fd);
     log_fd = -1;
-    dos_host_close(syslog_fd);
+    host_close(syslog_fd);
     syslog_fd = -1;
 }
 
-// Opens the log (dos_open_host_output: appended to, created 0600, walked
+// Opens the log (host_open_output: appended to, created 0600, walked
 // safely, only an ordinary file of this user's).
 static HostOutputResult log_file;
 
 void log_open(const char* path) {
-    log_file = dos_open_host_output(path, 0600);
+    log_file = host_open_output(path, 0600);
     if (log_file.fd < 0) {
         static char shown[SHOWN_MAX];
-        dos_host_text(path, shown, sizeof shown);
+        host_show_text(path, shown, sizeof shown);
         std::string text = std::string("cannot write the log ") + path;
         const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
-        dos_stderr_line(parts, 3);
+        host_stderr_line(parts, 3);
         platform_exit(EXIT_FAILED);
     }
     log_fd = log_file.fd;
@@ -305,7 +305,7 @@ void platform_summary_line(const char* path, const char* text) {
     start_log_line(&line);
     if (path) {
         static char shown[SHOWN_MAX];
-        dos_host_text(path, shown, sizeof shown);
+        host_show_text(path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
     }
@@ -330,12 +330,12 @@ static void write_first_log_line() {
     // A run over a user base's folders: the folder of the user base.
     if ((!run_settings.users ||
          dos_entry_host_path(run_settings.users, folder, sizeof folder) != DOS_OK) &&
-        !dos_working_folder(folder, sizeof folder))
+        !host_working_folder(folder, sizeof folder))
         std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
     // \xNN.
     static char shown[SHOWN_MAX];
-    dos_host_text(folder, shown, sizeof shown);
+    host_show_text(folder, shown, sizeof shown);
     LogLine line;
     start_log_line(&line);
     add(&line, "start: version ");
@@ -344,12 +344,12 @@ static void write_first_log_line() {
     add(&line, shown);
     add(&line, ", user ");
 #ifdef _WIN32
-    dos_host_text(win32_user_name().c_str(), shown, sizeof shown);
+    host_show_text(win32_user_name().c_str(), shown, sizeof shown);
     add(&line, shown);
 #else
     struct passwd* pw = getpwuid(geteuid());
     if (pw) {
-        dos_host_text(pw->pw_name, shown, sizeof shown);
+        host_show_text(pw->pw_name, shown, sizeof shown);
         add(&line, shown);
     } else {
         add(&line, "uid ");
@@ -380,7 +380,7 @@ void platform_log_folder(const char* host_path) {
     }
     // Deeper than kept: named as the deepest kept one.
     if (log_folder_depth < LOG_FOLDER_DEPTH)
-        dos_host_text(host_path, log_folders[log_folder_depth], SHOWN_MAX);
+        host_show_text(host_path, log_folders[log_folder_depth], SHOWN_MAX);
     log_folder_depth++;
 }
 
@@ -395,7 +395,7 @@ static void syslog_error(const PlatformError* error) {
     start_log_line(&line);
     if (error->host_path && *error->host_path) {
         static char shown[SHOWN_MAX];
-        dos_host_text(error->host_path, shown, sizeof shown);
+        host_show_text(error->host_path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
     }
@@ -411,7 +411,7 @@ void log_open_syslog() {
 #ifdef _WIN32
     syslog_fd = win32_event_log_open(run_settings.program);
 #else
-    syslog_fd = dos_syslog_connect();
+    syslog_fd = host_syslog_connect();
 #endif
     if (syslog_fd < 0) warn_syslog(std::strerror(errno));
 }
@@ -425,12 +425,12 @@ LineSink log_prepare(bool work) {
 }
 
 void log_discard() {
-    dos_discard_host_output(&log_file);
+    host_discard_output(&log_file);
     log_fd = -1;
 }
 
 void log_keep() {
-    dos_keep_host_output(&log_file);
+    host_keep_output(&log_file);
 }
 
 void log_begin() {
@@ -467,7 +467,7 @@ void platform_error_line(const PlatformError* error) {
     syslog_error(error);
     if (!stderr_wanted()) return;
     const char* parts[] = {run_settings.program, error->host_path, error->text, error->reason};
-    dos_stderr_line(parts, 4);
+    host_stderr_line(parts, 4);
 }
 
 void platform_end_message(const char* words) {

@@ -9,6 +9,7 @@
 #include "platform/bios/plain.h"
 #include "platform/bios/terminal.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/end.h"
 #include "platform/platform.h"
 #include "platform/run.h"
@@ -77,7 +78,7 @@ static int install_terminal() {
     int rc = terminal_device_install(refusal);
     if (rc != 0) {
         const char* line = refusal;
-        dos_stderr_line(&line, 1);
+        host_stderr_line(&line, 1);
     }
     return rc;
 }
@@ -132,7 +133,7 @@ void platform_start_run(const PlatformRun* run) {
             if (rc == TERMINAL_TOO_SMALL) {
                 const char* line =
                     "With --plain the program runs without a screen, as lines of text.";
-                dos_stderr_line(&line, 1);
+                host_stderr_line(&line, 1);
             }
             // A refused start leaves no trace: not even the log it made.
             log_discard();

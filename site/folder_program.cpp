@@ -4,6 +4,7 @@
 #include <string>
 #include "console/errors.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "site/folders.h"
 #include "site/users.h"
 
@@ -248,7 +249,7 @@ static void lost_turn(const char* folder, const char* reason) {
             std::snprintf(host_path, sizeof host_path, "%s", folder);
     } else {
         static char text[4096 * 4 + 1];
-        dos_host_text(folder, text, sizeof text);
+        host_show_text(folder, text, sizeof text);
         report_host_error(folder, nullptr, "ERROR: folder %s: %s\a\n", error_name(text), reason);
         std::snprintf(host_path, sizeof host_path, "%s", folder);
     }
@@ -305,7 +306,7 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
     } else {
         static char here[4096];
-        if (dos_working_folder(here, sizeof here)) platform_log_folder(here);
+        if (host_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
         platform_log_folder(nullptr);
         folders_done++; // the run's line is its summary

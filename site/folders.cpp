@@ -21,7 +21,7 @@ void set_folder_turn_end(void (*end)(const char* host_path, bool done)) {
 static bool announce_and_run(const char* host_path, void (*work)()) {
     // The host path's letters as the screen's own (UTF-8 to code page 437).
     static char shown[SHOWN_PATH_MAX], text[SHOWN_PATH_MAX];
-    dos_host_text(host_path, shown, sizeof shown);
+    host_show_text(host_path, shown, sizeof shown);
     platform_cp437_text(shown, text, sizeof text);
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
@@ -46,7 +46,7 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
     DosError rc = dos_enter_folder(host_path);
     if (rc != DOS_OK) {
         static char text[SHOWN_PATH_MAX];
-        dos_host_text(host_path, text, sizeof text);
+        host_show_text(host_path, text, sizeof text);
         report_host_error(host_path, descriptors_out(rc), "ERROR: folder %s: %s\a\n",
                           error_name(text), folder_problem(rc));
         if (turn_end) turn_end(host_path, false);
@@ -54,7 +54,7 @@ bool run_in_host_folder(const char* host_path, void (*work)()) {
     }
     // The heading names the folder by its whole host path.
     static char resolved[PATH_MAX];
-    return announce_and_run(dos_real_host_path(host_path, resolved) ? resolved : host_path, work);
+    return announce_and_run(host_real_path(host_path, resolved) ? resolved : host_path, work);
 }
 
 // Entered as the walk beneath the drive finds it, never by its host path

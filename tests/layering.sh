@@ -39,7 +39,8 @@ while IFS= read -r file; do
             platform/dos/*:platform/bios/*) offend "$file" "platform/dos includes $target" ;;
             platform/dos/*:*) ;;
             tests/platform/dos/*:*) ;;
-            platform/host/*:platform/host/host.h | platform/host/files.cpp:platform/dos/internal.h) ;;
+            tests/platform/host/*:platform/host/host.h) ;;
+            platform/host/*:platform/host/host.h) ;;
             *:platform/dos/internal.h | *:platform/host/host.h)
                 offend "$file" "includes $target, internal to platform/dos" ;;
             esac

@@ -45,7 +45,7 @@ void dos_set_program(const char* name) { program_name = name; }
 static void complain(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const char* parts[] = {program_name, text.c_str()};
-    dos_stderr_line(parts, 2);
+    host_stderr_line(parts, 2);
 }
 
 // True when root holds path (path is root or lies below it).
@@ -107,14 +107,14 @@ static bool map_settings() {
         char resolved[PATH_MAX];
         if (host_absolute(value) && host->stat(AT_FDCWD, value, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
             if (host->realpath(value, resolved) && map_drive(d, resolved, value)) continue;
-            complain(std::string(variable) + "=" + dos_shown(value) +
+            complain(std::string(variable) + "=" + host_shown(value) +
                      ": not the absolute path of an existing directory\n");
             return false;
         }
         // Anything else must be disk images or block devices.
         std::string why;
         if (!dos_image_setup(d, value, &why)) {
-            complain(std::string(variable) + "=" + dos_shown(value) + ": " + dos_shown(why) + "\n");
+            complain(std::string(variable) + "=" + host_shown(value) + ": " + host_shown(why) + "\n");
             return false;
         }
     }
@@ -170,7 +170,7 @@ static bool enter_working() {
     if (dos_as_root() && logical && logical[0] == '/' && host->stat(AT_FDCWD, ".", &here, 0) == 0 &&
         host->stat(AT_FDCWD, logical, &named, 0) == 0 && named.st_dev == here.st_dev &&
         named.st_ino == here.st_ino && !followed_safely(logical, here)) {
-        complain("The working directory " + dos_shown(logical) +
+        complain("The working directory " + host_shown(logical) +
                  ": not readable (reached through a link that is refused)\n");
         return false;
     }
@@ -184,13 +184,13 @@ static bool enter_working() {
     }
     if (best < 0) {
         if (drives[0].mapped) {
-            complain("The working directory " + dos_shown(cwd) +
+            complain("The working directory " + host_shown(cwd) +
                      " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
             return false;
         }
         best = 0;
         if (!map_drive(0, cwd, cwd)) {
-            complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+            complain("Cannot open the working directory " + host_shown(cwd) + "\n");
             return false;
         }
     }
@@ -199,12 +199,12 @@ static bool enter_working() {
         dos_split_host(root == "/" ? std::string(cwd) : std::string(cwd).substr(root.size()));
     // The DOS form of the current directory must fit DOS's field.
     if (!dos_depth_fits(parts)) {
-        complain("The working directory " + dos_shown(cwd) +
+        complain("The working directory " + host_shown(cwd) +
                  " is too deep for DOS: its path on the drive exceeds 63 characters\n");
         return false;
     }
     if (!hold_current(best, parts)) {
-        complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+        complain("Cannot open the working directory " + host_shown(cwd) + "\n");
         return false;
     }
     current_drive = best;

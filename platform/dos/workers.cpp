@@ -58,7 +58,7 @@ HostFolderResult dos_private_folder() {
     for (const char* setting : {"TMPDIR", "XDG_RUNTIME_DIR", "HOME"}) {
         const char* path = std::getenv(setting);
         if (!path || path[0] != '/') continue;
-        HostFolderResult folder = dos_open_host_folder(path);
+        HostFolderResult folder = host_open_folder(path);
         if (folder.fd < 0) continue;
         if (only_mine(folder.fd)) return folder;
         host->close(folder.fd);
