@@ -8,14 +8,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include "platform/host/win32/eventlog.h"
-#include "platform/host/win32/system.h"
-#else
-#include <pwd.h>
-#endif
 #include "platform/bios/plain.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
+#include "platform/host/system.h"
 #include "platform/end.h"
 #include "platform/platform.h"
 #include "platform/run.h"
@@ -198,12 +194,11 @@ const PlatformCount* log_counts(unsigned* count) {
 // hh:mm:ss PROG[pid]: TEXT" (the system log adds the host).
 static void send_syslog(const LogLine* line, int severity) {
     if (syslog_fd < 0) return;
-#ifdef _WIN32
-    // The event log keeps the time and the source itself: the text alone.
-    (void)win32_event_log_report(severity <= SYSLOG_ERR, line->text + line->prefix,
-                                 line->length - line->prefix); // nothing to do on a refusal
-    return;
-#endif
+    // A host's own log of programs (Windows' event log) keeps the time and
+    // the source itself: the text alone.
+    if (host_event_log_report(severity <= SYSLOG_ERR, line->text + line->prefix,
+                              line->length - line->prefix))
+        return;
     static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     LogLine message;
     message.length = 0;
@@ -318,14 +313,7 @@ void platform_summary_line(const char* path, const char* text) {
 }
 
 static void write_first_log_line() {
-#ifdef _WIN32
-    utc_offset = win32_utc_offset();
-#else
-    time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    utc_offset = local.tm_gmtoff;
-#endif
+    utc_offset = host_utc_offset();
     char folder[4096];
     // A run over a user base's folders: the folder of the user base.
     if ((!run_settings.users ||
@@ -343,19 +331,8 @@ static void write_first_log_line() {
     add(&line, ", folder ");
     add(&line, shown);
     add(&line, ", user ");
-#ifdef _WIN32
-    host_show_text(win32_user_name().c_str(), shown, sizeof shown);
+    host_show_text(host_user_name().c_str(), shown, sizeof shown);
     add(&line, shown);
-#else
-    struct passwd* pw = getpwuid(geteuid());
-    if (pw) {
-        host_show_text(pw->pw_name, shown, sizeof shown);
-        add(&line, shown);
-    } else {
-        add(&line, "uid ");
-        add_number(&line, geteuid(), 1);
-    }
-#endif
     write_log(&line);
     send_syslog(&line, SYSLOG_INFO);
 }
@@ -408,11 +385,7 @@ static void syslog_error(const PlatformError* error) {
 }
 
 void log_open_syslog() {
-#ifdef _WIN32
-    syslog_fd = win32_event_log_open(run_settings.program);
-#else
-    syslog_fd = host_syslog_connect();
-#endif
+    syslog_fd = host_system_log_open(run_settings.program);
     if (syslog_fd < 0) warn_syslog(std::strerror(errno));
 }
 

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 #include <unistd.h>
 #include "internal.h"
 #include "platform/host/host.h"

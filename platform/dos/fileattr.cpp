@@ -6,11 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <sys/ioctl.h>
-#include <linux/msdos_fs.h>
-#include <sys/xattr.h>
-#endif
 #include <time.h>
 #include "attributes.h"
 #include "internal.h"

@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <linux/fs.h>
-#endif
 #include "internal.h"
 #include "platform/host/host.h"
 

@@ -8,9 +8,7 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
-#ifdef _WIN32
-#include "platform/host/win32/posix.h"
-#endif
+#include "platform/host/host.h"
 #include "platform/dos/dos.h"
 #include "platform/host/hostio.h"
 

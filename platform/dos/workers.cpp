@@ -8,9 +8,6 @@
 #include <initializer_list>
 #include <fcntl.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 #include "platform/dos/dos.h"
 #include "platform/host/host.h"
 

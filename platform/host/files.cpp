@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <sys/socket.h>
-#include <sys/un.h>
-#endif
 #include <unistd.h>
 #include "platform/host/host.h"
 #include "platform/host/hostio.h"
+#include "platform/host/system.h"
 
 namespace {
 
@@ -83,30 +80,6 @@ HostOutputResult refused_errno() {
 
 } // namespace
 
-// Where a walk of the host path text starts: "/" for an absolute path, "."
-// for a relative one.  On Windows either separator, and a drive letter's
-// root ("C:") or a server's share ("//server/share"), taken off text.
-static std::string walk_root(std::string* text) {
-#ifdef _WIN32
-    for (char& c : *text)
-        if (c == '\\') c = '/';
-    std::string root;
-    if (text->size() >= 2 && (*text)[1] == ':') {
-        root = text->substr(0, 2);
-    } else if (text->rfind("//", 0) == 0) {
-        size_t server = text->find('/', 2);
-        size_t share = server == std::string::npos ? server : text->find('/', server + 1);
-        root = text->substr(0, share);
-    }
-    if (!root.empty()) {
-        text->erase(0, root.size());
-        if (text->empty()) *text = "/";
-        return root;
-    }
-#endif
-    return (*text)[0] == '/' ? "/" : ".";
-}
-
 HostFolderResult host_open_folder(const char* path) {
     HostFolderResult r;
     std::string text = path ? path : "";
@@ -114,7 +87,7 @@ HostFolderResult host_open_folder(const char* path) {
         r.problem = "not a folder";
         return r;
     }
-    std::string root = walk_root(&text);
+    std::string root = host_path_root(&text);
     HeldFolder folder;
     folder.reset(host->openpath(AT_FDCWD, root.c_str(), O_DIRECTORY));
     if (folder.fd < 0) {
@@ -199,10 +172,7 @@ const char* host_output_refusal(int folder, const char* name, struct stat* found
 
 HostOutputResult host_open_output(const char* path, mode_t mode) {
     std::string text = path ? path : "";
-#ifdef _WIN32
-    for (char& c : text)
-        if (c == '\\') c = '/';
-#endif
+    host_path_separators(&text);
     if (text.empty() || text.back() == '/') return refused("not an ordinary file");
     size_t slash = text.rfind('/');
     std::string name = slash == std::string::npos ? text : text.substr(slash + 1);

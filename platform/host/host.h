@@ -17,11 +17,18 @@
 #ifdef _WIN32
 #include "platform/host/win32/posix.h"
 #else
+// The names the calls take: their types, flags and requests.
 #include <dirent.h>
+#include <linux/fs.h>
+#include <linux/msdos_fs.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #endif
 #include <ctime>
 

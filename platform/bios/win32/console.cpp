@@ -171,7 +171,7 @@ constinit const BiosDevice console_device = {
 
 }  // namespace
 
-// The console's output is UTF-8 from the start on (win32_start), and so is
+// The console's output is UTF-8 from the start on (host_start), and so is
 // what goes to pipes and files, whatever the locale's names say.
 bool terminal_locale_utf8(const char*, const char*, const char*, const char*) {
     return true;
