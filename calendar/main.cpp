@@ -214,7 +214,7 @@ static bool open_vdir(Export* e) {
 
 static void event_problem(const Export* e, const std::string& name, const char* problem) {
     std::string path = e->shown + name;
-    char shown[4096 * 4 + 1];
+    char shown[HOST_SHOWN_SIZE];
     host_show_text(path.c_str(), shown, sizeof shown);
     report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", error_name(shown),
                       problem);
@@ -327,7 +327,7 @@ static std::string folder_dos_path() {
 // The folder's NAME: the user's, or the last part of its host path.
 static std::string folder_name() {
     if (const char* user = walk_user_name()) return user;
-    char dos_path[DOS_PATH_SIZE], host[4096];
+    char dos_path[DOS_PATH_SIZE], host[HOST_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';
     dos_path[2] = '\\';
@@ -383,7 +383,7 @@ static void export_ics() {
     std::string name = folder_name();
     std::string target = ics_name ? ics_name : ordered_export_name(name, ".ics");
     std::string path = ics_name ? options.ics : joined(options.ics, target);
-    char shown[4096 * 4 + 1];
+    char shown[HOST_SHOWN_SIZE];
     host_show_text(path.c_str(), shown, sizeof shown);
     IcsFile file;
     const char* problem = ics_folder_problem;
@@ -421,7 +421,7 @@ static void export_vdir() {
     Export e{nullptr, &vdir, nullptr, folder_dos_path(), {}, false, nullptr, vdir_folder, {}};
     e.name = ordered_export_name(name, "");
     e.shown = joined(options.vdir, e.name + "/");
-    char shown[4096 * 4 + 1];
+    char shown[HOST_SHOWN_SIZE];
     host_show_text(e.shown.c_str(), shown, sizeof shown);
     e.shown = shown;
     VdirCounts before = vdir_counts;
@@ -568,7 +568,7 @@ static void check_targets(int argc) {
 #ifdef ZOL_HAVE_CURL
 // A refusal before anything is sent: one line, exit code 1.
 [[noreturn]] static void refuse_start(const std::string& text) {
-    char shown[4096 * 4 + 1];
+    char shown[HOST_SHOWN_SIZE];
     host_show_text(text.c_str(), shown, sizeof shown);
     const char* line[] = {program, shown};
     host_stderr_line(line, 2);

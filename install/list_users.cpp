@@ -15,12 +15,11 @@
 enum : unsigned {
     NAME_COLUMN = 16,      // the longest name
     DIRECTORY_COLUMN = 25, // most directories
-    HOST_TEXT_MAX = 4 * 4096 + 1,
 };
 
 // A host path or setting for the listing (non-printable bytes as \xNN).
 static std::string host_text(const char* text) {
-    static char out[HOST_TEXT_MAX];
+    char out[HOST_SHOWN_SIZE];
     host_show_text(text, out, sizeof out);
     return out;
 }
@@ -78,7 +77,7 @@ static bool verdict(const char* folder, const char* global, bool is_global, std:
     }
     DosError rc = dos_begin_folder(folder);
     dos_end_folder();
-    static char host[4096];
+    char host[HOST_PATH_SIZE];
     if (rc == DOS_OK) rc = dos_enter_dos_folder(folder, host, sizeof host);
     switch (rc) {
         case DOS_OK: *text = "visited: " + host_text(host); return true;
@@ -109,7 +108,7 @@ int list_user_base(const char* program, const char* directory) {
     char global[QUALIFY_BUFFER_SIZE + 1], path[DOS_PATH_SIZE];
     qualified(global, directory);
     build_file_path(path, global, "ZOL.USR");
-    static char host[4096];
+    char host[HOST_PATH_SIZE];
     std::string shown = host_text(path);
     if (dos_host_path(global, host, sizeof host) == DOS_OK)
         shown += " (" + host_text(host) + (host[std::strlen(host) - 1] == '/' ? "" : "/") +

@@ -68,7 +68,7 @@ void set_install_directory(const char* entry) {
         }
     }
     // The log's lines from here on are the installation folder's work.
-    static char host[4096];
+    char host[HOST_PATH_SIZE];
     if (dos_host_path(install_directory, host, sizeof host) == DOS_OK) platform_log_folder(host);
     std::strcat(install_directory, "\\");
 }

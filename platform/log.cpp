@@ -37,7 +37,7 @@ void platform_set_counts(const PlatformCount* list, unsigned count) {
 // The lines are built by hand: the last one is also written from a signal
 // handler.
 
-enum : size_t { LOG_LINE_MAX = 16384, SHOWN_MAX = 4096 * 4 + 1 };
+enum : size_t { LOG_LINE_MAX = 16384 };
 enum : int { SYSLOG_DAEMON = 3 << 3, SYSLOG_ERR = 3, SYSLOG_INFO = 6 };
 
 struct LogLine {
@@ -52,7 +52,7 @@ static bool log_work;              // the screen's lines go into the log now
 // The folders of those lines, shown, the innermost last (an installation's
 // folder, then a user's folder of its walk).
 enum : unsigned { LOG_FOLDER_DEPTH = 2 };
-static char log_folders[LOG_FOLDER_DEPTH][SHOWN_MAX];
+static char log_folders[LOG_FOLDER_DEPTH][HOST_SHOWN_SIZE];
 static unsigned log_folder_depth;
 static char pid_text[24];
 
@@ -277,8 +277,6 @@ static HostOutputResult log_file;
 void log_open(const char* path) {
     log_file = host_open_output(path, 0600);
     if (log_file.fd < 0) {
-        static char shown[SHOWN_MAX];
-        host_show_text(path, shown, sizeof shown);
         std::string text = std::string("cannot write the log ") + path;
         const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
         host_stderr_line(parts, 3);
@@ -299,7 +297,7 @@ void platform_summary_line(const char* path, const char* text) {
     LogLine line;
     start_log_line(&line);
     if (path) {
-        static char shown[SHOWN_MAX];
+        char shown[HOST_SHOWN_SIZE];
         host_show_text(path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
@@ -314,7 +312,7 @@ void platform_summary_line(const char* path, const char* text) {
 
 static void write_first_log_line() {
     utc_offset = host_utc_offset();
-    char folder[4096];
+    char folder[HOST_PATH_SIZE];
     // A run over a user base's folders: the folder of the user base.
     if ((!run_settings.users ||
          dos_entry_host_path(run_settings.users, folder, sizeof folder) != DOS_OK) &&
@@ -322,7 +320,7 @@ static void write_first_log_line() {
         std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
     // \xNN.
-    static char shown[SHOWN_MAX];
+    char shown[HOST_SHOWN_SIZE];
     host_show_text(folder, shown, sizeof shown);
     LogLine line;
     start_log_line(&line);
@@ -357,7 +355,7 @@ void platform_log_folder(const char* host_path) {
     }
     // Deeper than kept: named as the deepest kept one.
     if (log_folder_depth < LOG_FOLDER_DEPTH)
-        host_show_text(host_path, log_folders[log_folder_depth], SHOWN_MAX);
+        host_show_text(host_path, log_folders[log_folder_depth], HOST_SHOWN_SIZE);
     log_folder_depth++;
 }
 
@@ -371,7 +369,7 @@ static void syslog_error(const PlatformError* error) {
     LogLine line;
     start_log_line(&line);
     if (error->host_path && *error->host_path) {
-        static char shown[SHOWN_MAX];
+        char shown[HOST_SHOWN_SIZE];
         host_show_text(error->host_path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");

@@ -9,7 +9,7 @@
 
 std::string platform_usage_line(const char* program, const char* text) {
     // The text may hold what was typed.
-    static char shown[4096];
+    char shown[HOST_SHOWN_SIZE];
     host_show_text(text, shown, sizeof shown);
     return std::string(program) + ": " + shown + ". Try '--help'.\n";
 }

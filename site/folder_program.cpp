@@ -242,13 +242,13 @@ static void host_turn(const char* host_path) {
 
 // A turn whose worker died: its folder not done, for the reason given.
 static void lost_turn(const char* folder, const char* reason) {
-    char host_path[4096];
+    char host_path[HOST_PATH_SIZE];
     if (user_folder_work) {
         report_error(folder, nullptr, "ERROR: folder %#s: %s\a\n", error_name(folder), reason);
         if (dos_entry_host_path(folder, host_path, sizeof host_path) != DOS_OK)
             std::snprintf(host_path, sizeof host_path, "%s", folder);
     } else {
-        static char text[4096 * 4 + 1];
+        char text[HOST_SHOWN_SIZE];
         host_show_text(folder, text, sizeof text);
         report_host_error(folder, nullptr, "ERROR: folder %s: %s\a\n", error_name(text), reason);
         std::snprintf(host_path, sizeof host_path, "%s", folder);
@@ -305,7 +305,7 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
     } else {
-        static char here[4096];
+        char here[HOST_PATH_SIZE];
         if (host_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
         platform_log_folder(nullptr);

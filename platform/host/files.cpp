@@ -15,6 +15,8 @@
 #include "platform/host/hostio.h"
 #include "platform/host/system.h"
 
+static_assert(PATH_MAX <= HOST_PATH_SIZE, "host_real_path writes PATH_MAX bytes");
+
 namespace {
 
 enum : unsigned { LINK_LIMIT = 40 };

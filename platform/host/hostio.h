@@ -12,6 +12,11 @@
 
 struct stat;
 
+// A host path's bound, its NUL included (PATH_MAX or more on each host),
+// and the size that holds such a path as host_show_text shows it (each
+// byte at most "\xNN").
+enum : size_t { HOST_PATH_SIZE = 4096, HOST_SHOWN_SIZE = 4 * HOST_PATH_SIZE + 1 };
+
 // --- Text on standard error (text.cpp) ---------------------------------------
 
 // Standard error stream for the few messages written before the console
@@ -138,7 +143,7 @@ bool host_write(int fd, const void* data, size_t length);
 void host_close(int fd);
 // The host's working folder (getcwd); false when it has none or it is longer.
 [[nodiscard]] bool host_working_folder(char* out, size_t size);
-// The real path of a host path (realpath; out PATH_MAX bytes).
+// The real path of a host path (realpath; out HOST_PATH_SIZE bytes).
 [[nodiscard]] bool host_real_path(const char* path, char* out);
 // The system log's socket (a datagram one, or a stream where that is
 // what the system has), connected; -1 with errno when it cannot be reached.
