@@ -641,7 +641,11 @@ static int program_main(int argc, char** argv) {
 #ifdef ZOL_HAVE_CURL
     if (options.caldav) start_caldav();
 #endif
-    PlatformRun run = {program, true, options.log_path, nullptr, true, options.syslog};
+    PlatformRun run = {.program = program,
+                       .plain = true,
+                       .log_path = options.log_path,
+                       .lines = true,
+                       .syslog = options.syslog};
     platform_start_run(&run);
     if (options.vdir)
         platform_set_counts(vdir_log_counts, sizeof vdir_log_counts / sizeof vdir_log_counts[0]);

@@ -14,21 +14,21 @@
 #include <cstring>
 
 const ScreenTexts install_texts = {
-    "ZOL Install 4.90",
-    PRODUCT_MAKER,
-    {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
-    "Version 4.90",
-    "Installation Program",
-    {"This program is used to install ZOL onto a hard drive or network drive.",
-     "If ZOL has already been installed, it will update or convert files",
-     "in the ZOL directory and any ZOL user directories."},
-    {9, 10, 11},
-    3,
-    PRODUCT_NOTICE,
-    3,
-    19,
-    5,
-    73,
+    .title = "ZOL Install 4.90",
+    .maker = PRODUCT_MAKER,
+    .banner = {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
+    .version_line = "Version 4.90",
+    .program_line = "Installation Program",
+    .description = {"This program is used to install ZOL onto a hard drive or network drive.",
+                    "If ZOL has already been installed, it will update or convert files",
+                    "in the ZOL directory and any ZOL user directories."},
+    .description_row = {9, 10, 11},
+    .description_count = 3,
+    .notice = PRODUCT_NOTICE,
+    .work_top = 3,
+    .work_height = 19,
+    .work_left = 5,
+    .work_width = 73,
 };
 
 // The longest directory that leaves room for its backslash and a NUL in

@@ -341,7 +341,12 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
         jobs_for_run(p->name, o.jobs, platform_stdout_terminal() && !o.plain && !o.quiet);
     if (!o.users && argc - o.operands < 2) jobs = 1; // one folder
     if (jobs > 1) platform_jobs_prepare(p->name, jobs);
-    PlatformRun run = {p->name, o.plain, o.log_path, nullptr, false, o.syslog, o.quiet, o.users};
+    PlatformRun run = {.program = p->name,
+                       .plain = o.plain,
+                       .log_path = o.log_path,
+                       .syslog = o.syslog,
+                       .quiet = o.quiet,
+                       .users = o.users};
     *p->dry_run = o.dry_run;
 
     unsigned failed = 0;

@@ -434,7 +434,20 @@ TEST_F(Userbase, UpgradeRenamesMailboxAndConvertsConfiguration) {
 // user base is upgraded on the way.
 TEST_F(Userbase, RemoveOldVersion) {
     static const ScreenTexts texts = {
-        "ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 5, 73};
+        .title = "ZOL Install 4.90",
+        .maker = "Maker",
+        .banner = {"", "", ""},
+        .version_line = "",
+        .program_line = "",
+        .description = {},
+        .description_row = {},
+        .description_count = 0,
+        .notice = "",
+        .work_top = 3,
+        .work_height = 19,
+        .work_left = 5,
+        .work_width = 73,
+    };
     set_screen_texts(&texts);
     std::filesystem::create_directory(dir + "/U");
     write_file(dir + "/U/OLD.BIN", "");
