@@ -8,7 +8,7 @@
 // and the printer files.
 //
 // To add a host call: one line in ZOL_HOST_CALLS and one entry in
-// host_system (host.cpp), and in the Win32 table (win32/host.cpp) of the
+// host_system (posix/host.cpp), and in the Win32 table (win32/host.cpp) of the
 // Windows build, whose POSIX shapes win32/posix.h gives.  Entries are
 //     X(NAME, name, result type, (parameters), (arguments))
 // and failing entries of the twin return -1, or nullptr for a pointer, with
