@@ -17,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
 #include "platform/bios/testing/memory_device.h"
+#include "tests/install/screen_texts.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {
@@ -77,22 +78,6 @@ Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
-const ScreenTexts texts = {
-    .title = "ZOL Install 4.90",
-    .maker = "Maker",
-    .banner = {"", "", ""},
-    .version_line = "",
-    .program_line = "",
-    .description = {},
-    .description_row = {},
-    .description_count = 0,
-    .notice = "",
-    .work_top = 3,
-    .work_height = 19,
-    .work_left = 5,
-    .work_width = 73,
-};
-
 class Readme : public DriveTest {
   protected:
     void SetUp() override {
@@ -105,7 +90,7 @@ class Readme : public DriveTest {
         memory_read_key = spy.read_key;
         spy.read_key = snapshot_and_read_key;
         bios_set_device(&spy);
-        set_screen_texts(&texts);
+        set_screen_texts(&test_install_texts);
         snapshots.clear();
         std::filesystem::create_directory(dir + "/ZOL");
         std::snprintf(install_directory, sizeof install_directory, "C:\\ZOL\\");

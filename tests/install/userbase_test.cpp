@@ -21,6 +21,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
 #include "platform/bios/testing/memory_device.h"
+#include "tests/install/screen_texts.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {
@@ -433,22 +434,7 @@ TEST_F(Userbase, UpgradeRenamesMailboxAndConvertsConfiguration) {
 // Choice 2: the title bar, the walk with the removal, the pause; an old
 // user base is upgraded on the way.
 TEST_F(Userbase, RemoveOldVersion) {
-    static const ScreenTexts texts = {
-        .title = "ZOL Install 4.90",
-        .maker = "Maker",
-        .banner = {"", "", ""},
-        .version_line = "",
-        .program_line = "",
-        .description = {},
-        .description_row = {},
-        .description_count = 0,
-        .notice = "",
-        .work_top = 3,
-        .work_height = 19,
-        .work_left = 5,
-        .work_width = 73,
-    };
-    set_screen_texts(&texts);
+    set_screen_texts(&test_install_texts);
     std::filesystem::create_directory(dir + "/U");
     write_file(dir + "/U/OLD.BIN", "");
     write_file(dir + "/ZOL/ZOL.CFG", "");
