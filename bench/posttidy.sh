@@ -57,7 +57,7 @@ echo "ratio posttidy / find: $(bench_ratio "$tidy_ms" "$find_ms")"
 
 # The system calls per deleted file, from a full strace log (every call,
 # getxattrat too): posttidy in plain mode on a fresh copy, its calls cut
-# at each "Deleting message" line's write, so that each piece holds one
+# at each "Deleted message" line's write, so that each piece holds one
 # file's deletion and the next file's look in the search.  With BEFORE (a
 # git revision) that revision's posttidy is built beside this one and
 # counted the same way; else the figure recorded before the deletion took
@@ -69,7 +69,7 @@ if command -v strace >/dev/null; then
         local means
         means=$(awk '
             { sub(/^[0-9]+ +/, "") }
-            /^write\(1, "Deleting message / {
+            /^write\(1, "Deleted message / {
                 if (open) { files++; for (c in piece) calls[c] += piece[c] }
                 open = 1; split("", piece); next
             }

@@ -25,7 +25,7 @@ start=$(ms)
 rc=$?
 tidy_ms=$(($(ms) - start))
 [ "$rc" = 0 ] || fail "posttidy ended with exit code $rc"
-grep -qx "Deleting message $last" "$work/transcript" || fail "the last deletion is not in the transcript"
+grep -qx "Deleted message $last" "$work/transcript" || fail "the last deletion is not in the transcript"
 left=$(count "$dir" 'EM*.ZOL')
 [ "$left" = 10000 ] || fail "posttidy left $left message files, expected 10000"
 

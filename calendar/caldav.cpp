@@ -176,7 +176,8 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 struct Reply {
     long status = 0;
     std::string body, etag;
-    std::string failure; // the transfer's, where there was no reply
+    std::string failure;    // the transfer's, where there was no reply
+    bool untrusted = false; // the server's certificate was refused
 };
 
 size_t header_line(char* data, size_t size, size_t count, void* out) {
@@ -228,6 +229,7 @@ Reply request(CaldavCollection* c, const char* method, const std::string& url,
     curl_slist_free_all(list);
     if (rc != CURLE_OK) {
         reply.failure = error[0] ? error : curl_easy_strerror(rc);
+        reply.untrusted = rc == CURLE_PEER_FAILED_VERIFICATION;
         return reply;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -236,6 +238,7 @@ Reply request(CaldavCollection* c, const char* method, const std::string& url,
 
 // An answer's text for an error line: "HTTP 401 (the login was refused)".
 std::string status_text(const Reply& r) {
+    if (r.untrusted) return "the certificate is not trusted (" + r.failure + ")";
     if (!r.failure.empty()) return "no answer (" + r.failure + ")";
     std::string text = "HTTP " + std::to_string(r.status);
     if (r.status == 401) text += " (the login was refused)";

@@ -607,6 +607,13 @@ static void start_caldav() {
 }
 #endif
 
+// Once the drive map is read: --users names a DOS directory of a mapped
+// drive.
+static void check_users() {
+    std::string refusal = users_directory_refusal("--users", options.users);
+    if (!refusal.empty()) platform_usage_error(program, refusal.c_str());
+}
+
 static int program_main(int argc, char** argv) {
     OptionsResult parsed = parse_calendar_options(argc, argv, &options);
     switch (parsed.end) {
@@ -644,6 +651,7 @@ static int program_main(int argc, char** argv) {
     PlatformRun run = {.program = program,
                        .plain = true,
                        .log_path = options.log_path,
+                       .check = options.users ? check_users : nullptr,
                        .lines = true,
                        .syslog = options.syslog};
     platform_start_run(&run);

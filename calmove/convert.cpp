@@ -23,6 +23,11 @@ ReviewCounts review_counts;
 static uint16_t old_handle;
 static const char* review_file = ""; // the month file being read
 static unsigned review_line;         // ... and the line of its day block
+bool convert_new_only;
+unsigned long files_converted_before;
+// --new-only: the month file whose heading waits for its first stored
+// appointment.
+static const char* heading_due;
 static uint8_t old_header[MONTH_INDEX_SIZE];
 static char block_buffer[BLOCK_BUFFER_SIZE];
 
@@ -114,10 +119,10 @@ void parse_appointment_line(uint16_t day, char* line) {
         if (*text == 0) return;
         uint16_t month, mday, year;
         day_number_to_date(day, &month, &mday, &year);
-        if (!convert_review) {
+        if (!convert_review && !convert_new_only) {
             screen_printf("  %2d-%02d-%d %2d:%02d '%#s'\n", month, mday, year, int(hour),
                           int(minute), text);
-        } else {
+        } else if (convert_review) {
             char finding[160];
             if (from_word) {
                 review_counts.words++;
@@ -132,7 +137,15 @@ void parse_appointment_line(uint16_t day, char* line) {
                 review(day, finding, original);
             }
         }
+        unsigned long stored = appointment_counts.stored;
         insert_appointment(day, hour, minute, marked, text);
+        // --new-only: the line of an appointment stored, after its file's heading.
+        if (convert_new_only && !convert_review && appointment_counts.stored != stored) {
+            if (heading_due) screen_printf("Converting file: %s\n", heading_due);
+            heading_due = nullptr;
+            screen_printf("  %2d-%02d-%d %2d:%02d '%#s'\n", month, mday, year, int(hour),
+                          int(minute), text);
+        }
         return;
     }
     appointment_counts.no_time++;
@@ -162,8 +175,13 @@ void parse_day_block(uint16_t day, char* block, unsigned length) {
 
 void convert_month_file(const char* name, unsigned month, unsigned year) {
     (void)month; // the name's month only admits the file
-    screen_printf("Converting file: %s\n", name);
+    if (convert_new_only)
+        heading_due = name;
+    else
+        screen_printf("Converting file: %s\n", name);
     review_file = name;
+    unsigned long stored = appointment_counts.stored;
+    unsigned long duplicate = appointment_counts.duplicate;
     DosError rc = dos_open(name, DOS_READ, &old_handle);
     if (rc != DOS_OK) {
         report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", error_name(name));
@@ -179,6 +197,7 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         (void)dos_close(old_handle); // only read: nothing to lose
         return;
     }
+    year_file_access_of(old_handle);
     for (unsigned e = 0; e < MONTH_ENTRY_COUNT; e++) {
         const uint8_t* entry = old_header + MONTH_ENTRY_SIZE * e;
         uint16_t old_day = get16(entry + MONTH_ENTRY_DAY_AT);
@@ -199,6 +218,10 @@ void convert_month_file(const char* name, unsigned month, unsigned year) {
         if (done < MONTH_BLOCK_MIN) continue;
         parse_day_block(uint16_t(old_day - MONTH_DAY_OFFSET), block_buffer, done);
     }
+    if (convert_new_only && appointment_counts.stored == stored &&
+        appointment_counts.duplicate != duplicate)
+        files_converted_before++;
+    heading_due = nullptr;
     close_year_file();
     (void)dos_close(old_handle); // only read: nothing to lose
 }

@@ -5,6 +5,12 @@
 #pragma once
 #include <cstdint>
 
+// --new-only: a progress line only for an appointment that is stored, and
+// a file's heading only before its first one; a month file that stores
+// nothing for its duplicates alone is counted in files_converted_before.
+extern bool convert_new_only;
+extern unsigned long files_converted_before;
+
 // Scans the current directory and converts every acceptable old month file.
 void convert_all_month_files();
 // Converts one old month file into the year file of its year.

@@ -44,19 +44,24 @@ static const char dry_run_help[] =
     "      --review       a dry run that lists, instead of the appointments, the\n"
     "                     lines where a/p (am/pm) was taken from the start of a\n"
     "                     word, the texts cut to 49 characters and the lines\n"
-    "                     without a time (file, date, line), with their counts\n";
+    "                     without a time (file, date, line), with their counts\n"
+    "      --new-only     list only the appointments this run stores: duplicates\n"
+    "                     and month files converted before are counted, not\n"
+    "                     listed\n";
 
 static const PlatformCount counts[] = {
     {"appointments stored", &appointment_counts.stored},
     {"not stored: no time", &appointment_counts.no_time},
     {"duplicate", &appointment_counts.duplicate},
     {"outside the year", &appointment_counts.outside_year},
+    {"files converted before", &files_converted_before},
 };
 static const PlatformCount dry_counts[] = {
     {"appointments to store", &appointment_counts.stored},
     {"not stored: no time", &appointment_counts.no_time},
     {"duplicate", &appointment_counts.duplicate},
     {"outside the year", &appointment_counts.outside_year},
+    {"files converted before", &files_converted_before},
 };
 
 static const FolderProgram calmove_program = {
@@ -75,6 +80,8 @@ static const FolderProgram calmove_program = {
     .folder_work = convert_all_month_files,
     .min_age = nullptr, // month files are only read: none is kept for its age
     .review = &convert_review,
+    .new_only = &convert_new_only,
+    .new_only_counts = 1,
 };
 
 static int program_main(int argc, char** argv) {

@@ -238,6 +238,12 @@ bool open_year_file(unsigned year) {
     return true;
 }
 
+void year_file_access_of(uint16_t handle) {
+    if (year_file_dry_run) return;
+    // Fails only for a handle not open, and then the umask's permissions stay.
+    (void)dos_take_access_of(handle, year_handle);
+}
+
 void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,
                         const char* text) {
     if (text[0] == 0) return;

@@ -26,6 +26,11 @@ extern AppointmentCounts appointment_counts;
 // close_year_file writes it to a temporary file and puts that in the
 // file's place.
 [[nodiscard]] bool open_year_file(unsigned year);
+// A year file that open_year_file creates takes the group's and others'
+// read and write bits of the file open at handle (the month file being
+// converted; never write for others), so that it is read by whom the
+// user's other files are read.  A year file that is there keeps its own.
+void year_file_access_of(uint16_t handle);
 // Inserts one appointment in time order; an empty text, a day outside the
 // file's year and a duplicate store nothing.
 void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marked,

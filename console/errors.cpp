@@ -114,7 +114,7 @@ void report_error_parts(const ErrorParts& parts, int name_argument, const char* 
     // The parts for the platform's writers (the words and the host path
     // only where one of them takes them).
     char text[LINE_SIZE];
-    PlatformError error = {nullptr, nullptr, parts.reason, true};
+    PlatformError error = {nullptr, nullptr, parts.reason, parts.consequence, true};
     if (platform_error_details_wanted()) {
         vwords(text, sizeof text, format, name_argument, args);
         error.text = text;
@@ -136,7 +136,7 @@ void pass_on_error(const ErrorParts& parts, const char* message) {
     if (length >= sizeof text) length = sizeof text - 1;
     std::memcpy(text, words, length);
     text[length] = 0;
-    PlatformError error = {text, host_path_of(parts), parts.reason, false};
+    PlatformError error = {text, host_path_of(parts), parts.reason, parts.consequence, false};
     platform_error_line(&error);
 }
 
@@ -148,7 +148,8 @@ void report_missing_userbase(const char* path, DosError rc) {
     if (!platform_error_details_wanted()) return;
     char text[LINE_SIZE];
     error_words(text, sizeof text, line, 0, name);
-    PlatformError error = {text, host_path_of(ErrorParts{.file = path}), DRIVE_HINT, false};
+    PlatformError error = {text, host_path_of(ErrorParts{.file = path}), DRIVE_HINT, nullptr,
+                           false};
     platform_error_line(&error);
 }
 

@@ -23,6 +23,8 @@ struct ErrorParts {
     // The host call's text for errno or the DOS layer's refusal
     // (error_reason(rc)); null: none.
     const char* reason = nullptr;
+    // What the failure means beyond its file (PlatformError's); null: none.
+    const char* consequence = nullptr;
 };
 
 // The file's name among an error line's arguments: shown on the screen

@@ -223,6 +223,10 @@ void log_note_printf_unchecked(const char* format, ...) {
     platform_log_note(note);
 }
 
+void transcript_line(const char* text) {
+    platform_transcript_line(text);
+}
+
 void buffer_printf_unchecked(char* buffer, const char* format, ...) {
     buffer_next = buffer;
     va_list args;

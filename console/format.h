@@ -131,11 +131,18 @@ void screen_printf(DosFormatOf<Args...> format, Args... args) {
 }
 
 // Text that the log (only, with --log) shows behind the line drawn next or
-// now: "Deleting message 20" there reads "Deleting message 20 (EM000020.ZOL)".
+// now: "Deleted message 20" there reads "Deleted message 20 (EM000020.ZOL)".
 template <class... Args>
 void log_note_printf(DosFormatOf<Args...> format, Args... args) {
     log_note_printf_unchecked(format.text(), args...);
 }
+
+// The text (code page 437) that the transcript and the log hand on for the
+// line the cursor stands on, in place of what the screen shows there,
+// which stays; "" leaves the line out of both.  A deletion's line reads
+// "Deleting message 20" on the screen, and once the file is gone
+// "Deleted message 20" in the transcript.
+void transcript_line(const char* text);
 
 template <class... Args>
 void buffer_printf(char* buffer, DosFormatOf<Args...> format, Args... args) {

@@ -7,6 +7,7 @@
 #include "install/state.h"
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
+#include "site/users.h"
 
 static const char program[] = "zol-install";
 
@@ -83,6 +84,11 @@ static int program_main(int argc, char** argv) {
         // Only the drive map: no screen, no distribution, nothing written.
         dos_set_program(program);
         if (!dos_init()) return EXIT_FAILED;
+        std::string refusal = users_directory_refusal("--list-users", o.list_users);
+        if (!refusal.empty()) {
+            dos_finish();
+            platform_usage_error(program, refusal.c_str());
+        }
         int code = list_user_base(program, o.list_users);
         dos_finish();
         return code;

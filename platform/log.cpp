@@ -33,7 +33,7 @@ void platform_set_counts(const PlatformCount* list, unsigned count) {
 // Every line is one write to a file opened with O_APPEND, so lines of
 // programs that share a local log never mix.  Each begins with its time and
 // PROG[pid], and a line of a folder's work with that folder's host path:
-//     2026-12-25T02:30:00+01:00 zol-posttidy[4711] /srv/zol-c/ZOL/ANNA: Deleting message 20
+//     2026-12-25T02:30:00+01:00 zol-posttidy[4711] /srv/zol-c/ZOL/ANNA: Deleted message 20
 // The lines are built by hand: the last one is also written from a signal
 // handler.
 
@@ -247,7 +247,7 @@ static void log_transcript_line(const char* text, size_t length) {
 }
 
 static void log_end(int code) {
-    if (log_fd < 0 && syslog_fd < 0 && !run_settings.quiet) return;
+    if (log_fd < 0 && syslog_fd < 0) return;
     LogLine line;
     start_log_line(&line);
     add(&line, "end: exit code ");
@@ -260,10 +260,6 @@ static void log_end(int code) {
     }
     write_log(&line);
     send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
-    if (run_settings.quiet) {
-        line.text[line.length] = '\n';
-        run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
-    }
     host_close(log_fd);
     log_fd = -1;
     host_close(syslog_fd);
@@ -274,12 +270,25 @@ static void log_end(int code) {
 // safely, only an ordinary file of this user's).
 static HostOutputResult log_file;
 
-void log_open(const char* path) {
+static void syslog_error(const PlatformError* error);
+
+void log_open(const char* path, bool syslog) {
     log_file = host_open_output(path, 0600);
     if (log_file.fd < 0) {
         std::string text = std::string("cannot write the log ") + path;
         const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
         host_stderr_line(parts, 3);
+        // The one trace of a refused start that an unattended run leaves.
+        if (syslog) {
+            std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));
+            utc_offset = host_utc_offset();
+            log_open_syslog();
+            char shown[HOST_SHOWN_SIZE];
+            host_show_text(path, shown, sizeof shown);
+            std::string words = std::string("cannot write the log ") + shown;
+            PlatformError error = {words.c_str(), nullptr, log_file.problem, nullptr, false};
+            syslog_error(&error);
+        }
         platform_exit(EXIT_FAILED);
     }
     log_fd = log_file.fd;
@@ -291,7 +300,7 @@ bool platform_summaries_wanted() {
 
 static void log_hand_on();
 
-void platform_summary_line(const char* path, const char* text) {
+void platform_summary_line(const char* path, const char* text, unsigned to) {
     if (!platform_summaries_wanted()) return;
     log_hand_on(); // after the lines it sums up
     LogLine line;
@@ -303,8 +312,8 @@ void platform_summary_line(const char* path, const char* text) {
         add(&line, ": ");
     }
     add_shown(&line, text, std::strlen(text));
-    write_log(&line);
-    if (run_settings.quiet) {
+    if (to & SUMMARY_TO_LOG) write_log(&line);
+    if (run_settings.quiet && (to & SUMMARY_TO_OUTPUT)) {
         line.text[line.length] = '\n';
         run_output(STREAM_STDOUT, line.text + line.prefix, line.length + 1 - line.prefix);
     }
@@ -363,7 +372,20 @@ void platform_log_note(const char* text) {
     if (log_fd >= 0) transcript_note(text);
 }
 
+void platform_transcript_line(const char* text) {
+    transcript_substitute(text); // nothing where no transcript is built
+}
+
 // An error line to the system log: "HOST_PATH: TEXT: REASON".
+// An error's reason with what it means behind it: "REASON; CONSEQUENCE",
+// either alone, or empty.
+static std::string reason_of(const PlatformError* error) {
+    std::string why = error->reason ? error->reason : "";
+    if (error->consequence && *error->consequence)
+        why += (why.empty() ? "" : "; ") + std::string(error->consequence);
+    return why;
+}
+
 static void syslog_error(const PlatformError* error) {
     if (syslog_fd < 0) return;
     LogLine line;
@@ -375,9 +397,10 @@ static void syslog_error(const PlatformError* error) {
         add(&line, ": ");
     }
     add_shown(&line, error->text, std::strlen(error->text));
-    if (error->reason && *error->reason) {
+    std::string why = reason_of(error);
+    if (!why.empty()) {
         add(&line, ": ");
-        add_shown(&line, error->reason, std::strlen(error->reason));
+        add_shown(&line, why.data(), why.size());
     }
     send_syslog(&line, SYSLOG_ERR);
 }
@@ -406,7 +429,7 @@ void log_keep() {
 
 void log_begin() {
     if (log_fd >= 0 || syslog_fd >= 0) write_first_log_line();
-    if (log_fd >= 0 || syslog_fd >= 0 || run_settings.quiet) platform_end_log(log_end);
+    if (log_fd >= 0 || syslog_fd >= 0) platform_end_log(log_end);
 }
 
 // True when standard output and standard error are one file (cron without
@@ -430,18 +453,20 @@ bool platform_error_details_wanted() {
 
 void platform_error_line(const PlatformError* error) {
     // The log's copy of the row the line stands on ends with the reason.
-    if (log_fd >= 0 && error->on_row && error->reason && *error->reason) {
+    std::string why = reason_of(error);
+    if (log_fd >= 0 && error->on_row && !why.empty()) {
         transcript_note(": ");
-        transcript_note(error->reason);
+        transcript_note(why.c_str());
     }
     if (!error->text || !platform_error_details_wanted()) return;
     syslog_error(error);
     if (!stderr_wanted()) return;
-    const char* parts[] = {run_settings.program, error->host_path, error->text, error->reason};
+    const char* parts[] = {run_settings.program, error->host_path, error->text,
+                           why.empty() ? nullptr : why.c_str()};
     host_stderr_line(parts, 4);
 }
 
 void platform_end_message(const char* words) {
-    PlatformError error = {words, nullptr, nullptr, false};
+    PlatformError error = {words, nullptr, nullptr, nullptr, false};
     platform_error_line(&error);
 }

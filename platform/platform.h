@@ -34,7 +34,8 @@ struct PlatformRun {
     bool lines = false;
     bool syslog = false;  // --syslog: the first, error and last lines to the system log
     // -q, --quiet: the plain device, and standard output gets only the
-    // summary lines (platform_summary_line) and the run's last line.
+    // summary lines of folders that had an error line (platform_summary_line):
+    // nothing at all when nothing went wrong.
     bool quiet = false;
     // --users DIR (a DOS path), or null: the log's first line names DIR's
     // host folder instead of the working folder.
@@ -97,8 +98,10 @@ struct PlatformCount {
 };
 void platform_set_counts(const PlatformCount* counts, unsigned count);
 // A summary line ("PATH: messages deleted 3, ..."; path may be null): to
-// the log, and in a quiet run to standard output.
-void platform_summary_line(const char* path, const char* text);
+// the log (SUMMARY_TO_LOG), and in a quiet run to standard output
+// (SUMMARY_TO_OUTPUT: a folder that had an error line).
+enum : unsigned { SUMMARY_TO_LOG = 1, SUMMARY_TO_OUTPUT = 2 };
+void platform_summary_line(const char* path, const char* text, unsigned to);
 // Whether anything takes summary lines (a log, a quiet run).
 bool platform_summaries_wanted();
 // Whether standard output is a terminal.
@@ -112,6 +115,10 @@ struct PlatformError {
     const char* text;      // the line's words ("cannot delete file"), see report_error
     const char* host_path; // the file or folder as the host names it; null: none
     const char* reason;    // why: errno's text or the DOS layer's refusal; null: none
+    // What the failure means beyond its file ("no message deleted in this
+    // folder"), behind the reason after "; " (or after ": " without one)
+    // wherever the reason is written; null: nothing more.
+    const char* consequence;
     // The line stands on the cursor's row now (drawn up to its line end,
     // which comes after): the log writes that row down with ": REASON"
     // behind it.  False: a line shown otherwise, or none.
@@ -158,6 +165,9 @@ bool platform_log_work(bool on); // gives the setting before
 void platform_log_folder(const char* host_path);
 // Text that the log (only) shows behind the line being drawn now.
 void platform_log_note(const char* text);
+// The transcript's and the log's text for the line being drawn now, in
+// place of the screen's (transcript_line, console/format.h).
+void platform_transcript_line(const char* text);
 // --- Runs side by side (--jobs; jobs.cpp) -----------------------------------
 // Up to jobs folders at once, each folder's turn in a worker process of its
 // own, forked after the options and the drive map are set up and before any

@@ -14,13 +14,14 @@ struct RunSettings {
 extern RunSettings run_settings;
 
 // The log's steps of the start, in this order.  log_open: --log FILE, or a
-// message on standard error and exit code 1.  log_prepare: the run's pid
+// message on standard error (and with syslog to the system log) and exit
+// code 1.  log_prepare: the run's pid
 // for its lines, whether the lines from here on are the work's, and what
 // takes the transcript's finished lines (null without a log).  A refused
 // start removes the log file it made (log_discard); else it stays
 // (log_keep).  log_begin: the first line, and the last one at the end.
 using LineSink = void (*)(const char* text, size_t length);
-void log_open(const char* path);
+void log_open(const char* path, bool syslog);
 LineSink log_prepare(bool work);
 void log_discard();
 void log_keep();

@@ -101,7 +101,7 @@ void platform_start_run(const PlatformRun* run) {
     platform_end_setup(run_settings.plain ? plain_device_restore : terminal_signal_end);
     if (!dos_init()) platform_exit(EXIT_FAILED);
     if (run->check) run->check();
-    if (run->log_path) log_open(run->log_path);
+    if (run->log_path) log_open(run->log_path, run->syslog);
     LineSink log = log_prepare(run->lines);
     if (run->lines) {
         plain_device_install_lines(log);

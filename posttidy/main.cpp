@@ -73,7 +73,9 @@ static const FolderProgram posttidy_program = {
     .work = tidy_mail_directory,
     .folder_work = tidy_folder,
     .min_age = &tidy_min_age,
-    .review = nullptr, // it converts nothing: no lines to review
+    .review = nullptr,   // it converts nothing: no lines to review
+    .new_only = nullptr, // every deletion is new
+    .new_only_counts = 0,
 };
 
 static int program_main(int argc, char** argv) {

@@ -78,6 +78,15 @@ static int past_the_bound(uint16_t handle, DosError* rc) {
     return done != 0;
 }
 
+// A mailbox not read in full keeps every message of its folder: its error
+// line says so, so that standard error and the log hold one line for the
+// failure, with its file, its reason and what it means for the folder.
+static void mailbox_error(const char* name, const char* reason, ErrorFormat<ErrorName> format) {
+    ErrorParts parts{.file = name, .reason = reason};
+    parts.consequence = "no message deleted in this folder";
+    report_error(parts, format, error_name(name));
+}
+
 void read_mailbox(const char* name) {
     screen_printf("Scanning mailbox %s\n", name);
     if (tidy_min_age > 0) {
@@ -89,14 +98,13 @@ void read_mailbox(const char* name) {
     uint16_t handle;
     DosError rc = dos_open(name, DOS_READ, &handle);
     if (rc != DOS_OK) {
-        report_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n", error_name(name));
+        mailbox_error(name, error_reason(rc), "  ERROR: cannot open file %s\a\n");
         message_list.incomplete = true;
         return;
     }
     uint8_t header[MAILBOX_HEADER_SIZE];
     if (!read_exact(handle, header, sizeof header)) {
-        report_error(name, exact_failure_reason(), "  ERROR: cannot read header of file %s\a\n",
-                     error_name(name));
+        mailbox_error(name, exact_failure_reason(), "  ERROR: cannot read header of file %s\a\n");
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -106,10 +114,9 @@ void read_mailbox(const char* name) {
     int past = past_the_bound(handle, &rc);
     if (past != 0) {
         if (past > 0)
-            report_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n", error_name(name));
+            mailbox_error(name, nullptr, "  ERROR: file %s is not a mailbox\a\n");
         else
-            report_error(name, error_reason(rc), "  ERROR: cannot read record in file %s\a\n",
-                         error_name(name));
+            mailbox_error(name, error_reason(rc), "  ERROR: cannot read record in file %s\a\n");
         message_list.incomplete = true;
         (void)dos_close(handle); // only read: nothing to lose
         return;
@@ -118,8 +125,8 @@ void read_mailbox(const char* name) {
     for (unsigned i = 0; i < entry_count; i++) {
         uint8_t record[MAILBOX_RECORD_SIZE];
         if (!read_exact(handle, record, sizeof record)) {
-            report_error(name, exact_failure_reason(), "  ERROR: cannot read record in file %s\a\n",
-                         error_name(name));
+            mailbox_error(name, exact_failure_reason(),
+                          "  ERROR: cannot read record in file %s\a\n");
             message_list.incomplete = true;
             break;
         }
@@ -167,10 +174,13 @@ bool check_message_file(const FindBlock* found) {
         return true;
     }
     if (tidy_dry_run) {
-        // What the deletion would refuse: a read-only file (a lock held by
-        // another process can only be learnt by trying).
-        if (found->attribute & DOS_ATTR_READONLY) {
-            screen_printf("Would not delete message %ld (%s): read-only\n", n, name);
+        // What the deletion would refuse, with the real run's error line: a
+        // read-only file (a lock held by another process can only be learnt
+        // by trying).
+        DosError refused = dos_entry_read_only(found);
+        if (refused != DOS_OK) {
+            report_error(name, error_reason(refused), "  ERROR: cannot delete file %s\a\n",
+                         error_name(name));
             messages_failed++;
             return true;
         }
@@ -179,9 +189,15 @@ bool check_message_file(const FindBlock* found) {
         return true;
     }
     if (tidy_min_age > 0 && !mailboxes_unchanged()) return false;
+    // The screen says it before the deletion; the transcript and the log
+    // only once it is done, and a failed one is its error line alone.
     log_note_printf(" (%s)", name);
-    screen_printf("Deleting message %ld\n", n);
+    screen_printf("Deleting message %ld", n);
     DosError rc = dos_delete_entry(found);
+    char done[40];
+    buffer_printf(done, "Deleted message %ld", n);
+    transcript_line(rc == DOS_OK ? done : "");
+    new_line();
     if (rc != DOS_OK) {
         report_error(name, error_reason(rc), "  ERROR: cannot delete file %s\a\n",
                      error_name(name));
@@ -223,7 +239,12 @@ static void tidy_in_folder() {
     new_line();
     if (search_failed(", no message deleted")) return;
     if (message_list.incomplete) {
-        report_error(nullptr, nullptr, "  ERROR: mailbox not read in full, no message deleted\a\n");
+        // The screen's summing up of the mailboxes' error lines, which
+        // told it already: no error line of its own, nor a line of the
+        // transcript and the log.
+        screen_printf("  ERROR: mailbox not read in full, no message deleted\a");
+        transcript_line("");
+        new_line();
         count_not_examined(&block, find_file(&block, "EM??????.ZOL"));
         return;
     }

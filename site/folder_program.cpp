@@ -59,7 +59,7 @@ unsigned jobs_for_run(const char* program, unsigned jobs, bool with_screen) {
 }
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW, JOBS };
+    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW, JOBS, NEW_ONLY };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -73,9 +73,11 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"quiet", no_argument, nullptr, QUIET},
         {"review", no_argument, nullptr, REVIEW},
         {"jobs", required_argument, nullptr, JOBS},
+        {"new-only", no_argument, nullptr, NEW_ONLY},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false, 1};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false, 1,
+                         false};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVynqj:", options, nullptr)) != -1;) {
@@ -112,6 +114,7 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
                 out->jobs = unsigned(jobs);
                 break;
             }
+            case NEW_ONLY: out->new_only = true; break;
             default: return {OPTIONS_USAGE, platform_option_text(argv, c)};
         }
     }
@@ -139,9 +142,10 @@ static const char help_rest[] =
     "      --log=FILE     append the run's lines to FILE, with a first and a\n"
     "                     last line (time, version, exit code, counts) and a\n"
     "                     summary line for each folder\n"
-    "  -q, --quiet        nothing on standard output but a summary line for each\n"
-    "                     folder that had work or errors and the run's last line\n"
-    "                     (with --yes or --dry-run); errors on standard error\n"
+    "  -q, --quiet        nothing at all when nothing went wrong; else the errors\n"
+    "                     on standard error and on standard output the summary\n"
+    "                     line of each folder that had one (with --yes or\n"
+    "                     --dry-run)\n"
     "      --syslog       the first and last lines and every error line also\n"
     "                     to the system log (facility daemon)\n"
     "      --users=DIR    work in the folder of every user of DIR's user base\n"
@@ -161,6 +165,15 @@ static const char help_rest[] =
     "  128+N  ended by signal N\n";
 
 static void (*user_folder_work)();
+static const char* checked_program;
+static const char* checked_users;
+
+// Once the drive map is read, before anything is touched: --users names a
+// DOS directory of a mapped drive.
+static void check_users() {
+    std::string refusal = users_directory_refusal("--users", checked_users);
+    if (!refusal.empty()) platform_usage_error(checked_program, refusal.c_str());
+}
 static unsigned long folders_failed;
 
 // The counts of the run's last line: the program's, then the error lines
@@ -176,20 +189,30 @@ static void take_counts_before() {
     for (unsigned i = 0; i < program_counts; i++) counts_before[i] = *run_counts[i].value;
 }
 
-// A folder's summary: what its turn added, or that it could not be done.
-static void folder_turn_end(const char* host_path, bool done) {
-    (done ? folders_done : folders_not_done)++;
-    if (!platform_summaries_wanted()) return;
+// A folder's summary: what its turn added, or that it could not be done;
+// to the log when anything was added, and (in a quiet run) to standard
+// output too when the turn had an error line or could not be done.  The
+// work in the current directory alone (log false) has the run's last line
+// for its summary in the log.
+static void summarise_turn(const char* host_path, bool done, bool log) {
     std::string text = done ? "" : "folder not done";
-    bool any = !done;
+    bool any = !done, failed = !done;
     for (unsigned i = 0; done && i < program_counts; i++) {
         unsigned long added = *run_counts[i].value - counts_before[i];
         if (added) any = true;
+        if (added && run_counts[i].value == error_lines_counter()) failed = true;
         text += (i == 0 ? "" : ", ") + std::string(run_counts[i].label) + " " +
                 std::to_string(added);
     }
-    if (any) platform_summary_line(host_path, text.c_str());
+    unsigned to =
+        (any && log ? unsigned(SUMMARY_TO_LOG) : 0u) | (failed ? unsigned(SUMMARY_TO_OUTPUT) : 0u);
+    if (to) platform_summary_line(host_path, text.c_str(), to);
     take_counts_before();
+}
+
+static void folder_turn_end(const char* host_path, bool done) {
+    (done ? folders_done : folders_not_done)++;
+    if (platform_summaries_wanted()) summarise_turn(host_path, done, true);
 }
 
 static void set_run_counts(const PlatformCount* list, unsigned count) {
@@ -305,11 +328,12 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
     } else {
-        char here[HOST_PATH_SIZE];
+        char here[HOST_PATH_SIZE] = "";
         if (host_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
         platform_log_folder(nullptr);
-        folders_done++; // the run's line is its summary
+        folders_done++;
+        if (platform_summaries_wanted()) summarise_turn(*here ? here : nullptr, true, false);
     }
     set_folder_turn_end(nullptr);
     side_by_side = false;
@@ -337,13 +361,19 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (o.review && !p->review)
         platform_usage_error(p->name, "--review: this program has nothing to review");
     if (p->review) *p->review = o.review;
+    if (o.new_only && !p->new_only)
+        platform_usage_error(p->name, "--new-only: this program lists no appointments");
+    if (p->new_only) *p->new_only = o.new_only;
     unsigned jobs =
         jobs_for_run(p->name, o.jobs, platform_stdout_terminal() && !o.plain && !o.quiet);
     if (!o.users && argc - o.operands < 2) jobs = 1; // one folder
     if (jobs > 1) platform_jobs_prepare(p->name, jobs);
+    checked_program = p->name;
+    checked_users = o.users;
     PlatformRun run = {.program = p->name,
                        .plain = o.plain,
                        .log_path = o.log_path,
+                       .check = o.users ? check_users : nullptr,
                        .syslog = o.syslog,
                        .quiet = o.quiet,
                        .users = o.users};
@@ -351,8 +381,10 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
 
     unsigned failed = 0;
     platform_start_run(&run);
-    set_run_counts(o.dry_run ? p->dry_counts : p->counts,
-                   p->count_count + (o.min_age > 0 ? p->min_age_counts : 0));
+    // The counts behind the program's own come with their option only.
+    unsigned extra =
+        (o.min_age > 0 ? p->min_age_counts : 0) + (o.new_only ? p->new_only_counts : 0);
+    set_run_counts(o.dry_run ? p->dry_counts : p->counts, p->count_count + extra);
     // A dry run changes nothing: it answers the question itself, and
     // without a screen stops at no pause (on a screen its pauses stay, so
     // that what it found can be read before the screen is cleared).

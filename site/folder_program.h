@@ -17,6 +17,7 @@ struct FolderOptions {
     bool quiet;           // -q, --quiet
     bool review;          // --review (a dry run)
     unsigned jobs;        // -j, --jobs: folders at once (0: as many as cores; default 1)
+    bool new_only;        // --new-only
 };
 
 enum : long { DURATION_MAX = 3650L * 86400 }; // ten years, in seconds
@@ -60,6 +61,10 @@ struct FolderProgram {
     void (*folder_work)();   // ... in each folder of a run over folders
     long* min_age;           // set from --min-age (0 without it); null: no --min-age
     bool* review;            // set from --review (a dry run); null: no --review
+    bool* new_only;          // set from --new-only; null: no --new-only
+    // The counts behind count_count with --new-only only (a program has
+    // those of --min-age or of --new-only, not both).
+    unsigned new_only_counts;
 };
 
 // The work of a run: in the folder of every user of the user base in the

@@ -62,13 +62,15 @@ bool run_in_dos_folder(const char* dos_path, void (*work)()) {
     char host_path[HOST_PATH_SIZE];
     DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
+        // The log names it by its host path, beside the DOS path of the
+        // line, where it has one.
+        bool named = dos_entry_host_path(dos_path, host_path, sizeof host_path) == DOS_OK;
+        if (named) platform_log_folder(host_path);
         report_error(dos_path, descriptors_out(rc), "ERROR: folder %#s: %s\a\n",
                      error_name(dos_path), folder_problem(rc));
-        if (turn_end) {
-            if (dos_entry_host_path(dos_path, host_path, sizeof host_path) != DOS_OK)
-                std::snprintf(host_path, sizeof host_path, "%s", dos_path);
-            turn_end(host_path, false);
-        }
+        if (named) platform_log_folder(nullptr);
+        if (!named) std::snprintf(host_path, sizeof host_path, "%s", dos_path);
+        if (turn_end) turn_end(host_path, false);
         return false;
     }
     return announce_and_run(host_path, work);

@@ -1,5 +1,6 @@
 // Reading and sorting the user base ZOL.USR.
 #include "site/users.h"
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include "console/binary.h"
@@ -7,6 +8,7 @@
 #include "console/format.h"
 #include "site/paths.h"
 #include "platform/dos/dos.h"
+#include "platform/platform.h"
 
 void field_text(char* out, const char* field, unsigned width) {
     unsigned n = 0;
@@ -136,6 +138,22 @@ bool users_directory_fits(const char* directory) {
     return std::strlen(directory) <= DOS_DIRECTORY_SIZE - 2; // room for the backslash
 }
 
+std::string users_directory_refusal(const char* option, const char* directory) {
+    std::string mapped;
+    char current[DOS_DIRECTORY_SIZE];
+    for (int drive = 1; drive <= 26; drive++)
+        if (dos_current_directory(drive, current) == DOS_OK)
+            mapped += std::string(mapped.empty() ? "" : " ") + char('A' + drive - 1) + ":";
+    char letter = char(std::toupper(uint8_t(directory[0])));
+    bool drive_form = letter >= 'A' && letter <= 'Z' && directory[1] == ':' &&
+                      (directory[2] == '\\' || directory[2] == 0) && !std::strchr(directory, '/');
+    if (drive_form && dos_current_directory(letter - 'A' + 1, current) == DOS_OK) return "";
+    return std::string(option) + ": '" + directory +
+           "' is no DOS path of a mapped drive: a drive letter, a colon and backslashes, "
+           "such as 'C:\\ZOL' (drives mapped here: " +
+           mapped + ")";
+}
+
 // A folder as named from where the run began (a drive and a full path,
 // with its backslash): entering a folder moves the current directory that
 // a relative name would start from.
@@ -151,6 +169,19 @@ const char* walk_user_name() {
     return walking_user ? user_name : nullptr;
 }
 
+// The log names the lines that follow by folder's host path, where it has
+// one; true when it does (end_log_folder then).
+static bool log_folder_of(const char* folder) {
+    static char host_path[4096];
+    if (dos_entry_host_path(folder, host_path, sizeof host_path) != DOS_OK) return false;
+    platform_log_folder(host_path);
+    return true;
+}
+
+static void end_log_folder(bool named) {
+    if (named) platform_log_folder(nullptr);
+}
+
 unsigned walk_user_folders(const char* directory, void (*action)(const char* folder)) {
     unsigned skipped = 0;
     char prefix[DOS_DIRECTORY_SIZE], path[DOS_PATH_SIZE];
@@ -160,6 +191,9 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
     char global[QUALIFY_BUFFER_SIZE + 1];
     qualified_folder(global, prefix);
     build_file_path(path, prefix, "ZOL.USR");
+    // The walk's own lines belong to the user base's folder, a user's
+    // heading (and its refusal) to that user's folder.
+    bool base_named = log_folder_of(global);
     UserBase base;
     if (read_userbase(path, DOS_READ, &base)) {
         typedef char Folder[QUALIFY_BUFFER_SIZE + 1];
@@ -177,15 +211,18 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
         for (unsigned i = 0; i < base.count; i++) {
             char text[DOS_DIRECTORY_SIZE];
             field_text(text, base.records[i].name, sizeof base.records[i].name);
+            bool named = log_folder_of(folders[i]);
             screen_printf("\nChecking user %#s\n", text);
             if (dos_root_folder_outside(folders[i], global)) {
                 report_error(folders[i], DRIVE_HINT,
                              "ERROR: folder %#s: owned by root, outside %s\a\n",
                              error_name(folders[i]), global);
                 show_drive_hint();
+                end_log_folder(named);
                 skipped++;
                 continue;
             }
+            end_log_folder(named);
             std::strcpy(user_name, text);
             walking_user = true;
             action(folders[i]);
@@ -196,5 +233,6 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
     }
     screen_printf("\nChecking global directory\n");
     action(global);
+    end_log_folder(base_named);
     return skipped;
 }

@@ -2,6 +2,7 @@
 // walk and by the runs of calmove and posttidy over every user's folder.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "site/formats.h"
 
 // A user base as read: its header, and its records sorted by name.
@@ -50,3 +51,9 @@ unsigned walk_user_folders(const char* directory, void (*action)(const char* fol
 const char* walk_user_name();
 // Whether a directory fits the walk (at most 62 characters).
 bool users_directory_fits(const char* directory);
+// Why directory cannot start a walk: it is no DOS path of a mapped drive
+// (a drive letter that the drive map holds, a colon, then backslashes,
+// never a slash), as a usage error's text for option ("--users"), which
+// says what a DOS path looks like and which drives are mapped; empty when
+// it can.  After the drive map is read.
+std::string users_directory_refusal(const char* option, const char* directory);

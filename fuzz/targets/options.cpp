@@ -157,6 +157,7 @@ static void check_folder(const Words& words) {
     FUZZ_CHECK(!o.plain || given(words, 0, "plain"));
     FUZZ_CHECK(o.jobs == again.jobs && o.jobs <= JOBS_MAX);
     FUZZ_CHECK(o.jobs == 1 || given(words, 'j', "jobs"));
+    FUZZ_CHECK(!o.new_only || given(words, 0, "new-only"));
     FUZZ_CHECK(o.min_age == again.min_age && o.min_age >= -1 && o.min_age <= DURATION_MAX);
     FUZZ_CHECK(o.min_age < 0 || given(words, 0, "min-age"));
     FUZZ_CHECK(!o.log_path || (is_value(a, o.log_path) && *o.log_path && given(words, 0, "log") &&

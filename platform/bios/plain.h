@@ -47,6 +47,11 @@ void transcript_hand_on_finished();
 // 0 for none).
 void transcript_note(const char* text);
 const char* transcript_line_note(size_t* length);
+// The text (code page 437) handed on for the line of the cursor's row in
+// place of the row's own, "" for none: the row's notes go with it.  A
+// write to the row after it, or a row that wraps, ends it.  Nothing where
+// no transcript is built (the terminal without a log).
+void transcript_substitute(const char* text);
 
 // The name of a key in the transcript: a printable character itself,
 // otherwise "Enter", "ESC", "Ctrl-C", "F1", ...  out holds 16 bytes.

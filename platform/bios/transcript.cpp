@@ -31,6 +31,10 @@ struct TranscriptRow {
     // What the program gave the log for the row's line (transcript_note).
     char note[NOTE_MAX];
     size_t note_length;
+    // The text handed on instead of the row's (transcript_substitute).
+    bool substituted;
+    char substitute[TRANSCRIPT_ROW_LINE_MAX];
+    size_t substitute_length;
 };
 
 static const TranscriptSink* sink;
@@ -67,6 +71,7 @@ static void forget_row(TranscriptRow* row) {
     row->last_length = 0;
     row->wrap_col = -1;
     row->note_length = 0;
+    row->substituted = false;
 }
 
 void transcript_reset(const TranscriptSink* to) {
@@ -139,12 +144,13 @@ static size_t text_glyph(uint8_t ch, char* out) {
     return cp437_glyph(ch, true, out, &dec);
 }
 
-// The row's text up to column end (exclusive; BIOS_COLUMNS for the whole line,
-// then without the blanks behind it), as UTF-8 in out (TRANSCRIPT_ROW_LINE_MAX bytes).
-static size_t row_text(int r, int end, char* out) {
+// The row's text up to column end (exclusive), as UTF-8 in out
+// (TRANSCRIPT_ROW_LINE_MAX bytes); a line's end (trim) without the blanks
+// behind it, a wrap's every cell up to it, even at the screen's edge.
+static size_t row_text(int r, int end, bool trim, char* out) {
     int first = 0;
     while (first < end && (!cells[r][first].written || cells[r][first].frame)) first++;
-    if (end == BIOS_COLUMNS) {
+    if (trim) {
         while (end > first) {
             const TranscriptCell& cell = cells[r][end - 1];
             if (cell.written && !cell.frame && cell.ch != ' ' && cell.ch != 0) break;
@@ -184,6 +190,18 @@ void transcript_note(const char* text) {
     }
 }
 
+void transcript_substitute(const char* text) {
+    if (!sink || cursor_row >= BIOS_ROWS) return;
+    TranscriptRow* row = &rows[cursor_row];
+    row->substituted = true;
+    row->substitute_length = 0;
+    for (const char* p = text; *p; p++) {
+        if (row->substitute_length + 4 > sizeof row->substitute) break;
+        row->substitute_length += text_glyph(uint8_t(*p), row->substitute + row->substitute_length);
+    }
+    row->dirty = true;
+}
+
 // Whether the row's text goes on in the row below: it wrapped after a
 // cell of text (a frame's edge wraps too, but is no text).
 static bool wraps(int r) {
@@ -197,7 +215,7 @@ static void hand_on(int r) {
     char text[TRANSCRIPT_ROW_LINE_MAX];
     if (wraps(r)) {
         // Up to the wrap, blanks and all; the line goes on below.
-        size_t n = row_text(r, row->wrap_col + 1, text);
+        size_t n = row_text(r, row->wrap_col + 1, false, text);
         if (carry_length + n > sizeof carry) {
             send_line(carry, carry_length, carry_note, carry_note_length);
             carry_length = carry_note_length = 0;
@@ -208,7 +226,15 @@ static void hand_on(int r) {
         row->note_length = 0;
         return;
     }
-    size_t n = row_text(r, BIOS_COLUMNS, text);
+    size_t n = row_text(r, BIOS_COLUMNS, true, text);
+    if (row->substituted && carry_length == 0) {
+        row->substituted = false;
+        row->last_length = 0;
+        if (row->substitute_length > 0)
+            send_line(row->substitute, row->substitute_length, row->note, row->note_length);
+        row->note_length = 0;
+        return;
+    }
     if (row->key != 0) {
         char name[16];
         if (row->end_of_input)
@@ -271,6 +297,7 @@ void transcript_write(uint8_t ch, uint16_t count) {
         rows[r].dirty = true;
         rows[r].key = 0;
         rows[r].wrap_col = -1;
+        rows[r].substituted = false;
     }
 }
 
@@ -321,7 +348,8 @@ void transcript_key_wait() {
     hand_on_rows(cursor_row - 1);
     if (!sink || !sink->prompt) return;
     char text[TRANSCRIPT_ROW_LINE_MAX];
-    size_t n = row_text(cursor_row, cursor_col < BIOS_COLUMNS ? int(cursor_col) : int(BIOS_COLUMNS), text);
+    size_t n = row_text(cursor_row, cursor_col < BIOS_COLUMNS ? int(cursor_col) : int(BIOS_COLUMNS),
+                        cursor_col >= BIOS_COLUMNS, text);
     if (n > 0) sink->prompt(text, n);
 }
 

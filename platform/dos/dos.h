@@ -119,6 +119,12 @@ enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 // search no longer holds the entry (a later find next, a new search after
 // its last entry, a change of the folder paths start from).
 [[nodiscard]] DosError dos_delete_entry(const FindBlock* block);
+// What dos_delete_entry(block) would refuse by the search's own look,
+// without touching the entry: 5 for a file read-only by its mode bits or
+// its DOS attribute (the reason noted for dos_failure_text), else 0 (a
+// lock shows only in the deletion itself; an entry of a disk image, no
+// regular file, or a block its search no longer holds gives 0 too).
+[[nodiscard]] DosError dos_entry_read_only(const FindBlock* block);
 // Never replaces an existing target (5).
 [[nodiscard]] DosError dos_rename(const char* from, const char* to);
 [[nodiscard]] DosError dos_mkdir(const char* path);
@@ -150,6 +156,13 @@ const char* dos_clash_names();
 // Gives to_handle's file the date and time of from_handle's at full host
 // precision (applied at the close, as a set time is).
 [[nodiscard]] DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle);
+// A new file of an all-at-once write (to_handle, from dos_create_temp)
+// takes the group's and others' read and write bits of from_handle's file
+// (the folder's other files), whatever the umask, but never write for
+// others; the owner keeps read and write.  A target that exists keeps its
+// own permissions, and a file on a disk image gives none: nothing changes.
+// 0, or 6 for a handle that is not open (or to_handle no such write).
+[[nodiscard]] DosError dos_take_access_of(uint16_t from_handle, uint16_t to_handle);
 
 // What tells whether a file changed: the entry itself (a link's own, never
 // followed) by its host identity, its size and the later of its change and

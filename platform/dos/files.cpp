@@ -40,6 +40,8 @@ DosHandle* dos_handle_alloc(uint16_t* handle) {
             h->source_mode = 07777;
             h->temp_dev = 0;
             h->temp_ino = 0;
+            h->access_given = false;
+            h->access_bits = 0;
             h->target_fd = -1;
             h->locked = false;
             h->archive_pending = false;

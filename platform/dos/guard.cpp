@@ -130,6 +130,15 @@ static bool read_only(const struct stat& st) {
     return !(st.st_mode & S_IWUSR);
 }
 
+DosError dos_entry_read_only(const FindBlock* block) {
+    const DosFound* f = dos_found_of(block);
+    if (!f || !f->looked) return DOS_OK;
+    if (read_only(f->st)) return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_MODE);
+    if (f->attr & DOS_ATTR_READONLY)
+        return dos_refuse(DOS_ACCESS_DENIED, DOS_REASON_READ_ONLY_ATTR);
+    return DOS_OK;
+}
+
 // What the open of a name that should be a regular file met instead: a
 // link (ELOOP), a folder (EISDIR) or a FIFO without a reader (ENXIO) is
 // refused as any other such entry is.

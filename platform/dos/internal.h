@@ -329,6 +329,8 @@ struct DosHandle {
     mode_t source_mode; // ... the permissions a copy's source allows it (07777: no copy)
     dev_t temp_dev;     // ... the temporary file this run made, as its descriptor shows it
     ino_t temp_ino;
+    bool access_given; // ... a new file's permissions are access_bits
+    mode_t access_bits;
     int target_fd;    // ... the target, open and locked until the commit
     bool locked;      // fd (or target_fd) holds a lock of the file lock_dev, lock_ino
     dev_t lock_dev;

@@ -68,7 +68,7 @@ DosError dos_parse_path(const char* path, bool folder, DosPathParts* w, bool* ou
             *outside = true;
             return DOS_PATH_NOT_FOUND;
         }
-        w->last = ".";
+        w->last.assign(1, '.');
     }
     return DOS_OK;
 }

@@ -415,7 +415,7 @@ void dos_follow_final(DosTarget* t) {
         }
         if (final == "..") {
             parts.push_back("..");
-            final = ".";
+            final.assign(1, '.');
         }
         std::deque<DosPart> pending;
         for (const std::string& part : parts) pending.push_back({part, true});
@@ -473,7 +473,7 @@ DosError dos_resolve(const char* path, DosTarget* t, unsigned flags) {
     if (last == ".") {
         t->exists = true;
         t->directory_ref = true;
-        t->host = ".";
+        t->host.assign(1, '.');
         if (host->fstat(dos_dir_fd(*t), &t->st) != 0) return DOS_PATH_NOT_FOUND;
         return DOS_OK;
     }

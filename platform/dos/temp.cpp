@@ -361,6 +361,7 @@ DosError dos_commit_temp(uint16_t handle) {
     // set-id and sticky bits); a new one gets those of a new file.
     struct stat st;
     mode_t perms = (0666 | h->exec_bits) & ~dos_umask() & h->source_mode;
+    if (h->access_given) perms = h->access_bits & h->source_mode;
     if (host->stat(h->dir, h->target_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (denied(h->dir, h->target_name, st)) {
             remove_temp(h);

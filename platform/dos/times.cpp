@@ -92,6 +92,18 @@ DosError dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
     return DOS_OK;
 }
 
+DosError dos_take_access_of(uint16_t from_handle, uint16_t to_handle) {
+    DosHandle* from = dos_handle(from_handle);
+    DosHandle* to = dos_handle(to_handle);
+    if (!from || !to || !to->temp) return DOS_INVALID_HANDLE;
+    struct stat st;
+    if (!to->target_new || from->kind != HANDLE_FILE || host->fstat(from->fd, &st) != 0)
+        return DOS_OK;
+    to->access_given = true;
+    to->access_bits = S_IRUSR | S_IWUSR | (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH));
+    return DOS_OK;
+}
+
 DosError dos_copy_file_time(uint16_t from_handle, uint16_t to_handle) {
     DosHandle* from = dos_handle(from_handle);
     DosHandle* to = dos_handle(to_handle);

@@ -149,8 +149,8 @@ calmove_year_sparse      both   3  ERROR: file AP1990.ZOL is not a year file
 calmove_new_owner        owner  0  Converting file: AP011990.ZOL
 calmove_system_group     owner  3  ERROR: cannot open file AP121970.ZOL
 calmove_swap             both   0  Converting file: AP011990.ZOL
-posttidy_swap            both   0  Deleting message 7
-posttidy_mailbox_fifo    both   3  ERROR: mailbox not read in full, no message deleted
+posttidy_swap            both   0  Deleted message 7
+posttidy_mailbox_fifo    both   3  ERROR: cannot open file EM000001.MBX
 posttidy_mailbox_sparse  both   3  ERROR: file EM000001.MBX is not a mailbox
 install_user_link_out    both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
 install_remove_link_out  both   3  ERROR: directory C:\\ZOL\\ANNA\\LNK\\ is outside the drive map, skipped
@@ -176,7 +176,7 @@ calendar_ics_planted     both   3  : it is a symbolic link
 calendar_ics_dir_link    both   2  a symbolic link on the way that is not root's
 calendar_ics_new         owner  0  Written: 
 calendar_vdir_planted    owner  3  /W/ANNA/: it is a symbolic link
-posttidy_users_fds       both   0  Deleting message 2
+posttidy_users_fds       both   0  Deleted message 2
 posttidy_cwd_link        both   1  : not readable (reached through a link that is refused)
 calmove_share_link       both   3  ERROR: cannot open file AP021990.ZOL
 calmove_share_hard_link  both   3  ERROR: cannot open file AP121970.ZOL
@@ -187,16 +187,11 @@ install_dist_hard_link   both   3  ZOL.MAC       ERROR: File not found
 install_dist_private     owner  3  CALC.HLP      ERROR: File not found
 "
 
-# fs.protected_hardlinks at 0 while a row runs (so that the user can link
-# to root's files), set back as the test ends whichever way it ends.
-hardlinks_unprotected() {
-    local setting=/proc/sys/fs/protected_hardlinks
-    [ -w "$setting" ] || e2e_skip "cannot set fs.protected_hardlinks here"
-    [ -n "${attack_hardlinks_saved:-}" ] || attack_hardlinks_saved=$(cat "$setting")
-    trap 'echo "$attack_hardlinks_saved" > /proc/sys/fs/protected_hardlinks; _e2e_cleanup' EXIT
-    echo 0 > "$setting"
-}
-hardlinks_restored() { echo "$attack_hardlinks_saved" > /proc/sys/fs/protected_hardlinks; }
+# her_hard_link FILE LINK: her hard link LINK to root's FILE.  Where
+# fs.protected_hardlinks is 0 she makes it herself; root makes the same
+# entry here (the programs see no difference), so that the machine's
+# setting, which every other run on it shares, is never changed.
+her_hard_link() { ln "$1" "$2" || e2e_fail "no hard link $2 to $1"; }
 
 plant_calmove_year_link_out() {
     as_user ln -s "$outside/EMPTY" "$anna/AP1991.ZOL"
@@ -317,7 +312,7 @@ plant_posttidy_mailbox_sparse() {
 }
 run_posttidy_mailbox_sparse() {
     attack_exec "$anna" "$bin/zol-posttidy"
-    grep -qF "mailbox not read in full, no message deleted" <<< "$out" || e2e_fail "no summary"
+    [ "$(grep -c "ERROR" <<< "$out")" = 1 ] || e2e_fail "not one error line for one mailbox"
     e2e_expect_folder "$anna" "EM000001.MBX EM000005.ZOL EM000007.ZOL "
 }
 
@@ -525,9 +520,7 @@ run_calendar_users_link() { calendar_exec "$zol" --users='C:\ZOL' --count; }
 plant_calendar_ics_planted() {
     anna_year
     as_user ln -s "$outside/SECRET" "$anna/anna.ics"
-    hardlinks_unprotected
-    as_user ln "$outside/LOG" "$anna/hard.ics"
-    hardlinks_restored
+    her_hard_link "$outside/LOG" "$anna/hard.ics"
 }
 run_calendar_ics_planted() {
     calendar_exec "$anna" --ics hard.ics
@@ -625,9 +618,7 @@ $(diff <(echo "$before") <(echo "$after"))"
 # hers on the way to a root-only folder; both refused before anything is
 # written.
 plant_log_hard_link() {
-    hardlinks_unprotected
-    as_user ln "$outside/LOG" "$anna/tidy.log"
-    hardlinks_restored
+    her_hard_link "$outside/LOG" "$anna/tidy.log"
 }
 run_log_hard_link() {
     attack_exec "$anna" "$bin/zol-posttidy" --log tidy.log
@@ -687,7 +678,7 @@ run_posttidy_users_fds() {
      echo "$rc" > "$E2E_DIR/rc")
     rc=$(cat "$E2E_DIR/rc") out=$(cat "$E2E_DIR/out")
     for i in $(seq -w 1 $attack_fd_users); do e2e_expect_folder "$zol/U$i" "EM000001.ZOL EMMAIL.MBX "; done
-    [ "$(grep -c "Deleting message 2" <<< "$out")" = $attack_fd_users ] ||
+    [ "$(grep -c "Deleted message 2" <<< "$out")" = $attack_fd_users ] ||
         { echo "$out" >&2; e2e_fail "not every folder at ulimit -n $limit"; }
 }
 
@@ -711,9 +702,9 @@ run_posttidy_cwd_link() {
 # A group share as Samba keeps one: root:staff 2775, written by its
 # members (the attacker with group staff; MARY's owner is the other one
 # whose files she aims at).  Root runs calmove there (the folder is root's:
-# no other ids).  A member's link to MARY's private month file, or
-# (fs.protected_hardlinks=0) her hard link to root's 0640 month file, is
-# not read into a new year file; her own month file is converted as ever.
+# no other ids).  A member's link to MARY's private month file, or her
+# hard link to root's 0640 month file, is not read into a new year file;
+# her own month file is converted as ever.
 as_member() {
     setpriv --reuid=$attack_user --regid=$attack_user --groups=50 -- "$@" ||
         e2e_fail "as a member: $* failed"
@@ -742,9 +733,7 @@ plant_calmove_share_hard_link() {
     share_layout
     e2e_old_month "$outside/GROUP" 1970-12-02 "9:00 Meeting $attack_secret"
     chmod 0640 "$outside/GROUP"
-    hardlinks_unprotected
-    as_member ln "$outside/GROUP" "$share/AP121970.ZOL"
-    hardlinks_restored
+    her_hard_link "$outside/GROUP" "$share/AP121970.ZOL"
     planted_link=$share/AP121970.ZOL
 }
 run_calmove_share_hard_link() {

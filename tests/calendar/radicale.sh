@@ -3,19 +3,25 @@
 # users (zol:secret) and request log in a folder of the caller's, stopped
 # when the caller ends.  Source this after tests/e2e/lib.sh.
 #
-#   radicale_start DIR    starts it (RADICALE_URL: http://127.0.0.1:PORT)
+#   radicale_start DIR [CERT KEY]
+#                         starts it (RADICALE_URL: http://127.0.0.1:PORT), or
+#                         with HTTPS on that certificate (https://...)
 #   radicale_stop         stops it
 #   radicale_requests M   the requests of method M logged since radicale_mark
 #   radicale_mark         ... from now on
 
 radicale_start() {
-    local dir=$1 port deadline
+    local dir=$1 cert=${2:-} key=${3:-} port deadline scheme=http tls=
     mkdir -p "$dir/storage"
     printf 'zol:secret\n' > "$dir/users"
-    port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    [ -z "$cert" ] || scheme=https tls="ssl = True
+certificate = $cert
+key = $key"
+    # Port 0: the server takes a free port itself and names it in its log.
     cat > "$dir/config" <<CONFIG
 [server]
-hosts = 127.0.0.1:$port
+hosts = 127.0.0.1:0
+$tls
 [auth]
 type = htpasswd
 htpasswd_filename = $dir/users
@@ -33,14 +39,16 @@ CONFIG
     radicale --config "$dir/config" > "$dir/log" 2>&1 &
     RADICALE_PID=$!
     RADICALE_LOG=$dir/log
-    RADICALE_URL=http://127.0.0.1:$port
     trap 'radicale_stop; _e2e_cleanup' EXIT
     deadline=$(($(date +%s) + 60))
-    until /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2> /dev/null; do
+    until grep -q 'Radicale server ready' "$dir/log"; do
         kill -0 "$RADICALE_PID" 2> /dev/null || e2e_fail "radicale did not start: $(cat "$dir/log")"
         (($(date +%s) < deadline)) || e2e_fail "radicale did not listen within 60 s"
         sleep 0.1
     done
+    port=$(sed -n "s/.*Listening on '\[127\.0\.0\.1\]:\([0-9]*\)'.*/\1/p" "$dir/log" | head -1)
+    [ -n "$port" ] || e2e_fail "radicale names no port: $(cat "$dir/log")"
+    RADICALE_URL=$scheme://127.0.0.1:$port
     radicale_mark
 }
 

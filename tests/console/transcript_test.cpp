@@ -235,3 +235,30 @@ TEST_F(Transcript, WrappedLinesComeWhole) {
     EXPECT_EQ(got[3], "after");
     EXPECT_EQ(got.size(), 34u);
 }
+
+// A blank that falls on the wrap stays: on the full screen (80 columns) and
+// in a work window, lines of 79, 80, 81 and 160 columns whose blank stands
+// in the wrap's last column, or in the first column of the row below.
+TEST_F(Transcript, BlankAtTheWrapKept) {
+    struct Window {
+        bool title_bar;
+        size_t width;
+    } windows[] = {{false, 80}, {true, 72}};
+    for (const Window& w : windows) {
+        for (size_t length : {w.width - 1, w.width, w.width + 1, 2 * w.width}) {
+            for (size_t blank : {w.width - 1, w.width}) {
+                if (blank >= length - 1) continue;
+                SetUp();
+                if (w.title_bar) show_title_bar();
+                std::string text(length, 'x');
+                text[blank] = ' ';
+                screen_printf("%s\n", text.c_str());
+                screen_printf("after\n");
+                std::vector<std::string> got = finish();
+                ASSERT_GE(got.size(), 2u);
+                EXPECT_EQ(got[got.size() - 2], text)
+                    << "width " << w.width << ", length " << length << ", blank " << blank;
+            }
+        }
+    }
+}

@@ -350,6 +350,10 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
     std::filesystem::remove_all(root);
     std::filesystem::remove(root + ".log");
     std::filesystem::create_directories(root + "/c");
+    // The run's own folder for what runs side by side hold (TMPDIR): the
+    // caller's may be none that only this user can write.
+    std::filesystem::create_directories(root + ".tmp");
+    ::chmod((root + ".tmp").c_str(), 0700);
     if (p.drive_a) std::filesystem::create_directories(root + "/a");
     p.setup(root);
     int fds[2];
@@ -362,6 +366,7 @@ Outcome run_case(const Program& p, const std::string& root, FaultOp op, long k) 
         for (char d = 'A'; d <= 'Z'; d++) ::unsetenv((std::string("DOSDRIVE_") + d).c_str());
         for (int i = 1; i <= 3; i++) ::unsetenv(("DOSDEVICE_LPT" + std::to_string(i)).c_str());
         ::setenv("DOSDRIVE_C", (root + "/c").c_str(), 1);
+        ::setenv("TMPDIR", (root + ".tmp").c_str(), 1);
         if (p.drive_a) ::setenv("DOSDRIVE_A", (root + "/a").c_str(), 1);
         if (::chdir((root + "/" + p.cwd).c_str()) != 0) std::_Exit(99);
         // Plain mode: no input (an unexpected question is answered as by

@@ -47,6 +47,9 @@ while read -r line; do
 done <<<"$compiles"
 
 expected="./
+./etc/
+./etc/logrotate.d/
+./etc/logrotate.d/zol-maintenance
 ./usr/
 ./usr/bin/
 ./usr/bin/zol-calendar
@@ -88,6 +91,20 @@ got=$(dpkg-deb -c "$deb" | awk '{print $6}' | LC_ALL=C sort)
 # The logs' folder: root's, writable by no one else.
 dpkg-deb -c "$deb" | grep -qE '^drwxr-xr-x root/root .* \./var/log/zol/$' ||
     fail "/var/log/zol: $(dpkg-deb -c "$deb" | grep var/log/zol)"
+
+# The logs' rotation: the example's snippet, a conffile, that logrotate
+# reads without an error.
+[ "$(dpkg-deb -I "$deb" conffiles)" = /etc/logrotate.d/zol-maintenance ] ||
+    fail "conffiles: $(dpkg-deb -I "$deb" conffiles 2>&1)"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./etc/logrotate.d/zol-maintenance > "$tmp/logrotate" ||
+    fail "no /etc/logrotate.d/zol-maintenance"
+cmp -s "$tmp/logrotate" "$src/examples/logrotate.d/zol-maintenance" ||
+    fail "/etc/logrotate.d/zol-maintenance is not the example's snippet"
+if command -v logrotate >/dev/null; then
+    logrotate -d -s "$tmp/logrotate.state" "$tmp/logrotate" > "$tmp/logrotate.out" 2>&1
+    grep -qF "rotating pattern: /var/log/zol/*.log" "$tmp/logrotate.out" && ! grep -qi "error:" "$tmp/logrotate.out" ||
+        fail "logrotate -d: $(cat "$tmp/logrotate.out")"
+fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), the project $version"
@@ -152,7 +169,7 @@ for n in 5 6 7; do echo message >"$folder/EM00000$n.ZOL"; done
     </dev/null >"$tmp/transcript" 2>&1
 status=$?
 [ $status -eq 0 ] || { cat "$tmp/transcript" >&2; fail "zol-posttidy --yes exited with $status"; }
-grep -qF "Deleting message 6" "$tmp/transcript" || { cat "$tmp/transcript" >&2; fail "no deletion in the transcript"; }
+grep -qF "Deleted message 6" "$tmp/transcript" || { cat "$tmp/transcript" >&2; fail "no deletion in the transcript"; }
 left=$(cd "$folder" && LC_ALL=C ls | tr '\n' ' ')
 [ "$left" = "EM000005.ZOL EMMAIL.MBX " ] || fail "the folder holds $left"
 

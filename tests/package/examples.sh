@@ -6,7 +6,10 @@
 #              "rotating pattern" line and no "error:"
 #   samba      testparm -s on the share section: no "Unknown parameter"
 #   cron       the cron.d file: a name without a dot, every entry
-#              commented out, and each entry, uncommented, a valid line
+#              commented out, and each entry, uncommented, a valid line;
+#              each program's entry the one recipe that the man page's
+#              crontab example, the README and (posttidy) the systemd
+#              service give too
 # Skipped (77) where the tool is missing.
 # Usage: examples.sh KIND BIN_DIR SOURCE_DIR
 set -uo pipefail
@@ -23,7 +26,7 @@ systemd)
     sed "s|/usr/bin/zol-posttidy|$bin/zol-posttidy|" "$examples/systemd/zol-posttidy.service" \
         > "$tmp/zol-posttidy.service"
     cp "$examples/systemd/zol-posttidy.timer" "$tmp/"
-    grep -q "^ExecStart=$bin/zol-posttidy .*--users=C:\\\\\\\\ZOL " "$tmp/zol-posttidy.service" ||
+    grep -q "^ExecStart=$bin/zol-posttidy .*--users C:\\\\\\\\ZOL " "$tmp/zol-posttidy.service" ||
         fail "ExecStart: $(grep ExecStart "$tmp/zol-posttidy.service")"
     (cd "$tmp" && SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no \
         "$tmp/zol-posttidy.service" "$tmp/zol-posttidy.timer") > "$tmp/out" 2> "$tmp/err"
@@ -67,6 +70,18 @@ cron)
             done
         done < <(sed -n 's/^#\([0-9*]\)/\1/p' "$f")
     done
+    readme=$(tr '\n' ' ' < "$src/README.md")
+    for prog in zol-posttidy zol-calmove; do
+        want=$(sed -n "s/^#[0-9*].* root  *\($prog .*\)/\1/p" "$examples/cron.d/zol-maintenance")
+        [ -n "$want" ] || fail "cron.d: no entry of $prog"
+        man=$(sed -n 's/\\-/-/g; s/\\(aq/'"'"'/g; s/\\e/\\/g; s/^[0-9*][0-9* ]* \(zol-.*\)/\1/p' \
+            "$src/man/$prog.1.in" | grep "^$prog ")
+        [ "$man" = "$want" ] || fail "$prog: the man page's crontab line '$man', the cron.d entry '$want'"
+        grep -qF "\`$want\`" <<< "$readme" || fail "$prog: the README has no '$want'"
+    done
+    unit=$(sed -n 's|^ExecStart=/usr/bin/||p' "$examples/systemd/zol-posttidy.service")
+    [ "${unit/C:\\\\ZOL/\'C:\\ZOL\'}" = "$(sed -n "s/^#[0-9*].* root  *\(zol-posttidy .*\)/\1/p" \
+        "$examples/cron.d/zol-maintenance")" ] || fail "the systemd service runs '$unit'"
     ;;
 *) fail "no kind $kind" ;;
 esac

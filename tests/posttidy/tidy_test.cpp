@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
+#include "platform/bios/plain.h"
 #include "platform/bios/testing/memory_device.h"
 #include "posttidy/tidy.h"
 #include "site/formats.h"
@@ -200,6 +201,7 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
         write_file("EM000012.ZOL", "");
         write_file("EM000099.ZOL", "");
         Lines before = files();
+        reset_error_lines();
 
         tidy_mail_directory();
         fault_clear();
@@ -208,6 +210,9 @@ TEST_F(Tidy, MailboxNotReadInFullDeletesNothing) {
                   (Lines{"Scanning mailbox EM000001.MBX", c.error, "Scanning mailbox EM000002.MBX",
                          "", "  ERROR: mailbox not read in full, no message deleted"}));
         EXPECT_EQ(memory_screen().bells, 2);
+        // One failure, one error line counted: the screen's summing up is
+        // none.
+        EXPECT_EQ(error_lines_shown(), 1u);
         EXPECT_EQ(files(), before);
         // The numbers read before the failure stay in the list.
         ASSERT_EQ(message_list.count, c.numbers_kept + 1);
@@ -357,6 +362,30 @@ TEST_F(Tidy, FailedDeletionIsReportedAndTheCleanupGoesOn) {
                               "Deleting message 3"}));
     EXPECT_EQ(memory_screen().bells, 2);
     EXPECT_EQ(files(), (Lines{"EM000001.ZOL", "EM000002.ZOL"}));
+}
+
+// The transcript (and the log) tell a deletion once it happened: a failed
+// one is its error line alone, with the reason in the log's note.
+static Lines transcript;
+static void take_transcript_line(const char* text, size_t length) {
+    size_t note_length;
+    const char* note = transcript_line_note(&note_length);
+    transcript.emplace_back(std::string(text, length) + std::string(note, note_length));
+}
+
+TEST_F(Tidy, TheTranscriptTellsDeletionsDone) {
+    for (const char* n : {"EM000001.ZOL", "EM000002.ZOL", "EM000003.ZOL"}) write_file(n, "");
+    ASSERT_EQ(chmod("EM000002.ZOL", 0444), 0);
+    transcript.clear();
+    transcript_tee_install(take_transcript_line);
+
+    tidy_mail_directory();
+    transcript_flush();
+
+    EXPECT_EQ(transcript, (Lines{"Deleted message 1", "  ERROR: cannot delete file EM000002.ZOL",
+                                 "Deleted message 3"}));
+    EXPECT_EQ(lines(), (Lines{"", "Deleting message 1", "Deleting message 2",
+                              "  ERROR: cannot delete file EM000002.ZOL", "Deleting message 3"}));
 }
 
 // --min-age: the run's start placed so that every file made so far is

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <chrono>
+#include <ctime>
 #include "../calmove/calmove_fixture.h"
 #include "site/yearread.h"
 
@@ -207,11 +207,12 @@ TEST_F(YearReadTest, LongChainsAndLoopsEndInLinearTime) {
     put_day_record(b, 1, Y1990, 2, {});
     for (unsigned r = 2; r <= n; r++)
         put_appointment(b, r, Y1990, 8, 0, false, r < n ? r + 1 : 0, "x");
-    auto start = std::chrono::steady_clock::now();
+    // Processor time, not the clock's: a busy machine does not count.
+    std::clock_t start = std::clock();
     Walked chain = walk(b);
     put16(b, slot_offset(n) + 4, 2);
     Walked loop = walk(b);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 10.0);
     EXPECT_EQ(chain.appointments.size(), 60000u);
     EXPECT_TRUE(chain.damage.empty());
     EXPECT_EQ(loop.appointments.size(), 60000u);

@@ -16,7 +16,7 @@ bin=$1 src=$2
 . "$src/tests/calendar/radicale.sh"
 e2e_need_tool radicale
 /usr/bin/python3 -c 'import caldav' 2> /dev/null || e2e_skip "python3-caldav is not installed"
-"$prog" --help | grep -q -- '--netrc' || e2e_skip "this build has no CalDAV client"
+grep -q -- '--netrc' <<< "$("$prog" --help)" || e2e_skip "this build has no CalDAV client"
 
 radicale_start "$E2E_DIR/radicale"
 export CALDAV_USER=zol CALDAV_PASSWORD=secret
@@ -82,8 +82,11 @@ e2e_expect_lines "$E2E_DIR/out" "Pushed: $anna (3 sent, 0 unchanged, 2 deleted, 
     "Pushed: $bert (0 sent, 2 unchanged, 0 deleted, 0 failed)"
 [ "$(radicale_requests PUT)/$(radicale_requests DELETE)" = 3/2 ] ||
     e2e_fail "the second push sent $(radicale_requests PUT) PUTs, $(radicale_requests DELETE) DELETEs"
-client agenda "$anna" | grep -q 'Made on the phone' || e2e_fail "the phone's event is gone"
-client agenda "$anna" | grep -q 'Edited on the phone' && e2e_fail "the edit of $edited stays"
+# Read whole first: a grep that stops at its match would break the
+# client's pipe, which pipefail takes for the client's failure.
+client agenda "$anna" > "$E2E_DIR/server" || e2e_fail "the collection $anna cannot be read"
+grep -q 'Made on the phone' "$E2E_DIR/server" || e2e_fail "the phone's event is gone"
+grep -q 'Edited on the phone' "$E2E_DIR/server" && e2e_fail "the edit of $edited stays"
 compare "second push"
 
 # Nothing changed but the year files' times (so every DTSTAMP).

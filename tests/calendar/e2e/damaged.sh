@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Damaged year files, one case a row: AP2031.ZOL damaged between two sound
-# files.  Each run ends within the time limit with exit code 3, an error
-# line naming the file (and the date of a list it cuts), what the damaged
-# file still holds, both sound files, and the log's counts.
+# files.  Each run ends within its limit of processor time with exit code
+# 3, an error line naming the file (and the date of a list it cuts), what
+# the damaged file still holds, both sound files, and the log's counts.
 # Usage: damaged.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
 bin=$1 src=$2
@@ -37,10 +37,13 @@ for row in "${cases[@]}"; do
     IFS='|' read -r name error lines want <<< "$row"
     rm -rf "$fixture" "$E2E_DIR/log" && mkdir -p "$fixture"
     year_files damaged "$fixture" "$name"
-    t0=$(e2e_ms)
-    e2e_plain "$fixture" '' "$prog" --log "$E2E_DIR/log"
-    ms=$(($(e2e_ms) - t0))
-    ((ms < limit_ms)) || e2e_fail "$name: $ms ms"
+    # The run's processor time (user and system, its children's too), not
+    # the clock's: a busy machine does not make a sound run late.
+    TIMEFORMAT='%3U %3S'
+    { time e2e_plain "$fixture" '' "$prog" --log "$E2E_DIR/log"; } 2> "$E2E_DIR/cpu"
+    read -r user system < "$E2E_DIR/cpu"
+    ms=$((10#${user/./} + 10#${system/./}))
+    ((ms < limit_ms)) || e2e_fail "$name: $ms ms of processor time"
     [ "$E2E_RC" = 3 ] || e2e_fail "$name: exit code $E2E_RC $(cat "$E2E_DIR/err")"
     grep -F "AP2031.ZOL" "$E2E_DIR/out" | grep -qF "$error" ||
         e2e_fail "$name: no error line '$error':

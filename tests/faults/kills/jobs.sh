@@ -177,7 +177,7 @@ if [ "$program" = posttidy ] && command -v strace > /dev/null; then
     grep -q "^zol-posttidy: $zol/ANNA: folder: its worker ended by signal 9 (Killed)\$" "$E2E_DIR/out" ||
         e2e_fail "a worker killed: no error line: $(cat "$E2E_DIR/out")"
     grep -q "^$zol/ANNA: folder not done\$" "$E2E_DIR/out" || e2e_fail "a worker killed: no summary"
-    [ "$(grep -c ': messages deleted 60, ' "$E2E_DIR/out")" = 11 ] ||
+    [ "$(grep -c ': messages deleted 60, ' "$E2E_DIR/log")" = 11 ] ||
         e2e_fail "a worker killed: the other folders: $(cat "$E2E_DIR/out")"
     tail -1 "$E2E_DIR/log" | grep -q ' end: exit code 3; .*folders done 12, folders failed 1$' ||
         e2e_fail "a worker killed: $(tail -1 "$E2E_DIR/log")"

@@ -119,6 +119,46 @@ TEST_F(DosTemp, NewTargetAndCaseOfTheHostName) {
     EXPECT_FALSE(host_exists("LOWER.USR"));
 }
 
+static mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A new file takes the group's and others' read and write bits of another
+// file of the folder, whatever the umask, never write for others and never
+// an execute bit; a target that is there keeps its own permissions.
+TEST_F(DosTemp, ANewFileTakesTheAccessOfAnotherFile) {
+    struct Case {
+        mode_t from, want;
+    } cases[] = {
+        {0640, 0640}, {0600, 0600}, {0604, 0604}, {0666, 0664}, {0777, 0664}, {0460, 0660},
+    };
+    for (const Case& c : cases) {
+        make_file("MONTH.OLD", "x");
+        ASSERT_EQ(chmod(host("MONTH.OLD").c_str(), c.from), 0);
+        uint16_t from, h;
+        ASSERT_EQ(dos_open("MONTH.OLD", DOS_READ, &from), DOS_OK);
+        ASSERT_EQ(dos_create_temp("YEAR.NEW", false, &h), DOS_OK);
+        EXPECT_EQ(dos_take_access_of(from, h), DOS_OK);
+        ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+        EXPECT_EQ(mode_of(host("YEAR.NEW")), c.want) << std::oct << c.from;
+        // Once there, the file keeps what it has.
+        ASSERT_EQ(chmod(host("YEAR.NEW").c_str(), 0600), 0);
+        ASSERT_EQ(dos_create_temp("YEAR.NEW", false, &h), DOS_OK);
+        EXPECT_EQ(dos_take_access_of(from, h), DOS_OK);
+        ASSERT_EQ(dos_commit_temp(h), DOS_OK);
+        EXPECT_EQ(mode_of(host("YEAR.NEW")), 0600u);
+        ASSERT_EQ(dos_close(from), DOS_OK);
+        ASSERT_EQ(unlink(host("YEAR.NEW").c_str()), 0);
+        ASSERT_EQ(chmod(host("MONTH.OLD").c_str(), 0600), 0);
+    }
+    uint16_t from;
+    make_file("MONTH.OLD", "x");
+    ASSERT_EQ(dos_open("MONTH.OLD", DOS_READ, &from), DOS_OK);
+    EXPECT_EQ(dos_take_access_of(from, from), DOS_INVALID_HANDLE); // no all-at-once write
+    ASSERT_EQ(dos_close(from), DOS_OK);
+}
+
 TEST_F(DosTemp, CopyExistingStartsWithTheTargetsContents) {
     make_file("ZOL.USR", "HEADERrecords");
     uint16_t h;

@@ -51,7 +51,7 @@ for run in $runs; do
     case $run in
     zol-posttidy*)
         folder=$(sed -n 2p "$E2E_DIR/run" | sed 's/: .*//')
-        [ "$(grep -cE "^$folder: Deleting message [0-9]+ \\(EM[0-9]{6}\\.ZOL\\)\$" "$E2E_DIR/run")" = "$messages" ] ||
+        [ "$(grep -cE "^$folder: Deleted message [0-9]+ \\(EM[0-9]{6}\\.ZOL\\)\$" "$E2E_DIR/run")" = "$messages" ] ||
             e2e_fail "$run: not $messages deletions in $folder"
         ;;
     zol-calmove*)

@@ -5,7 +5,8 @@
 # not 0, in a terminal run too), checked against a listener of
 # the test's own at /dev/log in a private mount namespace with its own
 # /dev: a datagram socket, then a stream socket (messages ended by NULs).  Without a system log: one warning on standard error, the run
-# goes on.  Needs root and unshare (else exit 77).
+# goes on.  A log refused at the start: one err record too.  Needs root
+# and unshare (else exit 77).
 # Usage: syslog.sh BIN_DIR SOURCE_DIR LISTENER
 set -uo pipefail
 bin=$1 src=$2 listener=$3
@@ -35,7 +36,8 @@ done
 if [ "$mode" != none ]; then
     "$listener" /dev/log "${MESSAGES:-3}" ${mode#listen} > "$dir/syslog.out" &
     listening=$!
-    for ((i = 0; i < 500; i++)); do [ -S /dev/log ] && break; sleep 0.01; done
+    end=$((SECONDS + 60))
+    until [ -S /dev/log ] || ((SECONDS >= end)); do sleep 0.01; done
     [ -S /dev/log ] || exit 1
 fi
 "$@" < /dev/null > "$dir/out" 2> "$dir/err"
@@ -66,6 +68,22 @@ for mode in listen stream; do
     e2e_expect_folder "$c/ANNA" "EM000003.ZOL EMMAIL.MBX "
 done
 
+# A log refused at the start: its line on standard error and one err
+# record in the system log, exit code 1, nothing done.
+log=$E2E_DIR/theirs.log
+: > "$log" && chown 65534 "$log"
+: > "$c/ANNA/EM000005.ZOL"
+(cd "$c/ANNA" && MESSAGES=1 inside listen "$bin/zol-posttidy" --yes --syslog --log "$log")
+rc=$?
+[ "$rc" = 1 ] || e2e_fail "refused log: exit code $rc: $(cat "$E2E_DIR/err")"
+[ "$(cat "$E2E_DIR/err")" = "zol-posttidy: cannot write the log $log: it belongs to another user" ] ||
+    e2e_fail "refused log, standard error: '$(cat "$E2E_DIR/err")'"
+grep -qxE "<27>$time_re zol-posttidy\[[0-9]+\]: cannot write the log $log: it belongs to another user" \
+    "$E2E_DIR/syslog.out" && [ "$(wc -l < "$E2E_DIR/syslog.out")" = 1 ] ||
+    e2e_fail "refused log, system log: $(cat "$E2E_DIR/syslog.out")"
+[ -e "$c/ANNA/EM000005.ZOL" ] || e2e_fail "a refused start deleted a message"
+rm -f "$c/ANNA/EM000005.ZOL"
+
 # No system log: one warning, the run done all the same.
 rm -f "$c/ANNA/EM000003.ZOL" && : > "$c/ANNA/EM000004.ZOL"
 (cd "$c/ANNA" && inside none "$bin/zol-posttidy" --yes --syslog)
@@ -82,7 +100,7 @@ for jobs in 1 2; do
     for folder in ANNA BERT CARL; do
         rm -f "$c/$folder/EM000003.ZOL" && : > "$c/$folder/EM000003.ZOL" && chmod 0444 "$c/$folder/EM000003.ZOL"
     done
-    (cd "$c" && MESSAGES=5 inside listen "$bin/zol-posttidy" --yes --syslog --jobs=$jobs ANNA BERT CARL)
+    (cd "$c" && TMPDIR="$E2E_DIR" MESSAGES=5 inside listen "$bin/zol-posttidy" --yes --syslog --jobs=$jobs ANNA BERT CARL)
     rc=$?
     [ "$rc" = 3 ] || e2e_fail "--jobs=$jobs: exit code $rc: $(cat "$E2E_DIR/err")"
     sed -E "s/^(<[0-9]+>)$time_re zol-posttidy\\[[0-9]+\\]/\\1/" "$E2E_DIR/syslog.out" > "$E2E_DIR/syslog.$jobs"

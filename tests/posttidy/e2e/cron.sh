@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # posttidy as cron runs it (env -i, no terminal, standard input /dev/null,
-# --quiet --yes --users), one fault of each kind a row: standard error holds
-# exactly its line with the reason, standard output only the summaries,
-# the exit code is as promised and the user's folder is left byte for byte.
+# --quiet --yes --users), one fault of each kind a row: a good night prints
+# nothing at all; otherwise standard error holds exactly the fault's line
+# with the reason and standard output only the summary of the folder that
+# had it; the exit code is as promised and the user's folder is left byte
+# for byte.
 # Then an error written once where standard output and standard error are
 # one file.
 # Usage: cron.sh BIN_DIR SOURCE_DIR
@@ -72,29 +74,27 @@ counts() { # deleted kept failed not-examined [too-new] error-lines
     [ $# = 6 ] && s+=", too new $5"
     echo "$s, error lines ${!#}"
 }
-# run_end CODE COUNTS DONE FAILED: the run's last line.
-run_end() { echo "end: exit code $1; $2, folders done $3, folders failed $4"; }
 
 p="zol-posttidy: $anna"
 # Root enters the folder, and as its owner cannot list it; another user
 # cannot enter it.
 if [ "$(id -u)" = 0 ]; then
-    unreadable_folder="unreadable folder||3|$p: cannot read the directory (not readable), no message deleted: Permission denied|$anna: $(counts 0 0 0 0 1)\n$(run_end 3 "$(counts 0 0 0 0 1)" 2 0)"
+    unreadable_folder="unreadable folder||3|$p: cannot read the directory (not readable), no message deleted: Permission denied|$anna: $(counts 0 0 0 0 1)"
 else
-    unreadable_folder="unreadable folder||3|$p: folder: not readable|$anna: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 1 1)"
+    unreadable_folder="unreadable folder||3|$p: folder: not readable|$anna: folder not done"
 fi
 # name | --min-age | exit code | standard error (lines parted by \n) | standard output
 cases=(
-    "none||0||$anna: $(counts 1 1 0 0 0)\n$(run_end 0 "$(counts 1 1 0 0 0)" 2 0)"
-    "read-only by mode||3|$p/EM000002.ZOL: cannot delete file: read-only (mode bits)|$anna: $(counts 0 1 1 0 1)\n$(run_end 3 "$(counts 0 1 1 0 1)" 2 0)"
-    "read-only by DOS attribute||3|$p/EM000002.ZOL: cannot delete file: read-only (DOS attribute)|$anna: $(counts 0 1 1 0 1)\n$(run_end 3 "$(counts 0 1 1 0 1)" 2 0)"
-    "locked by another process||3|$p/EM000002.ZOL: cannot delete file: locked by another process|$anna: $(counts 0 1 1 0 1)\n$(run_end 3 "$(counts 0 1 1 0 1)" 2 0)"
-    "fresh message|--min-age=1h|0||$anna: $(counts 0 1 0 0 1 0)\n$(run_end 0 "$(counts 0 1 0 0 1 0)" 2 0)"
-    "unreadable mailbox||3|$p/EMMAIL.MBX: cannot open file: Permission denied\n$p: mailbox not read in full, no message deleted|$anna: $(counts 0 0 0 2 2)\n$(run_end 3 "$(counts 0 0 0 2 2)" 2 0)"
+    "none||0||"
+    "read-only by mode||3|$p/EM000002.ZOL: cannot delete file: read-only (mode bits)|$anna: $(counts 0 1 1 0 1)"
+    "read-only by DOS attribute||3|$p/EM000002.ZOL: cannot delete file: read-only (DOS attribute)|$anna: $(counts 0 1 1 0 1)"
+    "locked by another process||3|$p/EM000002.ZOL: cannot delete file: locked by another process|$anna: $(counts 0 1 1 0 1)"
+    "fresh message|--min-age=1h|0||"
+    "unreadable mailbox||3|$p/EMMAIL.MBX: cannot open file: Permission denied; no message deleted in this folder|$anna: $(counts 0 0 0 2 1)"
     "$unreadable_folder"
-    "missing folder||3|$p: folder: no such folder|$anna: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 1 1)"
+    "missing folder||3|$p: folder: no such folder|$anna: folder not done"
     "DOSDRIVE_C relative||1|zol-posttidy: DOSDRIVE_C=srv/zol-c: not the absolute path of an existing directory, disk image or block device|"
-    "DOSDRIVE_C unset||3|zol-posttidy: /ZOL/ZOL.USR: No userbase file found: C: is the host's root: set DOSDRIVE_C to the shared folder\nzol-posttidy: /ZOL: folder: no such folder|/ZOL: folder not done\n$(run_end 3 "$(counts 0 0 0 0 1)" 0 1)"
+    "DOSDRIVE_C unset||3|zol-posttidy: /ZOL/ZOL.USR: No userbase file found: C: is the host's root: set DOSDRIVE_C to the shared folder\nzol-posttidy: /ZOL: folder: no such folder|/ZOL: folder not done"
 )
 
 for row in "${cases[@]}"; do
@@ -128,12 +128,66 @@ $(printf '%b' "$err")"
 $(cat "$E2E_DIR/out")
 expected:
 $(printf '%b' "$out")"
+    # A good night: not a byte on either stream, so cron mails nothing.
+    if [ "$rc" = 0 ] && { [ -s "$E2E_DIR/out" ] || [ -s "$E2E_DIR/err" ]; }; then
+        e2e_fail "$name: a good night wrote $(cat "$E2E_DIR/out" "$E2E_DIR/err" | wc -c) bytes"
+    fi
     if [ "$name" = none ]; then
         e2e_expect_folder "$anna" "EM000001.ZOL EMMAIL.MBX "
     else
         [ "$(e2e_snapshot "$c")" = "$before" ] || e2e_fail "$name: the site changed"
     fi
 done
+
+# A faulty night over five users, one fault in each of four folders: a
+# mailbox shorter than its count, a mailbox no one may read, a read-only
+# orphan, a folder moved away.  Standard error: one line per fault, each
+# with its file and reason; standard output: the summary of each faulty
+# folder; every line of the log names its folder.  The dry run before it
+# predicts it: the same error lines, exit code 3.
+night() {
+    rm -rf "$c" && mkdir -p "$zol"
+    { e2e_userbase_header new 5
+      for u in ANNA BERT CARL DORA EMIL; do e2e_user_record $u "C:\\ZOL\\$u\\"; done; } > "$zol/ZOL.USR"
+    for u in ANNA BERT CARL DORA EMIL; do
+        mkdir "$zol/$u"
+        e2e_mailbox "$zol/$u/EMMAIL.MBX" 1
+        echo message > "$zol/$u/EM000001.ZOL"
+        echo orphan > "$zol/$u/EM000002.ZOL"
+    done
+    touch -d '2 days ago' "$zol"/*/*
+    e2e_mailbox "$zol/BERT/EMMAIL.MBX" 1 3 && truncate -s -10 "$zol/BERT/EMMAIL.MBX"
+    chmod 000 "$zol/CARL/EMMAIL.MBX"
+    [ "$(id -u)" = 0 ] && chown $nobody:$nobody "$zol/CARL" "$zol/CARL/EMMAIL.MBX"
+    chmod 0444 "$zol/DORA/EM000002.ZOL"
+    mv "$zol/EMIL" "$E2E_DIR/EMIL.moved"
+}
+faults="zol-posttidy: $zol/BERT/EMMAIL.MBX: cannot read record in file: the file ends too soon; no message deleted in this folder
+zol-posttidy: $zol/CARL/EMMAIL.MBX: cannot open file: Permission denied; no message deleted in this folder
+zol-posttidy: $zol/DORA/EM000002.ZOL: cannot delete file: read-only (mode bits)
+zol-posttidy: $zol/EMIL: folder: no such folder"
+log=$E2E_DIR/night.log
+for dry in --dry-run --yes; do
+    night
+    (cd / && env -i PATH=/usr/bin:/bin DOSDRIVE_C="$c" timeout 60 "$prog" --quiet $dry \
+        --users 'C:\ZOL' --log "$log" < /dev/null > "$E2E_DIR/out" 2> "$E2E_DIR/err")
+    got=$?
+    [ "$got" = 3 ] || e2e_fail "faulty night $dry: exit code $got: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+    [ "$(cat "$E2E_DIR/err")" = "$faults" ] ||
+        e2e_fail "faulty night $dry: standard error ($(wc -l < "$E2E_DIR/err") lines, 4 faults):
+$(cat "$E2E_DIR/err")"
+    [ "$(cut -d: -f1 "$E2E_DIR/out" | tr '\n' ' ')" = "$zol/BERT $zol/CARL $zol/DORA $zol/EMIL " ] ||
+        e2e_fail "faulty night $dry: standard output: $(cat "$E2E_DIR/out")"
+done
+e2e_expect_folder "$zol/ANNA" "EM000001.ZOL EMMAIL.MBX "
+e2e_expect_folder "$zol/DORA" "EM000001.ZOL EM000002.ZOL EMMAIL.MBX "
+tail -1 "$log" | grep -q "end: exit code 3; .*, error lines 4, folders done 5, folders failed 1$" ||
+    e2e_fail "faulty night: last line $(tail -1 "$log")"
+grep -qE " $zol/BERT: ERROR: cannot read record in file EMMAIL\.MBX: the file ends too soon; no message deleted in this folder\$" "$log" ||
+    e2e_fail "faulty night: the log's line of BERT's mailbox: $(grep BERT "$log")"
+# Each line of the real run's log but its first and last names a folder.
+sed -n '/ start: /h; //!H; ${x;p}' "$log" | sed '1d;$d' | grep -vE "^[^ ]+ zol-posttidy\[[0-9]+\] $zol(/[A-Z]+)?: " >&2 &&
+    e2e_fail "faulty night: log lines that name no folder"
 
 # Standard output and standard error one file (cron without redirection):
 # the transcript's error line, once; quiet, the standard error line, once.

@@ -34,13 +34,13 @@ e2e_plain "$c" '' "$prog" --yes --log "$log" ZOL/ANNA /nonexistent ZOL/BERT "$E2
 [ "$E2E_RC" = 3 ] || e2e_fail "exit code $E2E_RC, expected 3: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
 e2e_expect_lines "$E2E_DIR/out" \
     "Folder $zol/ANNA as C:\\ZOL\\ANNA" \
-    "Deleting message 2" \
+    "Deleted message 2" \
     "ERROR: folder /nonexistent: no such folder" \
     "Folder $zol/BERT as C:\\ZOL\\BERT" \
     "Maximum # messages exceeded" \
     "ERROR: folder $E2E_DIR/outside: on no drive" \
     "Folder $zol/CARL as C:\\ZOL\\CARL" \
-    "Deleting message 3" \
+    "Deleted message 3" \
     "$pause"
 e2e_expect_folder "$zol/ANNA" "EM000001.ZOL EMMAIL.MBX "
 [ "$(e2e_snapshot "$zol/BERT")" = "$bert" ] || e2e_fail "BERT changed"
@@ -59,13 +59,13 @@ head -1 "$log" | grep -qE "^$prefix start: version $version, folder $c, user $(i
 tail -1 "$log" | grep -qE "^$prefix end: exit code 3; messages deleted 2, kept 1, could not be deleted 0, not examined 0, error lines 2, folders done 2, folders failed 3\$" ||
     e2e_fail "last line: $(tail -1 "$log")"
 [ "$(cut -d' ' -f2 "$log" | sort -u | wc -l)" = 1 ] || e2e_fail "more than one program[pid] in one run's log"
-grep -qE "^$prefix $zol/ANNA: Deleting message 2 \\(EM000002\\.ZOL\\)\$" "$log" ||
-    e2e_fail "ANNA's deletion: $(grep Deleting "$log")"
+grep -qE "^$prefix $zol/ANNA: Deleted message 2 \\(EM000002\\.ZOL\\)\$" "$log" ||
+    e2e_fail "ANNA's deletion: $(grep Deleted "$log")"
 grep -qE "^$prefix $zol/BERT: Maximum # messages exceeded\$" "$log" || e2e_fail "BERT's line: $(cat "$log")"
 sed -n '/^ZOL EMAIL Cleanup/,/^Hit any key/p' "$E2E_DIR/out" | sed '1d;$d;s/^ *//' > "$E2E_DIR/work"
 # (the folders' summary lines are the log's own)
 sed -E "/^$prefix [^ ]+: (messages deleted [0-9]+, kept|folder not done\$)/d" "$log" |
-    sed -E "1d;\$d;s/^$prefix //;s#^$zol/[A-Z]+: ##;s/^(Deleting message [0-9]+) \\(EM[0-9]{6}\\.ZOL\\)\$/\\1/" |
+    sed -E "1d;\$d;s/^$prefix //;s#^$zol/[A-Z]+: ##;s/^(Deleted message [0-9]+) \\(EM[0-9]{6}\\.ZOL\\)\$/\\1/" |
     diff "$E2E_DIR/work" - >&2 || e2e_fail "the log's lines differ from the work's transcript"
 # A working folder with a line end in its name stays on its lines.
 odd=$c/$'odd\nname'
@@ -102,7 +102,7 @@ e2e_plain "$c" '' "$prog" -y --users 'C:\ZOL'
 [ "$E2E_RC" = 3 ] || e2e_fail "--users: exit code $E2E_RC (BERT's limit ends its work)"
 e2e_expect_lines "$E2E_DIR/out" \
     "Reading user-base file ZOL.USR" \
-    "Checking user ANNA" "Folder $zol/ANNA as C:\\ZOL\\ANNA" "Deleting message 2" \
+    "Checking user ANNA" "Folder $zol/ANNA as C:\\ZOL\\ANNA" "Deleted message 2" \
     "Checking user BERT" "Folder $zol/BERT as C:\\ZOL\\BERT" "Maximum # messages exceeded" \
     "Checking user CARL" "Folder $zol/CARL as C:\\ZOL\\CARL" \
     "Checking global directory" "Folder $zol as C:\\ZOL"

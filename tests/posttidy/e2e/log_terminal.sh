@@ -34,7 +34,7 @@ grep -qx "ERROR: cannot delete file EM000127.ZOL: read-only (mode bits)" "$E2E_D
 sed -n '/^ZOL EMAIL Cleanup/,/^Hit any key/p' "$E2E_DIR/out" | sed '1d;$d;s/^ *//' |
     diff - <(sed -E 's/^(ERROR: cannot delete file [A-Z0-9.]+): .*$/\1/' "$E2E_DIR/terminal.lines") >&2 ||
     e2e_fail "the terminal's log differs from the transcript"
-grep -qx "Deleting message 126" "$E2E_DIR/terminal.lines" || e2e_fail "the log lacks the work's lines"
+grep -qx "Deleted message 126" "$E2E_DIR/terminal.lines" || e2e_fail "the log lacks the work's lines"
 tail -1 "$E2E_DIR/terminal.log" | grep -q " end: exit code 3; messages deleted 2, kept 2, could not be deleted 1, not examined 0, error lines 1, folders done 1, folders failed 0$" ||
     e2e_fail "last line: $(tail -1 "$E2E_DIR/terminal.log")"
 echo "posttidy e2e log_terminal: ok"

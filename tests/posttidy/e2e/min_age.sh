@@ -80,7 +80,7 @@ exec 4< "$E2E_DIR/pipe"
 : > "$E2E_DIR/out"
 while IFS= read -r line <&4; do
     echo "$line" >> "$E2E_DIR/out"
-    [[ $line == Deleting* ]] && break
+    [[ $line == Deleted* ]] && break
 done
 e2e_mailbox "$big/EMMAIL.MBX" 1 $count
 # The mailboxes are looked at at least once a second while deleting: held
@@ -93,9 +93,9 @@ wait
 e2e_expect_lines "$E2E_DIR/out" "  ERROR: mailbox EMMAIL.MBX changed, no further message deleted"
 [ "$(cat "$E2E_DIR/err")" = "zol-posttidy: $big/EMMAIL.MBX: mailbox changed, no further message deleted" ] ||
     e2e_fail "standard error: $(cat "$E2E_DIR/err")"
-sed '1,/ERROR: mailbox EMMAIL.MBX changed/d' "$E2E_DIR/out" | grep -q "^Deleting" &&
+sed '1,/ERROR: mailbox EMMAIL.MBX changed/d' "$E2E_DIR/out" | grep -q "^Deleted" &&
     e2e_fail "a message was deleted after the error line"
-deleted=$(grep -c "^Deleting message" "$E2E_DIR/out")
+deleted=$(grep -c "^Deleted message" "$E2E_DIR/out")
 left=$(find "$big" -name 'EM*.ZOL' | wc -l)
 ((deleted > 0 && deleted < count - 1 && left == count - deleted)) ||
     e2e_fail "$deleted deleted, $left left of $count"

@@ -14,7 +14,8 @@ title="ZOL EMAIL Cleanup 4.20                                        Oakfield Sy
 pause="Hit any key to continue, ESC to abort"
 after="EM000002.MBX EM000123.ZOL EM000127.ZOL EM0125.ZOL EMAIL.ZOL EMMAIL.MBX "
 
-# The whole transcript of a Y answer, each line once and in reading order.
+# The whole transcript of a Y answer, each line once and in reading order;
+# a deletion once it is done, a failed one its error line alone.
 cat > "$E2E_DIR/want" <<WANT
 $banner_start
 ──────────────────  ┌────┘  │    │  │       ───────────────────
@@ -28,9 +29,8 @@ Copyright (c) 1989-1991 Oakfield Systems.  All rights reserved.
 $title
 Scanning mailbox EM000002.MBX
 Scanning mailbox EMMAIL.MBX
-Deleting message 124
-Deleting message 126
-Deleting message 127
+Deleted message 124
+Deleted message 126
   ERROR: cannot delete file EM000127.ZOL
 $pause <Enter>
 WANT
@@ -44,16 +44,16 @@ ended="zol-posttidy: Program terminated by user"
 # (its lines parted by \n)
 cases=(
     "y|$prog|y\n|3|after|=want|$refused"
-    "yes|$prog --yes|\n|3|after|Do you wish to do the cleanup? Y;Deleting message 126;$pause|$refused"
-    "cron|env -i PATH=/usr/bin:/bin $prog -y||3|after|$title;Deleting message 124;$pause|$refused"
+    "yes|$prog --yes|\n|3|after|Do you wish to do the cleanup? Y;Deleted message 126;$pause|$refused"
+    "cron|env -i PATH=/usr/bin:/bin $prog -y||3|after|$title;Deleted message 124;$pause|$refused"
     "end at the question|$prog||1|all|Do you wish to do the cleanup? <end of input>;Program terminated by user|zol-posttidy: Program terminated by user"
     "ESC|$prog|\033|1|all|Do you wish to do the cleanup? <ESC>;Program terminated by user|zol-posttidy: Program terminated by user"
     "N|$prog|xn\n|0|all|Do you wish to do the cleanup? N|"
-    "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleting message 127;$pause <end of input>;Program terminated by user|$refused\n$ended"
-    "ESC at the pause|$prog|Y\033|1|after|Deleting message 124;$pause <ESC>;Program terminated by user|$refused\n$ended"
-    "dry run|$prog --dry-run --yes||0|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);Would not delete message 127 (EM000127.ZOL): read-only;Dry run: nothing was changed.;$pause|"
-    "dry run needs no answer, end of input|$prog --dry-run||0|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);Dry run: nothing was changed.;$pause|"
-    "plain asked for, CR one Enter|$prog --plain|y\r|3|after|Do you wish to do the cleanup? Y;Deleting message 124;$pause <Enter>|$refused"
+    "CR LF one Enter, end at the pause|$prog|\r\ny|1|after|Do you wish to do the cleanup? Y;Deleted message 126;$pause <end of input>;Program terminated by user|$refused\n$ended"
+    "ESC at the pause|$prog|Y\033|1|after|Deleted message 124;$pause <ESC>;Program terminated by user|$refused\n$ended"
+    "dry run|$prog --dry-run --yes||3|all|Dry run: no file will be deleted.;Would delete message 124 (EM000124.ZOL);Would delete message 126 (EM000126.ZOL);  ERROR: cannot delete file EM000127.ZOL;Dry run: nothing was changed.;$pause|$refused"
+    "dry run needs no answer, end of input|$prog --dry-run||3|all|Do you wish to do the cleanup? Y;Would delete message 124 (EM000124.ZOL);Dry run: nothing was changed.;$pause|$refused"
+    "plain asked for, CR one Enter|$prog --plain|y\r|3|after|Do you wish to do the cleanup? Y;Deleted message 124;$pause <Enter>|$refused"
 )
 
 for row in "${cases[@]}"; do
@@ -101,7 +101,7 @@ cpu=$(cd "$fixture" && timeout 60 perl -MFcntl -e '
     my @t = times;
     open(my $cpu, ">&=", 3) or die;
     printf $cpu "%d\n", 1000 * ($t[2] + $t[3]);' $prog 3>&1 2> "$E2E_DIR/err" > "$E2E_DIR/out")
-grep -q "^Deleting message 124" "$E2E_DIR/out" || e2e_fail "non-blocking input: no answer taken:
+grep -q "^Deleted message 124" "$E2E_DIR/out" || e2e_fail "non-blocking input: no answer taken:
 $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
 [ "$cpu" -lt 500 ] || e2e_fail "non-blocking input: $cpu ms of CPU time while waiting for a key"
 echo "posttidy e2e plain: ok"

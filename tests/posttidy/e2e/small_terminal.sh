@@ -23,7 +23,7 @@ E2E_ROWS=24 e2e_start "$fixture" bash -c "$run" _ "$prog" --plain
 e2e_wait "Do you wish to do the cleanup?"
 e2e_keys y
 e2e_wait "Hit any key to continue, ESC to abort"
-e2e_screen | grep -qx "Deleting message 126" || e2e_fail "no line of the work"
+e2e_screen | grep -qx "Deleted message 126" || e2e_fail "no line of the work"
 e2e_keys Enter
 e2e_wait "END rc=3 modes=same"
 e2e_screen | grep -qx "Hit any key to continue, ESC to abort <Enter>" || e2e_fail "no key after the pause"

@@ -150,7 +150,7 @@ setup posttidy_site
 compare "posttidy" zol-posttidy --yes --users 'C:\ZOL'
 [ "$(cat "$E2E_DIR/rc.1")" = 3 ] || e2e_fail "posttidy: exit code $(cat "$E2E_DIR/rc.1"), expected 3"
 e2e_expect_lines "$E2E_DIR/out.8" "Checking user ANNA" "Folder $zol/ANNA as C:\\ZOL\\ANNA" \
-    "Deleting message 399" "Checking user BERT" "Checking user CARL" "  ERROR: cannot delete file EM000004.ZOL" \
+    "Deleted message 399" "Checking user BERT" "Checking user CARL" "  ERROR: cannot delete file EM000004.ZOL" \
     "Checking user GONE" "ERROR: folder C:\\ZOL\\GONE\\: no such folder" \
     "Checking global directory" "Folder $zol as C:\\ZOL"
 compare "posttidy --quiet" zol-posttidy --quiet --yes --users 'C:\ZOL'
@@ -186,6 +186,6 @@ e2e_start "$zol" "$bin/zol-posttidy" --jobs=2 --yes --users 'C:\ZOL'
 e2e_wait "on a screen the folders go one at a time"
 e2e_expect_exit 2
 e2e_start "$zol" "$bin/zol-posttidy" --jobs=0 --quiet --yes --users 'C:\ZOL'
-e2e_wait "end: exit code 3"
+e2e_wait "GONE: folder not done"
 e2e_expect_exit 3
 echo "site e2e jobs: ok"

@@ -28,7 +28,7 @@ fixture
 DOSDRIVE_C=$(win_path "$root") win_run "$root" '' "$windows/zol-posttidy.exe" --yes "$folder"
 mask < "$E2E_DIR/out" > "$E2E_DIR/windows"
 
-grep -q "^Deleting message 124" "$E2E_DIR/linux" || e2e_fail "the Linux run deleted nothing: $(cat "$E2E_DIR/linux")"
+grep -q "^Deleted message 124" "$E2E_DIR/linux" || e2e_fail "the Linux run deleted nothing: $(cat "$E2E_DIR/linux")"
 # The folder's heading shows its host path's letters as they are.
 grep -q "^Folder @TMP@/zoé/café as C:" "$E2E_DIR/linux" || e2e_fail "the heading: $(grep ^Folder "$E2E_DIR/linux")"
 diff -u "$E2E_DIR/linux" "$E2E_DIR/windows" >&2 || e2e_fail "the transcripts differ"

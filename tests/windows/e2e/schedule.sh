@@ -64,7 +64,7 @@ log="$WINEPREFIX/drive_c/ProgramData/ZOL maintenance/zol-posttidy.log"
 [ -f "$log" ] || e2e_fail "no log in ProgramData: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
 grep -q "zol-posttidy\[[0-9]*\] start: version " "$log" && grep -q "end: exit code 0; .*too new 1" "$log" ||
     e2e_fail "the log: $(cat "$log")"
-# --quiet: the summary on standard output, no transcript.
-grep -q "^end: exit code 0" "$E2E_DIR/out" || e2e_fail "standard output: $(cat "$E2E_DIR/out")"
+# --quiet: a good night prints nothing at all.
+[ ! -s "$E2E_DIR/out" ] || e2e_fail "standard output: $(cat "$E2E_DIR/out")"
 [ -e "$c/ZOL/ANNA/EM000002.ZOL" ] || e2e_fail "a message file of the last hour is gone"
 echo "windows e2e schedule: the task registered and removed, its wrapper runs the night's cleanup"

@@ -46,8 +46,8 @@ probe delete 'C:\EM000124.ZOL'
 e2e_expect_lines "$E2E_DIR/out" 'delete C:\EM000124.ZOL: 32'
 posttidy --yes
 [ "$E2E_RC" = 3 ] || e2e_fail "posttidy over a held file: exit code $E2E_RC, expected 3"
-e2e_expect_lines "$E2E_DIR/out" 'Deleting message 124' '  ERROR: cannot delete file EM000124.ZOL' \
-    'Deleting message 126'
+e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000124.ZOL' \
+    'Deleted message 126'
 # The reason in the sharing violation's own words, for the file and for a
 # log that another program holds.
 held=$(win_path "$c/EM000124.ZOL")
@@ -69,7 +69,7 @@ echo "message 125" > "$c/EM000125.ZOL"
 probe find 'C:\EM000125.ZOL'
 grep -Eq '^found EM000125.ZOL (21|01)$' "$E2E_DIR/out" || e2e_fail "no read-only attribute: $(cat "$E2E_DIR/out")"
 posttidy --dry-run --yes
-e2e_expect_lines "$E2E_DIR/out" 'Would not delete message 125 (EM000125.ZOL): read-only'
+e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000125.ZOL'
 posttidy --yes
 e2e_expect_lines "$E2E_DIR/out" '  ERROR: cannot delete file EM000125.ZOL'
 readonly_file=$(win_path "$c/EM000125.ZOL")

@@ -74,15 +74,24 @@ done
 # A lone ESC comes through at once, not held back for a sequence, and the
 # key after it is not swallowed.  Measured from the send to the screen,
 # which polls every 50 ms; the device waits 50 ms for a sequence's rest.
-start=$(e2e_ms)
-e2e_keys y
-expect 1579
-plain=$(( $(e2e_ms) - start ))
-start=$(e2e_ms)
-e2e_keys Escape
-expect 011B
-took=$(( $(e2e_ms) - start ))
-[ "$took" -lt $((plain + 400)) ] || e2e_fail "a lone ESC took $took ms, a letter $plain ms"
+# The best of five tries each: a busy machine's pause in one try is not
+# the device's, a device that holds ESC back holds it every time.
+# took KEY CODE: the milliseconds from sending KEY to CODE on the screen.
+took() {
+    local start
+    start=$(e2e_ms)
+    e2e_keys "$1"
+    expect "$2"
+    ms=$(($(e2e_ms) - start))
+}
+plain= lone=
+for _ in 1 2 3 4 5; do
+    took y 1579
+    [ -z "$plain" ] || ((ms < plain)) && plain=$ms
+    took Escape 011B
+    [ -z "$lone" ] || ((ms < lone)) && lone=$ms
+done
+((lone < plain + 400)) || e2e_fail "a lone ESC took $lone ms at best, a letter $plain ms"
 e2e_keys x
 expect 2D78
 

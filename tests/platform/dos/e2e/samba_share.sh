@@ -49,8 +49,8 @@ out=$(cat "$E2E_DIR/posttidy.out")
 [ "$rc" = 3 ] || e2e_fail "posttidy exit code $rc, expected 3:
 $out"
 for line in "Scanning mailbox EM000009.MBX" "Scanning mailbox EMMAIL.MBX" \
-    "Deleting message 2" "  ERROR: cannot delete file EM000002.ZOL" \
-    "Deleting message 4" "  ERROR: cannot delete file EM000004.ZOL" "Deleting message 5"; do
+    "  ERROR: cannot delete file EM000002.ZOL" \
+    "  ERROR: cannot delete file EM000004.ZOL" "Deleted message 5"; do
     grep -qxF -- "$line"$'\a' <<<"$out" || grep -qxF -- "$line" <<<"$out" ||
         e2e_fail "posttidy did not show '$line':
 $out"
