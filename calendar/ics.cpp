@@ -13,7 +13,7 @@ enum : size_t { ICS_WRITE_CHUNK = 1 << 16 };
 const char ics_calendar_end[] = "END:VCALENDAR\r\n";
 
 IcsFile::~IcsFile() {
-    dos_discard_host_file(&file);
+    host_discard_file(&file);
 }
 
 static void fail(IcsFile* f, const char* problem) {
@@ -23,7 +23,7 @@ static void fail(IcsFile* f, const char* problem) {
 static void flush(IcsFile* f) {
     if (!f->problem && !f->buffer.empty()) {
         errno = 0;
-        if (!dos_host_write(f->file.fd, f->buffer.data(), f->buffer.size()))
+        if (!host_write(f->file.fd, f->buffer.data(), f->buffer.size()))
             fail(f, errno ? std::strerror(errno) : "the disk is full");
     }
     f->buffer.clear();
@@ -56,7 +56,7 @@ std::string ics_calendar_head(const char* prodid, const char* calname) {
 
 const char* ics_begin(IcsFile* f, int folder, const char* name, const char* prodid,
                       const char* calname) {
-    f->file = dos_create_host_file(folder, name);
+    f->file = host_create_file(folder, name);
     if (f->file.problem) return f->file.problem;
     std::string head = ics_calendar_head(prodid, calname);
     if (head.empty()) return "libical could not write the calendar";
@@ -179,7 +179,7 @@ const char* ics_commit(IcsFile* f) {
     add(f, ics_calendar_end);
     flush(f);
     if (f->problem) return f->problem;
-    return dos_commit_host_file(&f->file);
+    return host_commit_file(&f->file);
 }
 
 std::string ics_canonical(const std::string& text) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 
 struct IcsEvent {
     std::string uid;
@@ -27,8 +27,8 @@ struct IcsFile {
     ~IcsFile();
 };
 
-// Begins the file name in folder (a handle of dos_open_host_folder, or -1
-// with name a host path), under the rules of dos_create_host_file; the
+// Begins the file name in folder (a handle of host_open_folder, or -1
+// with name a host path), under the rules of host_create_file; the
 // calendar is called calname (X-WR-CALNAME).  Null, or the reason of a
 // refusal or failure.
 const char* ics_begin(IcsFile* file, int folder, const char* name, const char* prodid,

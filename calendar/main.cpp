@@ -15,6 +15,7 @@
 #include "calendar/caldav.h"
 #endif
 #include "console/console.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 #include "site/folder_program.h"
 #include "site/users.h"
@@ -213,8 +214,8 @@ static bool open_vdir(Export* e) {
 
 static void event_problem(const Export* e, const std::string& name, const char* problem) {
     std::string path = e->shown + name;
-    char shown[4096 * 4 + 1];
-    dos_host_text(path.c_str(), shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE];
+    host_show_text(path.c_str(), shown, sizeof shown);
     report_host_error(path.c_str(), nullptr, "  ERROR: cannot write %s: %s\a\n", error_name(shown),
                       problem);
     output_errors++;
@@ -326,7 +327,7 @@ static std::string folder_dos_path() {
 // The folder's NAME: the user's, or the last part of its host path.
 static std::string folder_name() {
     if (const char* user = walk_user_name()) return user;
-    char dos_path[DOS_PATH_SIZE], host[4096];
+    char dos_path[DOS_PATH_SIZE], host[HOST_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
     dos_path[1] = ':';
     dos_path[2] = '\\';
@@ -382,8 +383,8 @@ static void export_ics() {
     std::string name = folder_name();
     std::string target = ics_name ? ics_name : ordered_export_name(name, ".ics");
     std::string path = ics_name ? options.ics : joined(options.ics, target);
-    char shown[4096 * 4 + 1];
-    dos_host_text(path.c_str(), shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE];
+    host_show_text(path.c_str(), shown, sizeof shown);
     IcsFile file;
     const char* problem = ics_folder_problem;
     if (!problem && !writer_rights(ics_folder)) return;
@@ -420,8 +421,8 @@ static void export_vdir() {
     Export e{nullptr, &vdir, nullptr, folder_dos_path(), {}, false, nullptr, vdir_folder, {}};
     e.name = ordered_export_name(name, "");
     e.shown = joined(options.vdir, e.name + "/");
-    char shown[4096 * 4 + 1];
-    dos_host_text(e.shown.c_str(), shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE];
+    host_show_text(e.shown.c_str(), shown, sizeof shown);
     e.shown = shown;
     VdirCounts before = vdir_counts;
     writing = &e;
@@ -532,17 +533,17 @@ static void check_targets(int argc) {
     const char* line[] = {program, options.ics
                                        ? "--ics: the Windows build writes no iCalendar files"
                                        : "--vdir: the Windows build writes no iCalendar files"};
-    dos_stderr_line(line, 2);
+    host_stderr_line(line, 2);
     platform_exit(EXIT_FAILED);
 #else
     if (options.vdir) {
-        HostFolderResult folder = dos_open_host_folder(options.vdir);
+        HostFolderResult folder = host_open_folder(options.vdir);
         vdir_folder = folder.fd;
         if (vdir_folder >= 0) return;
         platform_usage_error(program, (std::string("--vdir: ") + folder.problem).c_str());
     }
     bool several = options.users || argc - options.operands > 1;
-    HostFolderResult folder = dos_open_host_folder(options.ics);
+    HostFolderResult folder = host_open_folder(options.ics);
     ics_folder = folder.fd;
     if (ics_folder >= 0) return;
     if (several) {
@@ -557,7 +558,7 @@ static void check_targets(int argc) {
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     ics_name = name.c_str();
-    folder = dos_open_host_folder(dir.c_str());
+    folder = host_open_folder(dir.c_str());
     ics_folder = folder.fd;
     if (name.empty()) ics_folder_problem = "not an ordinary file";
     else ics_folder_problem = folder.problem;
@@ -567,10 +568,10 @@ static void check_targets(int argc) {
 #ifdef ZOL_HAVE_CURL
 // A refusal before anything is sent: one line, exit code 1.
 [[noreturn]] static void refuse_start(const std::string& text) {
-    char shown[4096 * 4 + 1];
-    dos_host_text(text.c_str(), shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE];
+    host_show_text(text.c_str(), shown, sizeof shown);
     const char* line[] = {program, shown};
-    dos_stderr_line(line, 2);
+    host_stderr_line(line, 2);
     platform_exit(EXIT_FAILED);
 }
 
@@ -582,12 +583,12 @@ static std::string read_netrc() {
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string head = std::string("--netrc ") + options.netrc + ": ";
-    HostFolderResult folder = dos_open_host_folder(dir.c_str());
+    HostFolderResult folder = host_open_folder(dir.c_str());
     if (folder.fd < 0) refuse_start(head + folder.problem);
     std::vector<char> buffer(1 << 16);
     HostFileLook look{};
-    long n = dos_read_host_file(folder.fd, name.c_str(), buffer.data(), buffer.size(), &look);
-    dos_host_close(folder.fd);
+    long n = host_read_file(folder.fd, name.c_str(), buffer.data(), buffer.size(), &look);
+    host_close(folder.fd);
     if (n < 0) refuse_start(head + "not an ordinary file of one link that can be read");
     if (look.owner != uint32_t(geteuid())) refuse_start(head + "it belongs to another user");
     if (look.mode & 077) refuse_start(head + "its group or others have permissions on it");
@@ -647,8 +648,12 @@ static int program_main(int argc, char** argv) {
 #ifdef ZOL_HAVE_CURL
     if (options.caldav) start_caldav();
 #endif
-    void (*check)() = options.users ? check_users : nullptr;
-    PlatformRun run = {program, true, options.log_path, check, true, options.syslog};
+    PlatformRun run = {.program = program,
+                       .plain = true,
+                       .log_path = options.log_path,
+                       .check = options.users ? check_users : nullptr,
+                       .lines = true,
+                       .syslog = options.syslog};
     platform_start_run(&run);
     if (options.vdir)
         platform_set_counts(vdir_log_counts, sizeof vdir_log_counts / sizeof vdir_log_counts[0]);

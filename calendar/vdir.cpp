@@ -6,6 +6,7 @@
 #include <vector>
 #include "calendar/ics.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 
 VdirCounts vdir_counts;
 
@@ -14,7 +15,7 @@ enum : size_t { VDIR_FILE_MAX = 1 << 16 };
 static const char our_domain[] = "@zol-calendar";
 
 VdirFolder::~VdirFolder() {
-    dos_host_close(fd);
+    host_close(fd);
 }
 
 uint64_t vdir_hash(const std::string& text) {
@@ -67,7 +68,7 @@ void index_entry(void* context, const char* name) {
     if (n < 5 || std::strcmp(name + n - 4, ".ics") != 0 || name[0] == '.') return;
     VdirEntry e{false, 0, {}, false};
     long length =
-        dos_read_host_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
+        host_read_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
     if (length == -2) l->unreadable = true;
     if (length >= 0) {
         std::string text(l->buffer.data(), size_t(length));
@@ -80,14 +81,14 @@ void index_entry(void* context, const char* name) {
 } // namespace
 
 const char* vdir_open(VdirFolder* folder, int parent, const char* name) {
-    HostFolderResult sub = dos_open_host_subfolder(parent, name);
+    HostFolderResult sub = host_open_subfolder(parent, name);
     if (sub.fd < 0) return sub.problem;
     folder->fd = sub.fd;
     Listing listing{folder, std::vector<char>(VDIR_FILE_MAX), false};
-    const char* problem = dos_list_host_folder(folder->fd, index_entry, &listing);
+    const char* problem = host_list_folder(folder->fd, index_entry, &listing);
     if (!problem && listing.unreadable) problem = "a file in it could not be read";
     // What a killed export left, once for the whole folder.
-    if (!problem) dos_sweep_host_folder(folder->fd);
+    if (!problem) host_sweep_folder(folder->fd);
     return problem;
 }
 
@@ -106,12 +107,12 @@ const char* vdir_event(VdirFolder* folder, const std::string& uid, const std::st
             return nullptr;
         }
     }
-    HostFileResult file = dos_create_swept_host_file(folder->fd, name.c_str());
+    HostFileResult file = host_create_swept_file(folder->fd, name.c_str());
     const char* problem = file.problem;
-    if (!problem && !dos_host_write(file.fd, text.data(), text.size()))
+    if (!problem && !host_write(file.fd, text.data(), text.size()))
         problem = "the file could not be written whole";
-    if (!problem) problem = dos_commit_host_file(&file);
-    dos_discard_host_file(&file);
+    if (!problem) problem = host_commit_file(&file);
+    host_discard_file(&file);
     if (problem)
         vdir_counts.failed++;
     else
@@ -125,7 +126,7 @@ const char* vdir_remove_next(VdirFolder* folder, const char** problem) {
         VdirEntry& e = it->second;
         if (!e.ours || e.seen) continue;
         e.seen = true; // handed on once
-        *problem = dos_remove_host_file(folder->fd, it->first.c_str(), e.look);
+        *problem = host_remove_file(folder->fd, it->first.c_str(), e.look);
         if (*problem)
             vdir_counts.failed++;
         else

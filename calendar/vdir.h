@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 
 // What a file of the folder holds, as found before the export.
 struct VdirEntry {
@@ -31,7 +31,7 @@ struct VdirFolder {
     ~VdirFolder();
 };
 
-// The folder name in parent (a handle of dos_open_host_folder), made where
+// The folder name in parent (a handle of host_open_folder), made where
 // it is absent, and what it holds: null, or the reason it cannot be used.
 const char* vdir_open(VdirFolder* folder, int parent, const char* name);
 // The event uid with text (a whole calendar): its file left as it is when

@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include "console/format.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 
 static unsigned long error_lines;
 
-enum : unsigned {
-    LINE_SIZE = 1024,
-    HOST_PATH_SIZE = 4096,
-};
+enum : unsigned { LINE_SIZE = 1024 };
 
 unsigned error_lines_shown() {
     return unsigned(error_lines);
@@ -89,6 +87,7 @@ void error_words(char* out, size_t size, const char* format, int name_argument, 
 // or beyond reach, the DOS path itself.
 static const char* host_path_of(const ErrorParts& parts) {
     if (parts.host_path) return parts.host_path;
+    // Returned: kept by the caller until the next error.
     static char host_path[HOST_PATH_SIZE];
     if (dos_entry_host_path(parts.file ? parts.file : ".", host_path, sizeof host_path) != DOS_OK)
         return parts.file;

@@ -5,7 +5,7 @@
 #include "platform/bios/bios.h"
 
 // Cursor 0,0, normal attribute, page 0, the full screen.
-static WindowState console = {0, 0, ATTR_NORMAL, 0, 0, 0, SCREEN_COLUMNS, SCREEN_ROWS};
+static WindowState console = {0, 0, ATTR_NORMAL, 0, 0, 0, BIOS_COLUMNS, BIOS_ROWS};
 
 // Video modes: 80x25 grey, 80x25 colour, 80x25 monochrome.
 enum : uint8_t { VIDEO_BW80 = 2, VIDEO_CO80 = 3, VIDEO_MONO80 = 7 };
@@ -65,7 +65,7 @@ void restore_window(const WindowState* state) {
 void goto_rc(unsigned row, unsigned col) {
     row &= 0xFF;
     col &= 0xFF;
-    if (row >= SCREEN_ROWS || col >= SCREEN_COLUMNS) return;
+    if (row >= BIOS_ROWS || col >= BIOS_COLUMNS) return;
     console.cursor_row = uint8_t(row);
     console.cursor_col = uint8_t(col);
     place_cursor();

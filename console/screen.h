@@ -4,6 +4,7 @@
 // byte counts.
 #pragma once
 #include <cstdint>
+#include "platform/bios/size.h"
 
 // The console state; also a caller's saved copy of it.
 struct WindowState {
@@ -16,9 +17,6 @@ struct WindowState {
     uint8_t width;
     uint8_t height;
 };
-
-// The screen in text mode 80x25.
-enum : unsigned { SCREEN_ROWS = 25, SCREEN_COLUMNS = 80 };
 
 // Attributes: normal text, the pause prompt, entry fields and the
 // highlighted choice cell.

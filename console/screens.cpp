@@ -15,7 +15,7 @@ void set_screen_texts(const ScreenTexts* program_texts) {
 
 void reset_screen() {
     set_attr(ATTR_NORMAL);
-    set_window(0, SCREEN_ROWS, 0, SCREEN_COLUMNS);
+    set_window(0, BIOS_ROWS, 0, BIOS_COLUMNS);
     clear_window();
 }
 
@@ -25,7 +25,7 @@ void show_title_bar() {
     screen_printf("%s", texts->title);
     goto_rc(0, 62);
     screen_printf("%s", texts->maker);
-    set_window(1, 23, 0, SCREEN_COLUMNS);
+    set_window(1, 23, 0, BIOS_COLUMNS);
     draw_frame_double();
     set_window(texts->work_top, texts->work_height, texts->work_left, texts->work_width);
     platform_log_work(true); // the work's lines from here, not the title's
@@ -33,7 +33,7 @@ void show_title_bar() {
 
 void show_info_screen() {
     reset_screen();
-    set_window(0, 24, 0, SCREEN_COLUMNS);
+    set_window(0, 24, 0, BIOS_COLUMNS);
     draw_frame_double();
     set_window(1, 22, 1, 78);
     for (int i = 0; i < 3; i++) print_centred(1 + i, texts->banner[i]);

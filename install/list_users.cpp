@@ -9,18 +9,18 @@
 #include "site/paths.h"
 #include "site/users.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 
 enum : unsigned {
     NAME_COLUMN = 16,      // the longest name
     DIRECTORY_COLUMN = 25, // most directories
-    HOST_TEXT_MAX = 4 * 4096 + 1,
 };
 
 // A host path or setting for the listing (non-printable bytes as \xNN).
 static std::string host_text(const char* text) {
-    static char out[HOST_TEXT_MAX];
-    dos_host_text(text, out, sizeof out);
+    char out[HOST_SHOWN_SIZE];
+    host_show_text(text, out, sizeof out);
     return out;
 }
 
@@ -77,7 +77,7 @@ static bool verdict(const char* folder, const char* global, bool is_global, std:
     }
     DosError rc = dos_begin_folder(folder);
     dos_end_folder();
-    static char host[4096];
+    char host[HOST_PATH_SIZE];
     if (rc == DOS_OK) rc = dos_enter_dos_folder(folder, host, sizeof host);
     switch (rc) {
         case DOS_OK: *text = "visited: " + host_text(host); return true;
@@ -108,7 +108,7 @@ int list_user_base(const char* program, const char* directory) {
     char global[QUALIFY_BUFFER_SIZE + 1], path[DOS_PATH_SIZE];
     qualified(global, directory);
     build_file_path(path, global, "ZOL.USR");
-    static char host[4096];
+    char host[HOST_PATH_SIZE];
     std::string shown = host_text(path);
     if (dos_host_path(global, host, sizeof host) == DOS_OK)
         shown += " (" + host_text(host) + (host[std::strlen(host) - 1] == '/' ? "" : "/") +
@@ -118,9 +118,9 @@ int list_user_base(const char* program, const char* directory) {
     UserBaseRead read = read_userbase_quietly(path, DOS_READ, &base);
     if (read != USERBASE_READ) {
         const char* line[] = {program, shown.c_str(), userbase_problem(read)};
-        dos_stderr_line(line, 3);
+        host_stderr_line(line, 3);
         const char* hint_line[] = {program, DRIVE_HINT};
-        if (read == USERBASE_MISSING && hint) dos_stderr_line(hint_line, 2);
+        if (read == USERBASE_MISSING && hint) host_stderr_line(hint_line, 2);
         return 1;
     }
     std::printf("%s: %s form, %u user%s, in the walk's order:\n", shown.c_str(),
@@ -130,7 +130,7 @@ int list_user_base(const char* program, const char* directory) {
     Folder* folders = static_cast<Folder*>(std::malloc((base.count ? base.count : 1) * sizeof(Folder)));
     if (!folders) {
         const char* line[] = {program, shown.c_str(), userbase_problem(USERBASE_NO_MEMORY)};
-        dos_stderr_line(line, 3);
+        host_stderr_line(line, 3);
         std::free(base.records);
         return 1;
     }

@@ -100,7 +100,11 @@ static int program_main(int argc, char** argv) {
     a.view_readme = o.view_readme;
     a.print_readme = o.print_readme;
     a.print_name = o.print_readme == 'Y' ? o.print_name.c_str() : nullptr;
-    PlatformRun run = {program, o.plain, o.log_path, check_directory, false, o.syslog};
+    PlatformRun run = {.program = program,
+                       .plain = o.plain,
+                       .log_path = o.log_path,
+                       .check = check_directory,
+                       .syslog = o.syslog};
     bool yes = o.yes;
 
     platform_start_run(&run);

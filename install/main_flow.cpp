@@ -8,26 +8,27 @@
 #include "install/state.h"
 #include "install/userbase.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 #include <cstdlib>
 #include <cstring>
 
 const ScreenTexts install_texts = {
-    "ZOL Install 4.90",
-    PRODUCT_MAKER,
-    {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
-    "Version 4.90",
-    "Installation Program",
-    {"This program is used to install ZOL onto a hard drive or network drive.",
-     "If ZOL has already been installed, it will update or convert files",
-     "in the ZOL directory and any ZOL user directories."},
-    {9, 10, 11},
-    3,
-    PRODUCT_NOTICE,
-    3,
-    19,
-    5,
-    73,
+    .title = "ZOL Install 4.90",
+    .maker = PRODUCT_MAKER,
+    .banner = {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
+    .version_line = "Version 4.90",
+    .program_line = "Installation Program",
+    .description = {"This program is used to install ZOL onto a hard drive or network drive.",
+                    "If ZOL has already been installed, it will update or convert files",
+                    "in the ZOL directory and any ZOL user directories."},
+    .description_row = {9, 10, 11},
+    .description_count = 3,
+    .notice = PRODUCT_NOTICE,
+    .work_top = 3,
+    .work_height = 19,
+    .work_left = 5,
+    .work_width = 73,
 };
 
 // The longest directory that leaves room for its backslash and a NUL in
@@ -67,7 +68,7 @@ void set_install_directory(const char* entry) {
         }
     }
     // The log's lines from here on are the installation folder's work.
-    static char host[4096];
+    char host[HOST_PATH_SIZE];
     if (dos_host_path(install_directory, host, sizeof host) == DOS_OK) platform_log_folder(host);
     std::strcat(install_directory, "\\");
 }
@@ -123,7 +124,7 @@ int install_main() {
     work_buffer = static_cast<uint8_t*>(std::malloc(WORK_BUFFER_SIZE));
     if (!work_buffer) {
         const char* line = "Not enough memory";
-        dos_stderr_line(&line, 1);
+        host_stderr_line(&line, 1);
         return 1;
     }
     video_init();

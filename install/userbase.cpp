@@ -8,6 +8,7 @@
 #include "console/binary.h"
 #include "console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +104,7 @@ static void walk_users(DirectoryAction action) {
             continue;
         }
         // The log's lines of the action name the user's folder.
-        static char host[4096];
+        char host[HOST_PATH_SIZE];
         bool logged = dos_host_path(text, host, sizeof host) == DOS_OK;
         if (logged) platform_log_folder(host);
         action(text);

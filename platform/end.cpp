@@ -6,17 +6,11 @@
 #include <unistd.h>
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/host/system.h"
 
 static void (*signal_end)();
 static void (*log_end)(int code);
 static void (*end_workers)(int sig);
-
-#ifdef _WIN32
-// SIGBREAK: Ctrl-Break, and the console window closed.
-static const int end_signals[] = {SIGTERM, SIGINT, SIGBREAK};
-#else
-static const int end_signals[] = {SIGTERM, SIGHUP, SIGINT};
-#endif
 
 // Steps 1 and 2 of the normal end; a second run does nothing.
 static void end_steps() {
@@ -30,31 +24,12 @@ static void on_end_signal(int sig) {
     dos_finish();
     if (signal_end) signal_end();
     if (log_end) log_end(128 + sig);
-#ifdef _WIN32
-    _exit(128 + sig);
-#else
-    // The default action now: the handler reset, the signal (blocked while
-    // the handler runs) unblocked and raised.
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-#endif
+    host_end_by_signal(sig);
 }
 
 void platform_end_setup(void (*device_signal_end)()) {
     signal_end = device_signal_end;
-#ifdef _WIN32
-    for (int sig : end_signals) signal(sig, on_end_signal);
-#else
-    struct sigaction sa = {};
-    sa.sa_handler = on_end_signal;
-    sigfillset(&sa.sa_mask);
-    for (int sig : end_signals) sigaction(sig, &sa, nullptr);
-#endif
+    host_catch_end_signals(on_end_signal);
     std::atexit(end_steps);
 }
 
@@ -62,12 +37,7 @@ void platform_end_setup(void (*device_signal_end)()) {
 static unsigned end_catchers;
 
 void platform_exit(int code) {
-#ifndef _WIN32
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : end_signals) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-#endif
+    host_hold_end_signals();
     if (end_workers) end_workers(SIGTERM);
     if (end_catchers > 0) throw PlatformEnd{false, code};
     end_steps();

@@ -93,7 +93,7 @@ void put_head(char* at, uint8_t stream, uint32_t length) {
 }
 
 void write_all(int fd, const char* data, size_t length) {
-    (void)dos_host_write(fd, data, length); // a full disk loses the block's end: "not done"
+    (void)host_write(fd, data, length); // a full disk loses the block's end: "not done"
 }
 
 void worker_flush() {
@@ -140,7 +140,7 @@ void set_capture(Capture to) {
     settle_transcript();
     capture = to;
     plain_device_output(to == CAPTURE_OFF ? nullptr : to_stdout);
-    dos_stderr_output(to == CAPTURE_OFF ? nullptr : to_stderr);
+    host_stderr_output(to == CAPTURE_OFF ? nullptr : to_stderr);
 }
 
 class HeldSignals {
@@ -249,9 +249,9 @@ void worker_end_text(int status, char* out, size_t size) {
 }
 
 void close_block(Block* b) {
-    dos_host_close(b->fd);
+    host_close(b->fd);
     b->fd = -1;
-    dos_host_close(b->answer_fd);
+    host_close(b->answer_fd);
     b->answer_fd = -1;
 }
 
@@ -289,7 +289,7 @@ void reap() {
         if (!dos_worker_ended(b->pid, false, &b->status)) continue;
         b->ended = true;
         running--;
-        dos_host_close(b->answer_fd);
+        host_close(b->answer_fd);
         b->answer_fd = -1;
     }
 }
@@ -381,9 +381,9 @@ bool all_written() {
     sigaction(SIGCHLD, &child_action_before, nullptr);
     // Only its own block and pipes stay open.
     for (size_t i = first_unwritten; i < index; i++) close_block(&blocks[i]);
-    dos_host_close(events[0]);
-    dos_host_close(answers[1]);
-    dos_host_close(private_folder);
+    host_close(events[0]);
+    host_close(answers[1]);
+    host_close(private_folder);
     worker_block = blocks[index].fd;
     worker_answers = answers[0];
     worker_index = uint32_t(index);
@@ -417,7 +417,7 @@ void jobs_signal_end(int sig) {
     active = false;
     capture = CAPTURE_OFF;
     plain_device_output(nullptr);
-    dos_stderr_output(nullptr);
+    host_stderr_output(nullptr);
     for (size_t i = first_unwritten; i < blocks.size(); i++)
         if (!blocks[i].ended && blocks[i].pid >= 0) dos_signal_worker(blocks[i].pid, sig);
     for (size_t i = first_unwritten; i < blocks.size(); i++)
@@ -458,7 +458,7 @@ void platform_jobs_prepare(const char* program, unsigned jobs) {
     if (folder.fd < 0) {
         const char* parts[] = {program, "--jobs: no folder for the folders' output",
                                folder.problem};
-        dos_stderr_line(parts, 3);
+        host_stderr_line(parts, 3);
         std::exit(EXIT_FAILED);
     }
     private_folder = folder.fd;
@@ -481,7 +481,7 @@ void platform_jobs_begin(unsigned long* const* extra, unsigned count,
     for (unsigned i = 0; i < count; i++) add(extra[i]);
     lost_turn = lost;
     if (!dos_worker_pipe(events)) { // one folder at a time, then
-        dos_host_close(private_folder);
+        host_close(private_folder);
         private_folder = -1;
         return;
     }
@@ -509,18 +509,18 @@ void platform_jobs_run(void (*turn)(const char* folder), const char* folder) {
         Block b;
         b.folder = folder;
         b.fd = dos_unnamed_file(private_folder);
-        bool ready = b.fd >= 0 && dos_host_write(b.fd, held.data(), held.size());
+        bool ready = b.fd >= 0 && host_write(b.fd, held.data(), held.size());
         if (ready && answer_call) ready = dos_worker_pipe(answers);
         if (ready) {
             blocks.push_back(b);
             pid = dos_fork_worker();
             if (pid == 0) worker_main(blocks.size() - 1, turn, folder, answers);
         }
-        dos_host_close(answers[0]);
+        host_close(answers[0]);
         if (pid < 0) {
             if (ready) blocks.pop_back();
-            dos_host_close(b.fd);
-            dos_host_close(answers[1]);
+            host_close(b.fd);
+            host_close(answers[1]);
         } else {
             blocks.back().pid = pid;
             blocks.back().answer_fd = answers[1];
@@ -542,10 +542,10 @@ void platform_jobs_end() {
     active = false;
     platform_end_workers(nullptr);
     sigaction(SIGCHLD, &child_action_before, nullptr);
-    dos_host_close(events[0]);
-    dos_host_close(events[1]);
+    host_close(events[0]);
+    host_close(events[1]);
     events[0] = events[1] = -1;
-    dos_host_close(private_folder);
+    host_close(private_folder);
     private_folder = -1;
     blocks.clear();
     first_unwritten = 0;

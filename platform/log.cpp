@@ -8,14 +8,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include "platform/win32/eventlog.h"
-#include "platform/win32/system.h"
-#else
-#include <pwd.h>
-#endif
 #include "platform/bios/plain.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
+#include "platform/host/system.h"
 #include "platform/end.h"
 #include "platform/platform.h"
 #include "platform/run.h"
@@ -41,7 +37,7 @@ void platform_set_counts(const PlatformCount* list, unsigned count) {
 // The lines are built by hand: the last one is also written from a signal
 // handler.
 
-enum : size_t { LOG_LINE_MAX = 16384, SHOWN_MAX = 4096 * 4 + 1 };
+enum : size_t { LOG_LINE_MAX = 16384 };
 enum : int { SYSLOG_DAEMON = 3 << 3, SYSLOG_ERR = 3, SYSLOG_INFO = 6 };
 
 struct LogLine {
@@ -56,7 +52,7 @@ static bool log_work;              // the screen's lines go into the log now
 // The folders of those lines, shown, the innermost last (an installation's
 // folder, then a user's folder of its walk).
 enum : unsigned { LOG_FOLDER_DEPTH = 2 };
-static char log_folders[LOG_FOLDER_DEPTH][SHOWN_MAX];
+static char log_folders[LOG_FOLDER_DEPTH][HOST_SHOWN_SIZE];
 static unsigned log_folder_depth;
 static char pid_text[24];
 
@@ -169,19 +165,19 @@ static void warn_syslog(const char* problem) {
     syslog_warned = true;
     const char* parts[] = {run_settings.program, ": cannot reach the system log: ", problem,
                            "; the run goes on without it\n"};
-    for (const char* part : parts) (void)dos_host_write(2, part, std::strlen(part));
+    for (const char* part : parts) (void)host_write(2, part, std::strlen(part));
 }
 
 void run_output_direct(RunStream stream, const char* data, size_t length) {
     switch (stream) {
         case STREAM_STDOUT: write_stdout(data, length); break;
-        case STREAM_STDERR: dos_write_stderr_bytes(data, length); break;
+        case STREAM_STDERR: host_write_stderr_bytes(data, length); break;
         case STREAM_LOG:
-            if (log_fd >= 0) (void)dos_host_write(log_fd, data, length); // a full disk stops no run
+            if (log_fd >= 0) (void)host_write(log_fd, data, length); // a full disk stops no run
             break;
         case STREAM_SYSLOG:
-            if (syslog_fd >= 0 && !dos_syslog_send(syslog_fd, data, length)) {
-                dos_host_close(syslog_fd);
+            if (syslog_fd >= 0 && !host_syslog_send(syslog_fd, data, length)) {
+                host_close(syslog_fd);
                 syslog_fd = -1;
                 warn_syslog(std::strerror(errno));
             }
@@ -198,12 +194,11 @@ const PlatformCount* log_counts(unsigned* count) {
 // hh:mm:ss PROG[pid]: TEXT" (the system log adds the host).
 static void send_syslog(const LogLine* line, int severity) {
     if (syslog_fd < 0) return;
-#ifdef _WIN32
-    // The event log keeps the time and the source itself: the text alone.
-    (void)win32_event_log_report(severity <= SYSLOG_ERR, line->text + line->prefix,
-                                 line->length - line->prefix); // nothing to do on a refusal
-    return;
-#endif
+    // A host's own log of programs (Windows' event log) keeps the time and
+    // the source itself: the text alone.
+    if (host_event_log_report(severity <= SYSLOG_ERR, line->text + line->prefix,
+                              line->length - line->prefix))
+        return;
     static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     LogLine message;
     message.length = 0;
@@ -265,32 +260,31 @@ static void log_end(int code) {
     }
     write_log(&line);
     send_syslog(&line, code == 0 ? SYSLOG_INFO : SYSLOG_ERR);
-    dos_host_close(log_fd);
+    host_close(log_fd);
     log_fd = -1;
-    dos_host_close(syslog_fd);
+    host_close(syslog_fd);
     syslog_fd = -1;
 }
 
-// Opens the log (dos_open_host_output: appended to, created 0600, walked
+// Opens the log (host_open_output: appended to, created 0600, walked
 // safely, only an ordinary file of this user's).
 static HostOutputResult log_file;
 
 static void syslog_error(const PlatformError* error);
-static void take_utc_offset();
 
 void log_open(const char* path, bool syslog) {
-    log_file = dos_open_host_output(path, 0600);
+    log_file = host_open_output(path, 0600);
     if (log_file.fd < 0) {
-        static char shown[SHOWN_MAX];
-        dos_host_text(path, shown, sizeof shown);
         std::string text = std::string("cannot write the log ") + path;
         const char* parts[] = {run_settings.program, text.c_str(), log_file.problem};
-        dos_stderr_line(parts, 3);
+        host_stderr_line(parts, 3);
         // The one trace of a refused start that an unattended run leaves.
         if (syslog) {
             std::snprintf(pid_text, sizeof pid_text, "[%ld]", long(getpid()));
-            take_utc_offset();
+            utc_offset = host_utc_offset();
             log_open_syslog();
+            char shown[HOST_SHOWN_SIZE];
+            host_show_text(path, shown, sizeof shown);
             std::string words = std::string("cannot write the log ") + shown;
             PlatformError error = {words.c_str(), nullptr, log_file.problem, nullptr, false};
             syslog_error(&error);
@@ -312,8 +306,8 @@ void platform_summary_line(const char* path, const char* text, unsigned to) {
     LogLine line;
     start_log_line(&line);
     if (path) {
-        static char shown[SHOWN_MAX];
-        dos_host_text(path, shown, sizeof shown);
+        char shown[HOST_SHOWN_SIZE];
+        host_show_text(path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
     }
@@ -325,29 +319,18 @@ void platform_summary_line(const char* path, const char* text, unsigned to) {
     }
 }
 
-static void take_utc_offset() {
-#ifdef _WIN32
-    utc_offset = win32_utc_offset();
-#else
-    time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    utc_offset = local.tm_gmtoff;
-#endif
-}
-
 static void write_first_log_line() {
-    take_utc_offset();
-    char folder[4096];
+    utc_offset = host_utc_offset();
+    char folder[HOST_PATH_SIZE];
     // A run over a user base's folders: the folder of the user base.
     if ((!run_settings.users ||
          dos_entry_host_path(run_settings.users, folder, sizeof folder) != DOS_OK) &&
-        !dos_working_folder(folder, sizeof folder))
+        !host_working_folder(folder, sizeof folder))
         std::strcpy(folder, "?");
     // Host names may hold line ends and other control bytes: one line, as
     // \xNN.
-    static char shown[SHOWN_MAX];
-    dos_host_text(folder, shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE];
+    host_show_text(folder, shown, sizeof shown);
     LogLine line;
     start_log_line(&line);
     add(&line, "start: version ");
@@ -355,19 +338,8 @@ static void write_first_log_line() {
     add(&line, ", folder ");
     add(&line, shown);
     add(&line, ", user ");
-#ifdef _WIN32
-    dos_host_text(win32_user_name().c_str(), shown, sizeof shown);
+    host_show_text(host_user_name().c_str(), shown, sizeof shown);
     add(&line, shown);
-#else
-    struct passwd* pw = getpwuid(geteuid());
-    if (pw) {
-        dos_host_text(pw->pw_name, shown, sizeof shown);
-        add(&line, shown);
-    } else {
-        add(&line, "uid ");
-        add_number(&line, geteuid(), 1);
-    }
-#endif
     write_log(&line);
     send_syslog(&line, SYSLOG_INFO);
 }
@@ -392,7 +364,7 @@ void platform_log_folder(const char* host_path) {
     }
     // Deeper than kept: named as the deepest kept one.
     if (log_folder_depth < LOG_FOLDER_DEPTH)
-        dos_host_text(host_path, log_folders[log_folder_depth], SHOWN_MAX);
+        host_show_text(host_path, log_folders[log_folder_depth], HOST_SHOWN_SIZE);
     log_folder_depth++;
 }
 
@@ -419,8 +391,8 @@ static void syslog_error(const PlatformError* error) {
     LogLine line;
     start_log_line(&line);
     if (error->host_path && *error->host_path) {
-        static char shown[SHOWN_MAX];
-        dos_host_text(error->host_path, shown, sizeof shown);
+        char shown[HOST_SHOWN_SIZE];
+        host_show_text(error->host_path, shown, sizeof shown);
         add(&line, shown);
         add(&line, ": ");
     }
@@ -434,11 +406,7 @@ static void syslog_error(const PlatformError* error) {
 }
 
 void log_open_syslog() {
-#ifdef _WIN32
-    syslog_fd = win32_event_log_open(run_settings.program);
-#else
-    syslog_fd = dos_syslog_connect();
-#endif
+    syslog_fd = host_system_log_open(run_settings.program);
     if (syslog_fd < 0) warn_syslog(std::strerror(errno));
 }
 
@@ -451,12 +419,12 @@ LineSink log_prepare(bool work) {
 }
 
 void log_discard() {
-    dos_discard_host_output(&log_file);
+    host_discard_output(&log_file);
     log_fd = -1;
 }
 
 void log_keep() {
-    dos_keep_host_output(&log_file);
+    host_keep_output(&log_file);
 }
 
 void log_begin() {
@@ -495,7 +463,7 @@ void platform_error_line(const PlatformError* error) {
     if (!stderr_wanted()) return;
     const char* parts[] = {run_settings.program, error->host_path, error->text,
                            why.empty() ? nullptr : why.c_str()};
-    dos_stderr_line(parts, 4);
+    host_stderr_line(parts, 4);
 }
 
 void platform_end_message(const char* words) {

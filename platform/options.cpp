@@ -4,12 +4,13 @@
 #include <string>
 #include <getopt.h>
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
 
 std::string platform_usage_line(const char* program, const char* text) {
     // The text may hold what was typed.
-    static char shown[4096];
-    dos_host_text(text, shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE];
+    host_show_text(text, shown, sizeof shown);
     return std::string(program) + ": " + shown + ". Try '--help'.\n";
 }
 
@@ -17,7 +18,7 @@ void platform_usage_error(const char* program, const char* text) {
     std::string line = platform_usage_line(program, text);
     line.pop_back();
     const char* parts[] = {line.c_str()};
-    dos_stderr_line(parts, 1);
+    host_stderr_line(parts, 1);
     platform_exit(EXIT_USAGE);
 }
 

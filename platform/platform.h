@@ -23,15 +23,15 @@ void platform_start();
 
 // How a program's options start it.
 struct PlatformRun {
-    const char* program;  // its name, as in messages ("zol-posttidy")
-    bool plain;           // --plain: no screen, also in a terminal
-    const char* log_path; // --log FILE, or null
+    const char* program = nullptr;  // its name, as in messages ("zol-posttidy")
+    bool plain = false;             // --plain: no screen, also in a terminal
+    const char* log_path = nullptr; // --log FILE, or null
     // May be null: called once the drive map is set up, before the log and
     // the device, for checks of the options that need the drives.
-    void (*check)();
+    void (*check)() = nullptr;
     // A command-line program: the plain device always, and standard input
     // is left as it is (no key is read).
-    bool lines;
+    bool lines = false;
     bool syslog = false;  // --syslog: the first, error and last lines to the system log
     // -q, --quiet: the plain device, and standard output gets only the
     // summary lines of folders that had an error line (platform_summary_line):

@@ -2,13 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#ifdef _WIN32
-#include "platform/win32/system.h"
-#endif
 #include "platform/bios/bios.h"
 #include "platform/bios/plain.h"
 #include "platform/bios/terminal.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
+#include "platform/host/system.h"
 #include "platform/end.h"
 #include "platform/platform.h"
 #include "platform/run.h"
@@ -24,15 +23,7 @@ const char* platform_version() {
 }
 
 const char* platform_help_note() {
-#ifdef _WIN32
-    return "\n"
-           "On Windows: /? is --help; plain mode is also chosen when standard input or\n"
-           "output is not a console (TERM plays no part); --syslog writes to the\n"
-           "Application event log; zol-calendar pushes to no CalDAV server.  More in\n"
-           "README.txt.\n";
-#else
-    return "";
-#endif
+    return host_help_note();
 }
 
 size_t platform_cp437_glyph(uint8_t ch, bool utf8, char* out) {
@@ -77,15 +68,13 @@ static int install_terminal() {
     int rc = terminal_device_install(refusal);
     if (rc != 0) {
         const char* line = refusal;
-        dos_stderr_line(&line, 1);
+        host_stderr_line(&line, 1);
     }
     return rc;
 }
 
 void platform_start() {
-#ifdef _WIN32
-    win32_start();
-#endif
+    host_start();
     platform_end_setup(terminal_signal_end);
     if (!dos_init() || install_terminal() != 0) platform_exit(1);
 }
@@ -99,21 +88,13 @@ bool platform_plain_mode() {
 }
 
 static bool wants_plain(const PlatformRun* run) {
-#ifdef _WIN32
-    // A console has no TERM.
-    return run->plain || run->lines || !win32_console();
-#endif
-    const char* term = std::getenv("TERM");
-    return run->plain || run->lines || !isatty(0) || !isatty(1) || !term || !*term ||
-           std::strcmp(term, "dumb") == 0;
+    return run->plain || run->lines || !host_screen();
 }
 
 void platform_start_run(const PlatformRun* run) {
     run_settings.program = run->program;
     dos_set_program(run->program);
-#ifdef _WIN32
-    win32_start();
-#endif
+    host_start();
     run_settings.plain = wants_plain(run) || run->quiet;
     run_settings.quiet = run->quiet;
     run_settings.users = run->users;
@@ -132,7 +113,7 @@ void platform_start_run(const PlatformRun* run) {
             if (rc == TERMINAL_TOO_SMALL) {
                 const char* line =
                     "With --plain the program runs without a screen, as lines of text.";
-                dos_stderr_line(&line, 1);
+                host_stderr_line(&line, 1);
             }
             // A refused start leaves no trace: not even the log it made.
             log_discard();

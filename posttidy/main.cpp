@@ -7,19 +7,19 @@
 #include "posttidy/tidy.h"
 
 static const ScreenTexts posttidy_texts = {
-    "ZOL EMAIL Cleanup 4.20",
-    PRODUCT_MAKER,
-    {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
-    "Version 4.20",
-    "EMAIL Files Cleanup Program",
-    {"This program is used to delete all EMAIL files for which", "there is no mailbox entry."},
-    {10, 11},
-    2,
-    PRODUCT_NOTICE,
-    3,
-    19,
-    4,
-    72,
+    .title = "ZOL EMAIL Cleanup 4.20",
+    .maker = PRODUCT_MAKER,
+    .banner = {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
+    .version_line = "Version 4.20",
+    .program_line = "EMAIL Files Cleanup Program",
+    .description = {"This program is used to delete all EMAIL files for which", "there is no mailbox entry."},
+    .description_row = {10, 11},
+    .description_count = 2,
+    .notice = PRODUCT_NOTICE,
+    .work_top = 3,
+    .work_height = 19,
+    .work_left = 4,
+    .work_width = 72,
 };
 
 static const char program[] = "zol-posttidy";

@@ -4,6 +4,7 @@
 #include <string>
 #include "console/errors.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "site/folders.h"
 #include "site/users.h"
 
@@ -264,14 +265,14 @@ static void host_turn(const char* host_path) {
 
 // A turn whose worker died: its folder not done, for the reason given.
 static void lost_turn(const char* folder, const char* reason) {
-    char host_path[4096];
+    char host_path[HOST_PATH_SIZE];
     if (user_folder_work) {
         report_error(folder, nullptr, "ERROR: folder %#s: %s\a\n", error_name(folder), reason);
         if (dos_entry_host_path(folder, host_path, sizeof host_path) != DOS_OK)
             std::snprintf(host_path, sizeof host_path, "%s", folder);
     } else {
-        static char text[4096 * 4 + 1];
-        dos_host_text(folder, text, sizeof text);
+        char text[HOST_SHOWN_SIZE];
+        host_show_text(folder, text, sizeof text);
         report_host_error(folder, nullptr, "ERROR: folder %s: %s\a\n", error_name(text), reason);
         std::snprintf(host_path, sizeof host_path, "%s", folder);
     }
@@ -327,8 +328,8 @@ unsigned run_over_folders(const char* users, char** folders, int count, void (*w
         for (int i = 0; i < count; i++)
             if (!run_in_host_folder(folders[i], folder_work)) folders_failed++;
     } else {
-        static char here[4096];
-        if (dos_working_folder(here, sizeof here)) platform_log_folder(here);
+        char here[HOST_PATH_SIZE] = "";
+        if (host_working_folder(here, sizeof here)) platform_log_folder(here);
         work();
         platform_log_folder(nullptr);
         folders_done++;
@@ -369,8 +370,13 @@ int run_folder_program(const FolderProgram* p, int argc, char** argv) {
     if (jobs > 1) platform_jobs_prepare(p->name, jobs);
     checked_program = p->name;
     checked_users = o.users;
-    void (*check)() = o.users ? check_users : nullptr;
-    PlatformRun run = {p->name, o.plain, o.log_path, check, false, o.syslog, o.quiet, o.users};
+    PlatformRun run = {.program = p->name,
+                       .plain = o.plain,
+                       .log_path = o.log_path,
+                       .check = o.users ? check_users : nullptr,
+                       .syslog = o.syslog,
+                       .quiet = o.quiet,
+                       .users = o.users};
     *p->dry_run = o.dry_run;
 
     unsigned failed = 0;

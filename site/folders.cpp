@@ -7,9 +7,8 @@
 #include "console/format.h"
 #include "console/screen.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 #include "platform/platform.h"
-
-enum : unsigned { SHOWN_PATH_MAX = 4096 * 4 + 1 };
 
 static void (*turn_end)(const char* host_path, bool done);
 
@@ -20,8 +19,8 @@ void set_folder_turn_end(void (*end)(const char* host_path, bool done)) {
 // The heading of a folder's turn, then the work.
 static bool announce_and_run(const char* host_path, void (*work)()) {
     // The host path's letters as the screen's own (UTF-8 to code page 437).
-    static char shown[SHOWN_PATH_MAX], text[SHOWN_PATH_MAX];
-    dos_host_text(host_path, shown, sizeof shown);
+    char shown[HOST_SHOWN_SIZE], text[HOST_SHOWN_SIZE];
+    host_show_text(host_path, shown, sizeof shown);
     platform_cp437_text(shown, text, sizeof text);
     char dos_path[DOS_PATH_SIZE];
     dos_path[0] = char('A' + dos_current_drive());
@@ -45,22 +44,22 @@ static const char* descriptors_out(DosError rc) {
 bool run_in_host_folder(const char* host_path, void (*work)()) {
     DosError rc = dos_enter_folder(host_path);
     if (rc != DOS_OK) {
-        static char text[SHOWN_PATH_MAX];
-        dos_host_text(host_path, text, sizeof text);
+        char text[HOST_SHOWN_SIZE];
+        host_show_text(host_path, text, sizeof text);
         report_host_error(host_path, descriptors_out(rc), "ERROR: folder %s: %s\a\n",
                           error_name(text), folder_problem(rc));
         if (turn_end) turn_end(host_path, false);
         return false;
     }
     // The heading names the folder by its whole host path.
-    static char resolved[PATH_MAX];
-    return announce_and_run(dos_real_host_path(host_path, resolved) ? resolved : host_path, work);
+    char resolved[HOST_PATH_SIZE];
+    return announce_and_run(host_real_path(host_path, resolved) ? resolved : host_path, work);
 }
 
 // Entered as the walk beneath the drive finds it, never by its host path
 // again: a folder swapped for a link in between changes nothing.
 bool run_in_dos_folder(const char* dos_path, void (*work)()) {
-    static char host_path[4096];
+    char host_path[HOST_PATH_SIZE];
     DosError rc = dos_enter_dos_folder(dos_path, host_path, sizeof host_path);
     if (rc != DOS_OK) {
         // The log names it by its host path, beside the DOS path of the

@@ -3,9 +3,7 @@
 // the terminal device fills it in for users, the memory device for tests.
 #pragma once
 #include <cstdint>
-
-// The screen of every device: 25 rows of 80 columns.
-enum : int { BIOS_ROWS = 25, BIOS_COLUMNS = 80 };
+#include "platform/bios/size.h"
 
 struct BiosDevice {
     // 10h/0Fh: current video mode and active display page.

@@ -41,7 +41,7 @@ static void write_out(const char* data, size_t length) {
 // A finished line to standard output (the rest of it, when its start was
 // shown as a prompt) and to the log.
 static void plain_line(const char* text, size_t length) {
-    static char buffer[TRANSCRIPT_LINE_MAX + 2];
+    char buffer[TRANSCRIPT_LINE_MAX + 2];
     size_t n = 0, from = 0;
     if (prompted_length > 0 && length >= prompted_length &&
         memcmp(text, prompted, prompted_length) == 0)

@@ -21,15 +21,14 @@
 #include "platform/bios/bios.h"
 #include "platform/bios/terminal.h"
 
-enum { ROWS = 25, COLS = 80 };
 enum { NO_CELL = 0xFFFF }; // a shown cell not known to be anything
 enum { FLUSH_INTERVAL_NS = 50000000, CHECK_EVERY = 16, ESC_WAIT_MS = 50 };
 
 static const int in_fd = 0, out_fd = 1;
 
 // Cells as character | attribute << 8.
-static uint16_t cells[ROWS][COLS];
-static uint16_t shown[ROWS][COLS];
+static uint16_t cells[BIOS_ROWS][BIOS_COLUMNS];
+static uint16_t shown[BIOS_ROWS][BIOS_COLUMNS];
 static uint8_t cursor_row, cursor_col;
 static int bells;
 
@@ -51,7 +50,7 @@ static size_t input_length;
 
 // Output buffer of one flush.  The worst case (every cell with its own
 // position, colours and a 3-byte glyph) fits.
-static char out[ROWS * COLS * 40 + 1024];
+static char out[BIOS_ROWS * BIOS_COLUMNS * 40 + 1024];
 static size_t out_length;
 
 static long long now_ns() {
@@ -162,7 +161,7 @@ static int terminal_size(int* rows, int* cols) {
 }
 
 static bool size_fits(int rows, int cols) {
-    return rows >= ROWS && cols >= COLS;
+    return rows >= BIOS_ROWS && cols >= BIOS_COLUMNS;
 }
 
 static void forget_shown() {
@@ -224,8 +223,8 @@ static void send_changes() {
         int term_row = -1, term_col = -1; // terminal cursor, -1 unknown
         int sgr = -1;                     // attribute in force, -1 unknown
         bool dec = false;                 // the G0 set is DEC line drawing
-        for (int r = 0; r < ROWS; r++) {
-            for (int c = 0; c < COLS; c++) {
+        for (int r = 0; r < BIOS_ROWS; r++) {
+            for (int c = 0; c < BIOS_COLUMNS; c++) {
                 uint16_t cell = cells[r][c];
                 if (shown[r][c] == cell) continue;
                 shown[r][c] = cell;
@@ -254,12 +253,12 @@ static void send_changes() {
                 }
                 emit(glyph, n);
                 term_row = r;
-                term_col = c + 1 < COLS ? c + 1 : -1;
+                term_col = c + 1 < BIOS_COLUMNS ? c + 1 : -1;
             }
         }
         if (dec) emit_str("\033(B");
         // A cursor placed outside the screen is not seen, as on the PC.
-        bool visible = cursor_row < ROWS && cursor_col < COLS;
+        bool visible = cursor_row < BIOS_ROWS && cursor_col < BIOS_COLUMNS;
         if (visible) emit_goto(cursor_row, cursor_col);
         if (visible == cursor_hidden) emit_str(visible ? "\033[?25h" : "\033[?25l");
         cursor_hidden = !visible;
@@ -349,20 +348,20 @@ static void term_set_cursor(uint8_t, uint8_t row, uint8_t col) {
 }
 
 static void term_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
-    if (cursor_row >= ROWS || cursor_col >= COLS) return;
+    if (cursor_row >= BIOS_ROWS || cursor_col >= BIOS_COLUMNS) return;
     begin_op();
-    unsigned at = cursor_row * COLS + cursor_col;
-    unsigned end = at + count < ROWS * COLS ? at + count : ROWS * COLS;
+    unsigned at = cursor_row * BIOS_COLUMNS + cursor_col;
+    unsigned end = at + count < BIOS_ROWS * BIOS_COLUMNS ? at + count : BIOS_ROWS * BIOS_COLUMNS;
     uint16_t cell = uint16_t(ch | attr << 8);
-    for (; at < end; at++) cells[at / COLS][at % COLS] = cell;
+    for (; at < end; at++) cells[at / BIOS_COLUMNS][at % BIOS_COLUMNS] = cell;
     changed();
     end_op();
 }
 
 static void term_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                            uint8_t right) {
-    if (bottom >= ROWS) bottom = ROWS - 1;
-    if (right >= COLS) right = COLS - 1;
+    if (bottom >= BIOS_ROWS) bottom = BIOS_ROWS - 1;
+    if (right >= BIOS_COLUMNS) right = BIOS_COLUMNS - 1;
     if (top > bottom || left > right) return;
     begin_op();
     unsigned height = bottom - top + 1u;
@@ -439,8 +438,8 @@ static uint16_t term_read_key() {
 // The row under the last row that holds a character, and the columns of a
 // row up to its last character.
 static int row_after_text() {
-    for (int r = ROWS - 1; r >= 0; r--)
-        for (int c = 0; c < COLS; c++) {
+    for (int r = BIOS_ROWS - 1; r >= 0; r--)
+        for (int c = 0; c < BIOS_COLUMNS; c++) {
             uint8_t ch = uint8_t(cells[r][c]);
             if (ch != ' ' && ch != 0 && ch != 0xFF) return r + 1;
         }
@@ -448,7 +447,7 @@ static int row_after_text() {
 }
 
 static int text_width(int r) {
-    for (int c = COLS; c > 0; c--) {
+    for (int c = BIOS_COLUMNS; c > 0; c--) {
         uint8_t ch = uint8_t(cells[r][c - 1]);
         if (ch != ' ' && ch != 0 && ch != 0xFF) return c;
     }
@@ -479,8 +478,8 @@ static void restore_terminal(int row, int col) {
             if (dec) emit_str("\033(B");
             emit_str("\r\n");
         }
-    } else if (row >= ROWS) {
-        emit_goto(ROWS - 1, 0);
+    } else if (row >= BIOS_ROWS) {
+        emit_goto(BIOS_ROWS - 1, 0);
         emit_str("\r\n");
     } else {
         emit_goto(row, col);
@@ -512,8 +511,8 @@ static void term_finish() {
     flush();
     installed = 0;
     stop_timer();
-    int row = cursor_row < ROWS ? int(cursor_row) : int(ROWS);
-    int col = cursor_row < ROWS && cursor_col < COLS ? cursor_col : 0;
+    int row = cursor_row < BIOS_ROWS ? int(cursor_row) : int(BIOS_ROWS);
+    int col = cursor_row < BIOS_ROWS && cursor_col < BIOS_COLUMNS ? cursor_col : 0;
     restore_terminal(row, col);
     clear_busy(0);
     sigprocmask(SIG_SETMASK, &before, nullptr);

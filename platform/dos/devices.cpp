@@ -6,12 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 #include <unistd.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 extern char** environ;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <sys/types.h>
+#include "platform/host/hostio.h" // HostFolderResult, for dos_private_folder
 
 enum DosError : int {
     DOS_OK = 0,
@@ -221,7 +222,7 @@ bool dos_root_folder_outside(const char* path, const char* within);
 // Back to the process's own ids; the folder is let go.
 void dos_end_folder();
 // The same rights for a folder held by host path (an export's, a handle of
-// dos_open_host_folder) until dos_end_folder, so that what is written there
+// host_open_folder) until dos_end_folder, so that what is written there
 // belongs to its owner: 0, or 5 when the owner's ids could not be taken.
 [[nodiscard]] DosError dos_begin_host_owner(int folder);
 
@@ -255,18 +256,6 @@ void dos_end_commits();
 // later call tries it again).
 [[nodiscard]] DosError dos_disk_changed(int drive);
 
-// Standard error stream (DOS handle 2) for the few messages written before
-// the console is set up.
-void dos_write_stderr(const char* text);
-// The bytes on standard error itself, whatever dos_stderr_output says.
-void dos_write_stderr_bytes(const char* text, size_t length);
-// Where dos_write_stderr's bytes go: null, standard error; else output (a
-// run side by side holds them with the folder's block).
-void dos_stderr_output(void (*output)(const char* text, size_t length));
-// The one writer of lines on standard error: the parts joined by ": ", each
-// shown as dos_host_text shows text (a null part is left out), then a
-// newline, in one write.
-void dos_stderr_line(const char* const* parts, unsigned count);
 // The program's name, written before the refusals dos_init writes (a bad
 // drive setting, the working directory); none until it is set.
 void dos_set_program(const char* name);
@@ -302,105 +291,6 @@ const char* dos_failure_text(DosError rc);
 // parts, folders too, as given): 0; 3, 5 or 15 as dos_open; 15 on an image
 // drive.
 DosError dos_entry_host_path(const char* dos_path, char* host_path, unsigned size);
-// Host text (a setting, a path, an argument) for a message or a folder
-// heading: every byte that is not printable (C0 and C1 controls, also in
-// their UTF-8 form, DEL, bytes of no valid UTF-8 character) as \xNN.  out
-// (size bytes) receives it, cut short to fit.
-void dos_host_text(const char* text, char* out, size_t size);
-
-// --- Files named by host path (hostfiles.cpp) ------------------------------
-
-// An output file opened by host path (the log, a report file).
-struct HostOutputResult {
-    int fd = -1;                   // open for appending; -1: refused
-    bool created = false;          // made by this open
-    const char* problem = nullptr; // why it was refused, for a message
-    int folder_fd = -1;            // while created: its folder, to take it away again
-    char name[256] = {};           // ... and its name there
-};
-// Opens path for appending, or creates it (O_CREAT|O_EXCL, mode), walked one
-// part at a time: a symbolic link on the way is followed only where it and
-// its folder are root's and no ordinary user can write that folder (a
-// system group, gid below 1000, may).  An existing file must be an ordinary
-// file (not a link) with one link, owned by the effective user, in a folder
-// that no ordinary user but that user can write.  What is refused is never
-// opened for writing.  dos_keep_host_output when the file is to stay,
-// dos_discard_host_output to close it and take a file it created away.
-[[nodiscard]] HostOutputResult dos_open_host_output(const char* path, mode_t mode);
-// The walk of dos_open_host_output alone, for output files written another
-// way (a temporary file renamed over the old one): the folder that path
-// names (every part a folder or a link the rule follows), held (O_PATH, for
-// the *at calls); or fd -1 and the reason.
-struct HostFolderResult {
-    int fd = -1;
-    const char* problem = nullptr;
-};
-[[nodiscard]] HostFolderResult dos_open_host_folder(const char* path);
-// The checks dos_open_host_output makes on an existing file name in folder:
-// null when it may be written (found gets its look), or when it is absent
-// (found left as it was); otherwise the reason.
-[[nodiscard]] const char* dos_host_output_refusal(int folder, const char* name, struct stat* found);
-void dos_keep_host_output(HostOutputResult* out);
-void dos_discard_host_output(HostOutputResult* out);
-// A file written whole by host path (an export): written to a hidden
-// temporary file beside it (".NAME.PID.XXXXXXXX.tmp", made with O_EXCL,
-// mode 0600, locked while in use; those a killed run left are taken away
-// first), which dos_commit_host_file puts in its place (flushed, renamed,
-// the folder flushed) with the mode of the file it replaces, or 0600.
-// Only the file made is renamed: a name that holds another file at the
-// commit ("another file since it was written") is left alone, and the
-// file there stays.  An end signal removes the temporary file.
-struct HostFileResult {
-    int fd = -1;                   // the temporary file, for writing; -1: refused
-    const char* problem = nullptr; // why it was refused, for a message
-    int folder_fd = -1;
-    mode_t mode = 0600;
-    char name[256] = {}, temp[300] = {};
-    // The temporary file made, by its descriptor: as wide as any host's
-    // device and inode numbers whatever the order of the includes (the C
-    // library of Windows has a 16-bit ino_t).
-    uint64_t temp_dev = 0;
-    uint64_t temp_ino = 0;
-};
-// path is walked as dos_open_host_output's (folder -1), or is a name in
-// folder (a handle of dos_open_host_folder).  An existing file there must
-// pass dos_host_output_refusal; it is looked at, never opened.
-[[nodiscard]] HostFileResult dos_create_host_file(int folder, const char* path);
-// The same for a name in a folder that dos_sweep_host_folder has rid of the
-// leftovers of every name (a folder of many files written in one go), so
-// that each file's creation need not look through the folder again.
-[[nodiscard]] HostFileResult dos_create_swept_host_file(int folder, const char* name);
-void dos_sweep_host_folder(int folder);
-// Null, or why the file stays as it was (the temporary file then removed).
-[[nodiscard]] const char* dos_commit_host_file(HostFileResult* file);
-// Closes and removes the temporary file (for a file not to be committed).
-void dos_discard_host_file(HostFileResult* file);
-// The folders of an export written file by file (a vdir): the folder name
-// in folder (a handle of dos_open_host_folder), made (mode 0700) when it is
-// absent; an existing one must be a folder (not a link) of the effective
-// user that no other ordinary user can write.  Held as dos_open_host_folder
-// holds it, or fd -1 and the reason.
-[[nodiscard]] HostFolderResult dos_open_host_subfolder(int folder, const char* name);
-// Calls each with the name of every entry of the folder (a held one) but
-// "." and ".."; null, or the reason the listing failed.
-[[nodiscard]] const char* dos_list_host_folder(int folder, void (*each)(void* context,
-                                                                       const char* name),
-                                               void* context);
-// Which file a name led to: its device and inode; its owner and mode.
-struct HostFileLook {
-    uint64_t device, inode;
-    uint32_t owner, mode;
-};
-// Reads the ordinary file name of folder (never through a link, never
-// waiting) into buffer: its length; -1 when it is no ordinary file of one
-// link or holds size bytes or more; -2 (errno set) when it could not be
-// opened or read.  found gets its look.
-[[nodiscard]] long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
-                                      HostFileLook* found);
-// Removes name from folder while it is still the file found describes (the
-// same device and inode, one link): null, or the reason it stays.
-[[nodiscard]] const char* dos_remove_host_file(int folder, const char* name,
-                                               const HostFileLook& found);
 
 // --- Worker processes of a run side by side (workers.cpp) ----------------
 
@@ -420,22 +310,10 @@ unsigned dos_usable_cores();
 ssize_t dos_host_read(int fd, void* data, size_t length);
 ssize_t dos_host_pread(int fd, void* data, size_t length, off_t offset);
 // The folder for a run's unnamed files: the first of TMPDIR,
-// XDG_RUNTIME_DIR and HOME (walked as dos_open_host_folder walks) that is
+// XDG_RUNTIME_DIR and HOME (walked as host_open_folder walks) that is
 // a folder of this user's that no one else can write; held.
 [[nodiscard]] HostFolderResult dos_private_folder();
 // An unnamed file in folder, for reading and writing, mode 0600: made with
 // O_TMPFILE, or where the file system has none under a name taken away at
 // once.  -1 with errno.
 int dos_unnamed_file(int folder);
-
-// One write of the whole of data (a log line); false when short or failed.
-bool dos_host_write(int fd, const void* data, size_t length);
-void dos_host_close(int fd);
-// The host's working folder (getcwd); false when it has none or it is longer.
-[[nodiscard]] bool dos_working_folder(char* out, size_t size);
-// The real path of a host path (realpath; out PATH_MAX bytes).
-[[nodiscard]] bool dos_real_host_path(const char* path, char* out);
-// The system log's socket (a datagram one, or a stream where that is
-// what the system has), connected; -1 with errno when it cannot be reached.
-int dos_syslog_connect();
-bool dos_syslog_send(int fd, const char* message, size_t length);

@@ -4,32 +4,20 @@
 // folder swapped for a link, do not move them.
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
+#include "platform/host/system.h"
 
 static DosDriveState drives[26];
 static int current_drive;
 // Drives no setting made: the host's root as C: (on Windows, each of
 // Windows' own drive letters); a set drive of the same root wins.
 static bool implicit[26];
-
-// An absolute host path: from the root (on Windows: from a drive letter,
-// or from a server's share).
-static bool host_absolute(const char* path) {
-#ifdef _WIN32
-    char letter = char(path[0] | 0x20);
-    if (letter >= 'a' && letter <= 'z' && path[1] == ':') return path[2] == '\\' || path[2] == '/';
-    return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
-#else
-    return path[0] == '/';
-#endif
-}
 
 DosDriveState* dos_drive_state(int drive) {
     return drive >= 0 && drive < 26 && drives[drive].mapped ? &drives[drive] : nullptr;
@@ -45,7 +33,7 @@ void dos_set_program(const char* name) { program_name = name; }
 static void complain(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const char* parts[] = {program_name, text.c_str()};
-    dos_stderr_line(parts, 2);
+    host_stderr_line(parts, 2);
 }
 
 // True when root holds path (path is root or lies below it).
@@ -105,38 +93,37 @@ static bool map_settings() {
         if (!value) continue;
         struct stat st;
         char resolved[PATH_MAX];
-        if (host_absolute(value) && host->stat(AT_FDCWD, value, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+        if (host_absolute_path(value) && host->stat(AT_FDCWD, value, &st, 0) == 0 &&
+            S_ISDIR(st.st_mode)) {
             if (host->realpath(value, resolved) && map_drive(d, resolved, value)) continue;
-            complain(std::string(variable) + "=" + dos_shown(value) +
+            complain(std::string(variable) + "=" + host_shown(value) +
                      ": not the absolute path of an existing directory\n");
             return false;
         }
         // Anything else must be disk images or block devices.
         std::string why;
         if (!dos_image_setup(d, value, &why)) {
-            complain(std::string(variable) + "=" + dos_shown(value) + ": " + dos_shown(why) + "\n");
+            complain(std::string(variable) + "=" + host_shown(value) + ": " + host_shown(why) + "\n");
             return false;
         }
     }
-#ifdef _WIN32
+    // The letters no variable sets: on Linux C: alone, on Windows each
+    // letter Windows has.
+    const char* c_name = nullptr;
     for (int d = 0; d < 26; d++) {
         char variable[] = "DOSDRIVE_A";
         variable[9] = char('A' + d);
         if (std::getenv(variable)) continue;
-        const char root[] = {char('A' + d), ':', 0};
+        char root[4];
+        const char* name = host_implicit_root(d, root);
+        if (!name) continue;
+        if (d == 2) c_name = name;
         implicit[d] = map_drive(d, root, root);
     }
-    if (!std::getenv("DOSDRIVE_C") && !implicit[2]) {
-        complain("Cannot open the drive C:\n");
+    if (c_name && !implicit[2]) {
+        complain(std::string("Cannot open ") + c_name + "\n");
         return false;
     }
-#else
-    if (!std::getenv("DOSDRIVE_C") && !map_drive(2, "/", "/")) {
-        complain("Cannot open the host's root directory\n");
-        return false;
-    }
-    implicit[2] = !std::getenv("DOSDRIVE_C");
-#endif
     return true;
 }
 
@@ -170,7 +157,7 @@ static bool enter_working() {
     if (dos_as_root() && logical && logical[0] == '/' && host->stat(AT_FDCWD, ".", &here, 0) == 0 &&
         host->stat(AT_FDCWD, logical, &named, 0) == 0 && named.st_dev == here.st_dev &&
         named.st_ino == here.st_ino && !followed_safely(logical, here)) {
-        complain("The working directory " + dos_shown(logical) +
+        complain("The working directory " + host_shown(logical) +
                  ": not readable (reached through a link that is refused)\n");
         return false;
     }
@@ -184,13 +171,13 @@ static bool enter_working() {
     }
     if (best < 0) {
         if (drives[0].mapped) {
-            complain("The working directory " + dos_shown(cwd) +
+            complain("The working directory " + host_shown(cwd) +
                      " is on no drive: no DOSDRIVE_A to DOSDRIVE_Z holds it\n");
             return false;
         }
         best = 0;
         if (!map_drive(0, cwd, cwd)) {
-            complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+            complain("Cannot open the working directory " + host_shown(cwd) + "\n");
             return false;
         }
     }
@@ -199,12 +186,12 @@ static bool enter_working() {
         dos_split_host(root == "/" ? std::string(cwd) : std::string(cwd).substr(root.size()));
     // The DOS form of the current directory must fit DOS's field.
     if (!dos_depth_fits(parts)) {
-        complain("The working directory " + dos_shown(cwd) +
+        complain("The working directory " + host_shown(cwd) +
                  " is too deep for DOS: its path on the drive exceeds 63 characters\n");
         return false;
     }
     if (!hold_current(best, parts)) {
-        complain("Cannot open the working directory " + dos_shown(cwd) + "\n");
+        complain("Cannot open the working directory " + host_shown(cwd) + "\n");
         return false;
     }
     current_drive = best;
@@ -224,10 +211,7 @@ bool dos_init() {
     }
     // A write beyond the host's file size limit is a short count, not a
     // signal; the spooler going away is a failed write, not a signal.
-#ifndef _WIN32
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    host_quiet_write_signals();
     dos_devices_init();
     return true;
 }

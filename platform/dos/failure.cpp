@@ -1,10 +1,9 @@
-// Why the last call failed, the one writer of standard error's lines, and
-// the host path of a DOS path's entry: what the programs' messages name.
+// Why the last call failed, the DOS errors of host errors, and the host
+// path of a DOS path's entry: what the programs' messages name.
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include "internal.h"
-#include "host.h"
 
 static DosFailure last_failure;
 
@@ -19,21 +18,6 @@ void dos_note_host_failure(DosError error, int err) {
 
 DosFailure dos_last_failure() {
     return last_failure;
-}
-
-const char* dos_errno_text(int err) {
-    const char* text = std::strerror(err);
-    if (std::strncmp(text, "Unknown error", 13) != 0) return text;
-    // Windows' C library has words for its own codes alone; those the
-    // Win32 port adds get the words of the other build, the sharing
-    // violation its own.
-    switch (err) {
-        case ETXTBSY: return "used by another process";
-        case ENOTSUP: return "Operation not supported";
-        case ELOOP: return "Too many levels of symbolic links";
-        case EOVERFLOW: return "Value too large for defined data type";
-    }
-    return text;
 }
 
 static const char* reason_text(DosReason reason) {
@@ -81,20 +65,31 @@ static const char* error_text(DosError rc) {
 const char* dos_failure_text(DosError rc) {
     if (rc != DOS_OK && last_failure.error == rc) {
         if (last_failure.reason != DOS_REASON_HOST) return reason_text(last_failure.reason);
-        if (last_failure.host_errno != 0) return dos_errno_text(last_failure.host_errno);
+        if (last_failure.host_errno != 0) return host_errno_text(last_failure.host_errno);
     }
     return error_text(rc);
 }
 
-void dos_stderr_line(const char* const* parts, unsigned count) {
-    std::string line;
-    for (unsigned i = 0; i < count; i++) {
-        if (!parts[i]) continue;
-        if (!line.empty()) line += ": ";
-        line += dos_shown(parts[i]);
+static DosError error_of_errno(int err, DosError not_found) {
+    switch (err) {
+        case ENOENT: return not_found;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return DOS_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_TOO_MANY_FILES;
+        case EXDEV: return DOS_NOT_SAME_DEVICE;
+        // A file in use: a running program (Linux), a file another program
+        // holds open without sharing (Windows).
+        case ETXTBSY: return DOS_SHARING_VIOLATION;
+        default: return DOS_ACCESS_DENIED;
     }
-    line += '\n';
-    dos_write_stderr(line.c_str());
+}
+
+DosError dos_error_from_errno(int err, DosError not_found) {
+    DosError rc = error_of_errno(err, not_found);
+    dos_note_host_failure(rc, err);
+    return rc;
 }
 
 static DosError existing_host_path(const char* dos_path, std::string* path) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 enum : uint32_t {
     FAT12_LIMIT = 4085,  // fewer clusters: FAT12

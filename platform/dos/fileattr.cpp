@@ -6,15 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <sys/ioctl.h>
-#include <linux/msdos_fs.h>
-#include <sys/xattr.h>
-#endif
 #include <time.h>
 #include "attributes.h"
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static const uint8_t STORED =
     DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;

@@ -3,11 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <linux/fs.h>
-#endif
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static DosHandle handles[DOS_HANDLE_COUNT];
 

@@ -37,7 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 void dos_found_entry(DosFound* f, const std::string& name, const std::string& host_name,
                      const struct stat& st, uint8_t attr) {

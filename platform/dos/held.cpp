@@ -1,7 +1,7 @@
 // Descriptors and folder chains the layer holds, closed by their owners.
 #include <cerrno>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 void HostFd::reset(int fd) {
     if (fd_ >= 0) host->close(fd_);

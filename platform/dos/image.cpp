@@ -9,7 +9,7 @@
 #include <vector>
 #include "fat.h"
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 struct ImageDisk {
     std::string path;

@@ -8,10 +8,9 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
-#ifdef _WIN32
-#include "win32/posix.h"
-#endif
+#include "platform/host/host.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostio.h"
 
 // --- 8.3 names and wildcards (names.cpp) -------------------------------
 
@@ -272,13 +271,6 @@ DosError dos_error_from_errno(int err, DosError not_found);
 // Notes a refusal of the layer's own and returns error; notes a host's.
 DosError dos_refuse(DosError error, DosReason reason);
 void dos_note_host_failure(DosError error, int err);
-// The words for a host errno (strerror's, where the host's C library has
-// them).
-const char* dos_errno_text(int err);
-// Host text (a setting, a path) for a message outside the screen: every
-// byte that is not printable (C0 and C1 controls, also in their UTF-8
-// form, DEL, bytes of no valid UTF-8 character) written as \xNN.
-std::string dos_shown(const std::string& text);
 // Holds the folder path (dos_resolve_folder) as the entered folder: paths
 // that lead through it start from its handles.  st receives the folder.
 DosError dos_hold_folder(const char* path, bool* outside, struct stat* st);
@@ -366,9 +358,6 @@ void dos_handle_free(DosHandle* h);
 // Records that h holds a lock of the file st (dos_lock).
 void dos_handle_locked(DosHandle* h, const struct stat& st);
 DosHandle* dos_handle_table();
-// Removes the temporary files of dos_create_host_file still being written
-// (part of dos_finish: async-signal-safe, unlinkat calls alone).
-void dos_finish_host_files();
 // Writes all of buffer to fd; the bytes written (short on a host error).
 size_t dos_write_all(int fd, const void* buffer, size_t count);
 // Host open flags for a DOS access mode.

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 // The handle of this process that holds a lock of the file, or null: its
 // own open files conflict with one another too.

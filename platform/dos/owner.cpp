@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static bool process_root; // the effective user at start is root
 static bool switch_off;   // tests only: testing/owner_switch.cpp

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 // The folder held by dos_begin_folder: its path as made whole, and its
 // chain.  absent: it could not be held, and paths through it lead nowhere

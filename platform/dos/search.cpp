@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 struct SearchEntry {
     std::string name; // upper case, the order of the search

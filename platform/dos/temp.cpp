@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 static unsigned temp_serial;
 
@@ -452,7 +452,7 @@ void dos_discard_temp(uint16_t handle) {
 // Runs as the process ends, also from a signal handler: only unlinkat
 // calls on folders and names remembered when the files were made.
 void dos_finish() {
-    dos_finish_host_files();
+    host_finish_files();
     DosHandle* table = dos_handle_table();
     for (int i = DOS_FIRST_HANDLE; i < DOS_HANDLE_COUNT; i++)
         if (table[i].kind != HANDLE_FREE && table[i].temp) {

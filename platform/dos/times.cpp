@@ -2,7 +2,7 @@
 // carry to the close.
 #include <cerrno>
 #include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 // DOS packed forms, in local time: time = hour << 11 | minute << 5 |
 // second / 2; date = (year - 1980) << 9 | month << 5 | day.  Times outside

@@ -8,11 +8,8 @@
 #include <initializer_list>
 #include <fcntl.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 #include "platform/dos/dos.h"
-#include "host.h"
+#include "platform/host/host.h"
 
 pid_t dos_fork_worker() {
     return host->fork();
@@ -58,7 +55,7 @@ HostFolderResult dos_private_folder() {
     for (const char* setting : {"TMPDIR", "XDG_RUNTIME_DIR", "HOME"}) {
         const char* path = std::getenv(setting);
         if (!path || path[0] != '/') continue;
-        HostFolderResult folder = dos_open_host_folder(path);
+        HostFolderResult folder = host_open_folder(path);
         if (folder.fd < 0) continue;
         if (only_mine(folder.fd)) return folder;
         host->close(folder.fd);

@@ -17,19 +17,19 @@ static uint16_t K(char c) {
 
 // Texts like a program's, with recognisable rows.
 static const ScreenTexts test_texts = {
-    "ZOL Test Program 1.00",
-    PRODUCT_MAKER,
-    {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
-    "Version 4.90",
-    "Test Program",
-    {"First description line", "Second one"},
-    {10, 12},
-    2,
-    PRODUCT_NOTICE,
-    3,
-    19,
-    5,
-    73,
+    .title = "ZOL Test Program 1.00",
+    .maker = PRODUCT_MAKER,
+    .banner = {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
+    .version_line = "Version 4.90",
+    .program_line = "Test Program",
+    .description = {"First description line", "Second one"},
+    .description_row = {10, 12},
+    .description_count = 2,
+    .notice = PRODUCT_NOTICE,
+    .work_top = 3,
+    .work_height = 19,
+    .work_left = 5,
+    .work_width = 73,
 };
 
 // The screen as a death test's child leaves it: printed to standard error

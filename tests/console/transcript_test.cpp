@@ -23,19 +23,19 @@ static void take_line(const char* text, size_t length) {
 }
 
 static const ScreenTexts texts = {
-    "ZOL Test 1.00",
-    PRODUCT_MAKER,
-    {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
-    "Version 4.90",
-    "Test Program",
-    {"A description line"},
-    {10},
-    1,
-    PRODUCT_NOTICE,
-    3,
-    19,
-    4,
-    72,
+    .title = "ZOL Test 1.00",
+    .maker = PRODUCT_MAKER,
+    .banner = {PRODUCT_BANNER[0], PRODUCT_BANNER[1], PRODUCT_BANNER[2]},
+    .version_line = "Version 4.90",
+    .program_line = "Test Program",
+    .description = {"A description line"},
+    .description_row = {10},
+    .description_count = 1,
+    .notice = PRODUCT_NOTICE,
+    .work_top = 3,
+    .work_height = 19,
+    .work_left = 4,
+    .work_width = 72,
 };
 
 class Transcript : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
 #include "platform/bios/testing/memory_device.h"
+#include "tests/install/screen_texts.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {
@@ -77,9 +78,6 @@ Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
-const ScreenTexts texts = {
-    "ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 5, 73};
-
 class Readme : public DriveTest {
   protected:
     void SetUp() override {
@@ -92,7 +90,7 @@ class Readme : public DriveTest {
         memory_read_key = spy.read_key;
         spy.read_key = snapshot_and_read_key;
         bios_set_device(&spy);
-        set_screen_texts(&texts);
+        set_screen_texts(&test_install_texts);
         snapshots.clear();
         std::filesystem::create_directory(dir + "/ZOL");
         std::snprintf(install_directory, sizeof install_directory, "C:\\ZOL\\");

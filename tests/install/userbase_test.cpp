@@ -21,6 +21,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/testing/fault.h"
 #include "platform/bios/testing/memory_device.h"
+#include "tests/install/screen_texts.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {
@@ -433,9 +434,7 @@ TEST_F(Userbase, UpgradeRenamesMailboxAndConvertsConfiguration) {
 // Choice 2: the title bar, the walk with the removal, the pause; an old
 // user base is upgraded on the way.
 TEST_F(Userbase, RemoveOldVersion) {
-    static const ScreenTexts texts = {
-        "ZOL Install 4.90", "Maker", {"", "", ""}, "", "", {}, {}, 0, "", 3, 19, 5, 73};
-    set_screen_texts(&texts);
+    set_screen_texts(&test_install_texts);
     std::filesystem::create_directory(dir + "/U");
     write_file(dir + "/U/OLD.BIN", "");
     write_file(dir + "/ZOL/ZOL.CFG", "");

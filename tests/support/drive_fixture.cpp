@@ -112,7 +112,7 @@ void fresh_screen() {
     // The console as a process starts it: the full screen, the normal
     // attribute, the cursor home (a case before may have left a window).
     set_attr(ATTR_NORMAL);
-    set_window(0, SCREEN_ROWS, 0, SCREEN_COLUMNS);
+    set_window(0, BIOS_ROWS, 0, BIOS_COLUMNS);
     reset_error_lines();
 }
 

@@ -46,9 +46,10 @@ mkdir -p "$out/tests"
 cxx="x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static"
 $cxx -municode -o "$out/tests/holder.exe" "$src/tests/windows/holder.cpp" &&
     $cxx -I"$src" -o "$out/tests/dos-probe.exe" "$src/tests/windows/dos_probe.cpp" \
-        "$out/platform/libzol_dos.a" "$out/platform/libzol_cp437.a" -lbcrypt &&
+        "$out/platform/libzol_dos.a" "$out/platform/libzol_host.a" "$out/platform/libzol_cp437.a" \
+        -lbcrypt &&
     $cxx -I"$src" -o "$out/tests/fault-sweep.exe" "$src/tests/windows/sweep.cpp" \
-        "$src/platform/dos/testing/fault.cpp" "$out/platform/libzol_dos.a" \
+        "$src/platform/dos/testing/fault.cpp" "$out/platform/libzol_dos.a" "$out/platform/libzol_host.a" \
         "$out/platform/libzol_cp437.a" -lbcrypt ||
     { echo "FAIL: the Windows test programs did not build" >&2; exit 1; }
 echo "windows build: $(ls "$out"/bin/*.exe | wc -l) programs"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include "platform/bios/bios.h"
 
-enum { ROWS = 25, COLS = 80, MAX_KEYS = 4096 };
+enum { MAX_KEYS = 4096 };
 
 static MemoryScreen screen;
 static uint16_t keys[MAX_KEYS];
@@ -40,18 +40,18 @@ static void mem_set_cursor(uint8_t page, uint8_t row, uint8_t col) {
 
 static void mem_write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
     last_page = page;
-    if (screen.cursor_row >= ROWS || screen.cursor_col >= COLS) return;
-    int cell = screen.cursor_row * COLS + screen.cursor_col;
-    for (int i = 0; i < count && cell < ROWS * COLS; i++, cell++) {
-        screen.ch[cell / COLS][cell % COLS] = ch;
-        screen.attr[cell / COLS][cell % COLS] = attr;
+    if (screen.cursor_row >= BIOS_ROWS || screen.cursor_col >= BIOS_COLUMNS) return;
+    int cell = screen.cursor_row * BIOS_COLUMNS + screen.cursor_col;
+    for (int i = 0; i < count && cell < BIOS_ROWS * BIOS_COLUMNS; i++, cell++) {
+        screen.ch[cell / BIOS_COLUMNS][cell % BIOS_COLUMNS] = ch;
+        screen.attr[cell / BIOS_COLUMNS][cell % BIOS_COLUMNS] = attr;
     }
 }
 
 static void mem_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                           uint8_t right) {
-    if (bottom >= ROWS) bottom = ROWS - 1;
-    if (right >= COLS) right = COLS - 1;
+    if (bottom >= BIOS_ROWS) bottom = BIOS_ROWS - 1;
+    if (right >= BIOS_COLUMNS) right = BIOS_COLUMNS - 1;
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
     int width = right - left + 1;
@@ -145,12 +145,12 @@ int memory_keys_left() {
 }
 
 std::string memory_row(int row) {
-    return memory_text(row, 0, COLS);
+    return memory_text(row, 0, BIOS_COLUMNS);
 }
 
 std::string memory_text(int row, int col, int count) {
-    if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return "";
-    if (count > COLS - col) count = COLS - col;
+    if (row < 0 || row >= BIOS_ROWS || col < 0 || col >= BIOS_COLUMNS) return "";
+    if (count > BIOS_COLUMNS - col) count = BIOS_COLUMNS - col;
     return std::string(reinterpret_cast<const char*>(&screen.ch[row][col]), count);
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "platform/bios/size.h"
 
 struct MemoryScreen {
-    uint8_t ch[25][80];
-    uint8_t attr[25][80];
+    uint8_t ch[BIOS_ROWS][BIOS_COLUMNS];
+    uint8_t attr[BIOS_ROWS][BIOS_COLUMNS];
     uint8_t cursor_row;
     uint8_t cursor_col;
     uint8_t mode; // video mode reported by get_video_mode (3 at install)

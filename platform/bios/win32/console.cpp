@@ -12,11 +12,9 @@
 
 namespace {
 
-enum { ROWS = 25, COLS = 80 };
-
 HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
 DWORD saved_in_mode, saved_out_mode;
-CHAR_INFO cells[ROWS][COLS];
+CHAR_INFO cells[BIOS_ROWS][BIOS_COLUMNS];
 SHORT origin_row, origin_col;
 uint8_t cursor_row, cursor_col;
 bool dirty;
@@ -24,9 +22,9 @@ volatile LONG installed;
 
 void flush() {
     if (!dirty) return;
-    COORD size = {COLS, ROWS}, from = {0, 0};
-    SMALL_RECT area = {origin_col, origin_row, SHORT(origin_col + COLS - 1),
-                       SHORT(origin_row + ROWS - 1)};
+    COORD size = {BIOS_COLUMNS, BIOS_ROWS}, from = {0, 0};
+    SMALL_RECT area = {origin_col, origin_row, SHORT(origin_col + BIOS_COLUMNS - 1),
+                       SHORT(origin_row + BIOS_ROWS - 1)};
     WriteConsoleOutputW(out, &cells[0][0], size, from, &area);
     COORD at = {SHORT(origin_col + cursor_col), SHORT(origin_row + cursor_row)};
     SetConsoleCursorPosition(out, at);
@@ -48,22 +46,22 @@ void con_get_video_mode(uint8_t* mode, uint8_t* page) {
 }
 
 void con_set_video_mode(uint8_t) {
-    blank(0, 0, ROWS - 1, COLS - 1, 7);
+    blank(0, 0, BIOS_ROWS - 1, BIOS_COLUMNS - 1, 7);
     cursor_row = cursor_col = 0;
 }
 
 void con_set_cursor(uint8_t, uint8_t row, uint8_t col) {
-    if (row >= ROWS || col >= COLS) return;
+    if (row >= BIOS_ROWS || col >= BIOS_COLUMNS) return;
     cursor_row = row;
     cursor_col = col;
     dirty = true;
 }
 
 void con_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
-    unsigned at = unsigned(cursor_row) * COLS + cursor_col;
+    unsigned at = unsigned(cursor_row) * BIOS_COLUMNS + cursor_col;
     uint32_t code = cp437_unicode(ch);
-    for (unsigned i = 0; i < count && at + i < ROWS * COLS; i++) {
-        CHAR_INFO& cell = cells[(at + i) / COLS][(at + i) % COLS];
+    for (unsigned i = 0; i < count && at + i < BIOS_ROWS * BIOS_COLUMNS; i++) {
+        CHAR_INFO& cell = cells[(at + i) / BIOS_COLUMNS][(at + i) % BIOS_COLUMNS];
         // Beyond the basic plane: no glyph of code page 437 is.
         cell.Char.UnicodeChar = WCHAR(code <= 0xFFFF ? code : '?');
         // The blink bit (bit 7) is a bright background to the console.
@@ -74,8 +72,8 @@ void con_write_char_attr(uint8_t, uint8_t ch, uint8_t attr, uint16_t count) {
 
 void con_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                    uint8_t right) {
-    if (bottom >= ROWS) bottom = ROWS - 1;
-    if (right >= COLS) right = COLS - 1;
+    if (bottom >= BIOS_ROWS) bottom = BIOS_ROWS - 1;
+    if (right >= BIOS_COLUMNS) right = BIOS_COLUMNS - 1;
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
     if (lines == 0 || lines >= height) {
@@ -144,7 +142,7 @@ BOOL WINAPI ctrl_c_as_key(DWORD event) {
 }
 
 void hand_back() {
-    COORD below = {0, SHORT(origin_row + ROWS)};
+    COORD below = {0, SHORT(origin_row + BIOS_ROWS)};
     SetConsoleCursorPosition(out, below);
     SetConsoleMode(in, saved_in_mode);
     SetConsoleMode(out, saved_out_mode);
@@ -171,7 +169,7 @@ constinit const BiosDevice console_device = {
 
 }  // namespace
 
-// The console's output is UTF-8 from the start on (win32_start), and so is
+// The console's output is UTF-8 from the start on (host_start), and so is
 // what goes to pipes and files, whatever the locale's names say.
 bool terminal_locale_utf8(const char*, const char*, const char*, const char*) {
     return true;
@@ -195,7 +193,7 @@ int terminal_device_install(char refusal[TERMINAL_REFUSAL_SIZE]) {
     }
     int cols = info.srWindow.Right - info.srWindow.Left + 1;
     int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (cols < COLS || rows < ROWS) {
+    if (cols < BIOS_COLUMNS || rows < BIOS_ROWS) {
         std::snprintf(refusal, TERMINAL_REFUSAL_SIZE,
                       "The terminal is too small (%dx%d): 80x25 is needed.", cols, rows);
         return TERMINAL_TOO_SMALL;

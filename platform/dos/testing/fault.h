@@ -30,7 +30,7 @@
 // Any entry of the host table can be failed: FAULT_<NAME> for each entry of
 // ZOL_HOST_CALLS, and fault_op_name gives its name for messages.
 #pragma once
-#include "platform/dos/host.h"
+#include "platform/host/host.h"
 
 enum FaultOp {
 #define ZOL_FAULT_OP(NAME, name, result, params, args) FAULT_##NAME,

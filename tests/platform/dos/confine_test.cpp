@@ -436,12 +436,12 @@ TEST_F(Confine, MessagesShowHostTextThatIsNotPrintableAsCodes) {
     unsetenv("DOSDRIVE_D");
     // The same for the programs' own messages, cut short to fit.
     char out[8];
-    dos_host_text(
+    host_show_text(
         "a\x9b"
         "b\xc2\xa0",
         out, sizeof out);
     EXPECT_STREQ(out, "a\\x9bb"); // never half a character
-    dos_host_text("x", out, 1);
+    host_show_text("x", out, 1);
     EXPECT_STREQ(out, "");
 }
 

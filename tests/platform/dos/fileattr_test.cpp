@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 #include "platform/dos/attributes.h"
-#include "platform/dos/host.h"
+#include "platform/host/host.h"
 #include "platform/dos/internal.h"
 #include "tests/platform/dos/dos_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <grp.h>
 #include <sys/wait.h>
 #include <vector>
-#include "platform/dos/host.h"
+#include "platform/host/host.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 using DosTimes = DosFixture;

@@ -1,5 +1,5 @@
 // The plain table of host operations: the system calls themselves.
-#include "host.h"
+#include "platform/host/host.h"
 #include <csignal>
 #include <cerrno>
 #include <climits>

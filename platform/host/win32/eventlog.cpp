@@ -1,8 +1,8 @@
-#include "platform/win32/eventlog.h"
+#include "platform/host/win32/eventlog.h"
 #include <cerrno>
 #include <string>
 #include <windows.h>
-#include "platform/win32/utf8.h"
+#include "platform/host/win32/utf8.h"
 
 // The message of every record (messages.mc): its text is the one string.
 enum : DWORD { EVENT_LINE = 1 };

@@ -1,6 +1,6 @@
 // Files named by host path rather than by DOS path: the log and other
 // output files, the working folder, a folder's real path, and the system
-// log's socket.  Through the host table like every host call of the layer.
+// log's socket.  Through the host table like every host call.
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
-#ifndef _WIN32
-#include <sys/socket.h>
-#include <sys/un.h>
-#endif
 #include <unistd.h>
-#include "platform/dos/dos.h"
-#include "internal.h"
-#include "host.h"
+#include "platform/host/host.h"
+#include "platform/host/hostio.h"
+#include "platform/host/system.h"
+
+static_assert(PATH_MAX <= HOST_PATH_SIZE, "host_real_path writes PATH_MAX bytes");
 
 namespace {
 
@@ -79,47 +77,23 @@ HostOutputResult refused(const char* problem) {
 }
 
 HostOutputResult refused_errno() {
-    return refused(dos_errno_text(errno));
+    return refused(host_errno_text(errno));
 }
 
 } // namespace
 
-// Where a walk of the host path text starts: "/" for an absolute path, "."
-// for a relative one.  On Windows either separator, and a drive letter's
-// root ("C:") or a server's share ("//server/share"), taken off text.
-static std::string walk_root(std::string* text) {
-#ifdef _WIN32
-    for (char& c : *text)
-        if (c == '\\') c = '/';
-    std::string root;
-    if (text->size() >= 2 && (*text)[1] == ':') {
-        root = text->substr(0, 2);
-    } else if (text->rfind("//", 0) == 0) {
-        size_t server = text->find('/', 2);
-        size_t share = server == std::string::npos ? server : text->find('/', server + 1);
-        root = text->substr(0, share);
-    }
-    if (!root.empty()) {
-        text->erase(0, root.size());
-        if (text->empty()) *text = "/";
-        return root;
-    }
-#endif
-    return (*text)[0] == '/' ? "/" : ".";
-}
-
-HostFolderResult dos_open_host_folder(const char* path) {
+HostFolderResult host_open_folder(const char* path) {
     HostFolderResult r;
     std::string text = path ? path : "";
     if (text.empty()) {
         r.problem = "not a folder";
         return r;
     }
-    std::string root = walk_root(&text);
+    std::string root = host_path_root(&text);
     HeldFolder folder;
     folder.reset(host->openpath(AT_FDCWD, root.c_str(), O_DIRECTORY));
     if (folder.fd < 0) {
-        r.problem = dos_errno_text(errno);
+        r.problem = host_errno_text(errno);
         return r;
     }
     std::vector<std::string> parts = parts_of(text);
@@ -132,7 +106,7 @@ HostFolderResult dos_open_host_folder(const char* path) {
         int fd = host->openpath(folder.fd, part.c_str(), O_NOFOLLOW);
         struct stat st;
         if (fd < 0 || host->fstat(fd, &st) != 0) {
-            r.problem = dos_errno_text(errno);
+            r.problem = host_errno_text(errno);
             if (fd >= 0) host->close(fd);
             return r;
         }
@@ -142,12 +116,12 @@ HostFolderResult dos_open_host_folder(const char* path) {
         }
         host->close(fd);
         if (!S_ISLNK(st.st_mode)) {
-            r.problem = dos_errno_text(ENOTDIR);
+            r.problem = host_errno_text(ENOTDIR);
             return r;
         }
         struct stat here;
         if (host->fstat(folder.fd, &here) != 0) {
-            r.problem = dos_errno_text(errno);
+            r.problem = host_errno_text(errno);
             return r;
         }
         if (st.st_uid != 0 || !only_root_writes(here)) {
@@ -156,13 +130,13 @@ HostFolderResult dos_open_host_folder(const char* path) {
             return r;
         }
         if (++links > LINK_LIMIT) {
-            r.problem = dos_errno_text(ELOOP);
+            r.problem = host_errno_text(ELOOP);
             return r;
         }
         char target[PATH_MAX];
         ssize_t n = host->readlink(folder.fd, part.c_str(), target, sizeof target - 1);
         if (n <= 0) {
-            r.problem = dos_errno_text(n < 0 ? errno : ENOENT);
+            r.problem = host_errno_text(n < 0 ? errno : ENOENT);
             return r;
         }
         target[n] = 0;
@@ -171,7 +145,7 @@ HostFolderResult dos_open_host_folder(const char* path) {
         if (target[0] == '/') {
             folder.reset(host->openpath(AT_FDCWD, "/", O_DIRECTORY));
             if (folder.fd < 0) {
-                r.problem = dos_errno_text(errno);
+                r.problem = host_errno_text(errno);
                 return r;
             }
         }
@@ -180,35 +154,32 @@ HostFolderResult dos_open_host_folder(const char* path) {
     return r;
 }
 
-const char* dos_host_output_refusal(int folder, const char* name, struct stat* found) {
+const char* host_output_refusal(int folder, const char* name, struct stat* found) {
     struct stat st, here;
     if (host->stat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return dos_errno_text(errno);
+        if (errno != ENOENT) return host_errno_text(errno);
         // A new file: its folder judged now, as the next run would judge it.
-        if (host->fstat(folder, &here) != 0) return dos_errno_text(errno);
+        if (host->fstat(folder, &here) != 0) return host_errno_text(errno);
         return only_user_writes(here, geteuid()) ? nullptr : "its folder can be written by others";
     }
     if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
     if (!S_ISREG(st.st_mode)) return "not an ordinary file";
     if (st.st_nlink != 1) return "it has more than one link";
     if (st.st_uid != geteuid()) return "it belongs to another user";
-    if (host->fstat(folder, &here) != 0) return dos_errno_text(errno);
+    if (host->fstat(folder, &here) != 0) return host_errno_text(errno);
     if (!only_user_writes(here, geteuid())) return "its folder can be written by others";
     if (found) *found = st;
     return nullptr;
 }
 
-HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
+HostOutputResult host_open_output(const char* path, mode_t mode) {
     std::string text = path ? path : "";
-#ifdef _WIN32
-    for (char& c : text)
-        if (c == '\\') c = '/';
-#endif
+    host_path_separators(&text);
     if (text.empty() || text.back() == '/') return refused("not an ordinary file");
     size_t slash = text.rfind('/');
     std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
-    HostFolderResult walked = dos_open_host_folder(dir.c_str());
+    HostFolderResult walked = host_open_folder(dir.c_str());
     if (walked.fd < 0) return refused(walked.problem);
     HeldFolder folder;
     folder.reset(walked.fd);
@@ -227,7 +198,7 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
         // refused is ever opened for writing.
         struct stat st;
         st.st_ino = 0;
-        if (const char* problem = dos_host_output_refusal(folder.fd, name.c_str(), &st))
+        if (const char* problem = host_output_refusal(folder.fd, name.c_str(), &st))
             return refused(problem);
         if (st.st_ino == 0) return refused("it was replaced while it was opened"); // gone meanwhile
         r.fd = host->open(folder.fd, name.c_str(), flags, 0);
@@ -240,29 +211,29 @@ HostOutputResult dos_open_host_output(const char* path, mode_t mode) {
         }
     }
     if (host->setfl(r.fd, flags & ~O_NONBLOCK) != 0) {
-        const char* problem = dos_errno_text(errno);
-        dos_discard_host_output(&r);
+        const char* problem = host_errno_text(errno);
+        host_discard_output(&r);
         return refused(problem);
     }
     return r;
 }
 
-void dos_keep_host_output(HostOutputResult* out) {
+void host_keep_output(HostOutputResult* out) {
     if (out->folder_fd >= 0) host->close(out->folder_fd);
     out->folder_fd = -1;
     out->created = false;
 }
 
-void dos_discard_host_output(HostOutputResult* out) {
+void host_discard_output(HostOutputResult* out) {
     if (out->fd >= 0) host->close(out->fd);
     out->fd = -1;
     if (out->created && out->folder_fd >= 0) (void)host->unlink(out->folder_fd, out->name, 0);
-    dos_keep_host_output(out);
+    host_keep_output(out);
 }
 
 namespace {
 
-// Whether entry is a temporary file of dos_create_host_file for name:
+// Whether entry is a temporary file of host_create_file for name:
 // ".NAME.PID.XXXXXXXX.tmp".
 bool temp_of(const std::string& entry, const std::string& name) {
     std::string head = "." + name + ".", tail = ".tmp";
@@ -276,7 +247,7 @@ bool temp_of(const std::string& entry, const std::string& name) {
            middle.find_first_not_of("0123456789abcdef", dot + 1) == std::string::npos;
 }
 
-// Whether entry is a temporary file of dos_create_host_file for any name.
+// Whether entry is a temporary file of host_create_file for any name.
 bool temp_of_any(const std::string& entry) {
     if (entry.size() < 16 || entry[0] != '.' || entry.compare(entry.size() - 4, 4, ".tmp") != 0)
         return false;
@@ -308,7 +279,7 @@ void remove_leftovers(int folder, const std::string& name) {
     }
 }
 
-// The temporary files of dos_create_host_file being written, for the end
+// The temporary files of host_create_file being written, for the end
 // (dos_finish, also from a signal handler): a slot is filled before its
 // file is made and marked in use; the mark goes before the name is renamed
 // or removed.
@@ -336,7 +307,7 @@ void pending_done(const HostFileResult& file) {
 
 } // namespace
 
-void dos_finish_host_files() {
+void host_finish_files() {
     for (PendingFile& p : pending)
         if (p.in_use) {
             p.in_use = 0;
@@ -344,17 +315,17 @@ void dos_finish_host_files() {
         }
 }
 
-void dos_sweep_host_folder(int folder) {
+void host_sweep_folder(int folder) {
     remove_leftovers(folder, "");
 }
 
 static HostFileResult create_host_file(int folder, const char* path, bool sweep);
 
-HostFileResult dos_create_host_file(int folder, const char* path) {
+HostFileResult host_create_file(int folder, const char* path) {
     return create_host_file(folder, path, true);
 }
 
-HostFileResult dos_create_swept_host_file(int folder, const char* name) {
+HostFileResult host_create_swept_file(int folder, const char* name) {
     return create_host_file(folder, name, false);
 }
 
@@ -367,23 +338,23 @@ static HostFileResult create_host_file(int folder, const char* path, bool sweep)
         size_t slash = name.rfind('/');
         std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
         if (slash != std::string::npos) name = name.substr(slash + 1);
-        HostFolderResult walked = dos_open_host_folder(dir.c_str());
+        HostFolderResult walked = host_open_folder(dir.c_str());
         if (walked.fd < 0) return r.problem = walked.problem, r;
         held.reset(walked.fd);
     } else {
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             return r.problem = "not a file name", r;
         held.reset(host->dup(folder));
-        if (held.fd < 0) return r.problem = dos_errno_text(errno), r;
+        if (held.fd < 0) return r.problem = host_errno_text(errno), r;
     }
-    if (name.size() + 32 > sizeof r.temp) return r.problem = dos_errno_text(ENAMETOOLONG), r;
+    if (name.size() + 32 > sizeof r.temp) return r.problem = host_errno_text(ENAMETOOLONG), r;
     struct stat st;
     st.st_mode = 0;
-    if ((r.problem = dos_host_output_refusal(held.fd, name.c_str(), &st))) return r;
+    if ((r.problem = host_output_refusal(held.fd, name.c_str(), &st))) return r;
     if (st.st_mode != 0) r.mode = st.st_mode & 07777;
     if (sweep) remove_leftovers(held.fd, name);
     PendingFile* slot = pending_slot();
-    if (!slot) return r.problem = dos_errno_text(EMFILE), r;
+    if (!slot) return r.problem = host_errno_text(EMFILE), r;
     slot->folder = held.fd;
     // A hidden name of this process's own, made with O_EXCL (nothing planted
     // under it is followed or written), held under a lock while in use.
@@ -404,16 +375,16 @@ static HostFileResult create_host_file(int folder, const char* path, bool sweep)
             slot->in_use = 0;
             if (err == EEXIST && attempt < 100) continue;
             r.temp[0] = 0;
-            return r.problem = dos_errno_text(err), r;
+            return r.problem = host_errno_text(err), r;
         }
     }
     (void)host->lock(r.fd, F_WRLCK); // only the cleaner of a later run looks at it
     // The descriptor's look: the file the commit must find under the name.
     struct stat made;
     if (host->fstat(r.fd, &made) != 0) {
-        r.problem = dos_errno_text(errno);
+        r.problem = host_errno_text(errno);
         r.folder_fd = held.release();
-        dos_discard_host_file(&r);
+        host_discard_file(&r);
         return r;
     }
     r.temp_dev = made.st_dev;
@@ -430,19 +401,19 @@ static const char swapped[] = "another file since it was written";
 static const char* not_made(const HostFileResult& file, const char* name) {
     struct stat st;
     if (host->stat(file.folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? swapped : dos_errno_text(errno);
+        return errno == ENOENT ? swapped : host_errno_text(errno);
     if (!S_ISREG(st.st_mode) || st.st_dev != file.temp_dev || st.st_ino != file.temp_ino)
         return swapped;
     return nullptr;
 }
 
-const char* dos_commit_host_file(HostFileResult* file) {
+const char* host_commit_file(HostFileResult* file) {
     const char* problem = nullptr;
     if (host->fchmod(file->fd, file->mode) != 0 || host->fsync(file->fd) != 0)
-        problem = dos_errno_text(errno);
+        problem = host_errno_text(errno);
     int rc = host->close(file->fd);
     file->fd = -1;
-    if (!problem && rc != 0) problem = dos_errno_text(errno);
+    if (!problem && rc != 0) problem = host_errno_text(errno);
     // Only the file written is renamed: a name swapped meanwhile by one who
     // can write the folder is neither renamed nor removed, and the old file
     // stays.  The rename, in the held folder, follows no link; what is put
@@ -454,7 +425,7 @@ const char* dos_commit_host_file(HostFileResult* file) {
     }
     if (!problem) {
         if (host->rename(file->folder_fd, file->temp, file->folder_fd, file->name, 0) != 0) {
-            problem = dos_errno_text(errno);
+            problem = host_errno_text(errno);
         } else {
             pending_done(*file);
             file->temp[0] = 0;
@@ -471,11 +442,11 @@ const char* dos_commit_host_file(HostFileResult* file) {
             host->close(dir);
         }
     }
-    dos_discard_host_file(file);
+    host_discard_file(file);
     return problem;
 }
 
-void dos_discard_host_file(HostFileResult* file) {
+void host_discard_file(HostFileResult* file) {
     if (file->fd >= 0) host->close(file->fd);
     file->fd = -1;
     pending_done(*file);
@@ -485,28 +456,28 @@ void dos_discard_host_file(HostFileResult* file) {
     file->folder_fd = -1;
 }
 
-HostFolderResult dos_open_host_subfolder(int folder, const char* name) {
+HostFolderResult host_open_subfolder(int folder, const char* name) {
     HostFolderResult r;
     std::string text = name ? name : "";
     if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..")
         return r.problem = "not a folder name", r;
     if (host->mkdir(folder, text.c_str(), 0700) != 0 && errno != EEXIST)
-        return r.problem = dos_errno_text(errno), r;
+        return r.problem = host_errno_text(errno), r;
     HeldFolder held;
     held.reset(host->openpath(folder, text.c_str(), O_NOFOLLOW));
     struct stat st;
-    if (held.fd < 0 || host->fstat(held.fd, &st) != 0) return r.problem = dos_errno_text(errno), r;
+    if (held.fd < 0 || host->fstat(held.fd, &st) != 0) return r.problem = host_errno_text(errno), r;
     if (S_ISLNK(st.st_mode)) return r.problem = "it is a symbolic link", r;
-    if (!S_ISDIR(st.st_mode)) return r.problem = dos_errno_text(ENOTDIR), r;
+    if (!S_ISDIR(st.st_mode)) return r.problem = host_errno_text(ENOTDIR), r;
     if (st.st_uid != geteuid()) return r.problem = "it belongs to another user", r;
     if (!only_user_writes(st, geteuid())) return r.problem = "it can be written by others", r;
     r.fd = held.release();
     return r;
 }
 
-const char* dos_list_host_folder(int folder, void (*each)(void*, const char*), void* context) {
+const char* host_list_folder(int folder, void (*each)(void*, const char*), void* context) {
     DIR* d = host->opendir(folder);
-    if (!d) return dos_errno_text(errno);
+    if (!d) return host_errno_text(errno);
     std::vector<std::string> names;
     errno = 0;
     while (struct dirent* e = host->readdir(d))
@@ -514,12 +485,12 @@ const char* dos_list_host_folder(int folder, void (*each)(void*, const char*), v
             names.push_back(e->d_name);
     int err = errno;
     host->closedir(d);
-    if (err) return dos_errno_text(err);
+    if (err) return host_errno_text(err);
     for (const std::string& n : names) each(context, n.c_str());
     return nullptr;
 }
 
-long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
+long host_read_file(int folder, const char* name, char* buffer, size_t size,
                         HostFileLook* found) {
     int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
     // A link, a name gone meanwhile: no ordinary file.  Anything else failed.
@@ -542,35 +513,35 @@ long dos_read_host_file(int folder, const char* name, char* buffer, size_t size,
     return length;
 }
 
-const char* dos_remove_host_file(int folder, const char* name, const HostFileLook& found) {
+const char* host_remove_file(int folder, const char* name, const HostFileLook& found) {
     int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return dos_errno_text(errno);
+    if (fd < 0) return host_errno_text(errno);
     struct stat st;
     const char* problem = nullptr;
     if (host->fstat(fd, &st) != 0)
-        problem = dos_errno_text(errno);
+        problem = host_errno_text(errno);
     else if (uint64_t(st.st_dev) != found.device || uint64_t(st.st_ino) != found.inode ||
              st.st_nlink != 1)
         problem = "it was replaced meanwhile";
     else if (host->unlink(folder, name, 0) != 0)
-        problem = dos_errno_text(errno);
+        problem = host_errno_text(errno);
     host->close(fd);
     return problem;
 }
 
-bool dos_host_write(int fd, const void* data, size_t length) {
+bool host_write(int fd, const void* data, size_t length) {
     return host->write(fd, data, length) == ssize_t(length);
 }
 
-void dos_host_close(int fd) {
+void host_close(int fd) {
     if (fd >= 0) host->close(fd);
 }
 
-bool dos_working_folder(char* out, size_t size) {
+bool host_working_folder(char* out, size_t size) {
     return host->getcwd(out, size) != nullptr;
 }
 
-bool dos_real_host_path(const char* path, char* out) {
+bool host_real_path(const char* path, char* out) {
     return host->realpath(path, out) != nullptr;
 }
 
@@ -578,7 +549,7 @@ bool dos_real_host_path(const char* path, char* out) {
 // stream, where each message ends with a NUL.
 static int syslog_stream = -1;
 
-int dos_syslog_connect() {
+int host_syslog_connect() {
     for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
         int fd = host->socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
@@ -609,7 +580,7 @@ static bool send_all(int fd, const char* data, size_t length) {
     return true;
 }
 
-bool dos_syslog_send(int fd, const char* message, size_t length) {
+bool host_syslog_send(int fd, const char* message, size_t length) {
     if (fd == syslog_stream) return send_all(fd, message, length) && send_all(fd, "", 1);
     return host->send(fd, message, length, MSG_NOSIGNAL) == ssize_t(length);
 }

@@ -1,27 +1,28 @@
-// Host text for messages outside the screen, and the DOS errors of host
-// errors.
+// Host text for messages outside the screen, and the one writer of lines
+// on standard error.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include "internal.h"
-#include "host.h"
+#include <string>
+#include "platform/host/host.h"
+#include "platform/host/hostio.h"
 
 static void (*stderr_output)(const char* text, size_t length);
 
-void dos_stderr_output(void (*output)(const char* text, size_t length)) {
+void host_stderr_output(void (*output)(const char* text, size_t length)) {
     stderr_output = output;
 }
 
-void dos_write_stderr(const char* text) {
+void host_write_stderr(const char* text) {
     if (stderr_output)
         stderr_output(text, std::strlen(text));
     else
-        dos_write_stderr_bytes(text, std::strlen(text));
+        host_write_stderr_bytes(text, std::strlen(text));
 }
 
 // Through the plain host table: a fault set for a test's file writes does
 // not swallow the messages.
-void dos_write_stderr_bytes(const char* text, size_t length) {
+void host_write_stderr_bytes(const char* text, size_t length) {
     while (length > 0) {
         ssize_t n = host->write(2, text, length);
         if (n <= 0) return;
@@ -48,7 +49,7 @@ static size_t printable_utf8(const std::string& text, size_t i) {
     return length;
 }
 
-std::string dos_shown(const std::string& text) {
+std::string host_shown(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = (unsigned char)text[i];
@@ -71,9 +72,9 @@ std::string dos_shown(const std::string& text) {
     return out;
 }
 
-void dos_host_text(const char* text, char* out, size_t size) {
+void host_show_text(const char* text, char* out, size_t size) {
     if (size == 0) return;
-    std::string shown = dos_shown(text);
+    std::string shown = host_shown(text);
     size_t n = shown.size() < size - 1 ? shown.size() : size - 1;
     // Never half a character.
     while (n > 0 && n < shown.size() && (shown[n] & 0xC0) == 0x80) n--;
@@ -81,24 +82,28 @@ void dos_host_text(const char* text, char* out, size_t size) {
     out[n] = 0;
 }
 
-static DosError error_of_errno(int err, DosError not_found) {
-    switch (err) {
-        case ENOENT: return not_found;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return DOS_PATH_NOT_FOUND;
-        case EMFILE:
-        case ENFILE: return DOS_TOO_MANY_FILES;
-        case EXDEV: return DOS_NOT_SAME_DEVICE;
-        // A file in use: a running program (Linux), a file another program
-        // holds open without sharing (Windows).
-        case ETXTBSY: return DOS_SHARING_VIOLATION;
-        default: return DOS_ACCESS_DENIED;
+void host_stderr_line(const char* const* parts, unsigned count) {
+    std::string line;
+    for (unsigned i = 0; i < count; i++) {
+        if (!parts[i]) continue;
+        if (!line.empty()) line += ": ";
+        line += host_shown(parts[i]);
     }
+    line += '\n';
+    host_write_stderr(line.c_str());
 }
 
-DosError dos_error_from_errno(int err, DosError not_found) {
-    DosError rc = error_of_errno(err, not_found);
-    dos_note_host_failure(rc, err);
-    return rc;
+const char* host_errno_text(int err) {
+    const char* text = std::strerror(err);
+    if (std::strncmp(text, "Unknown error", 13) != 0) return text;
+    // Windows' C library has words for its own codes alone; those the
+    // Win32 port adds get the words of the other build, the sharing
+    // violation its own.
+    switch (err) {
+        case ETXTBSY: return "used by another process";
+        case ENOTSUP: return "Operation not supported";
+        case ELOOP: return "Too many levels of symbolic links";
+        case EOVERFLOW: return "Value too large for defined data type";
+    }
+    return text;
 }

@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 #include "platform/dos/dos.h"
-#include "platform/dos/host.h"
+#include "platform/host/hostio.h"
+#include "platform/host/host.h"
 #include "platform/dos/testing/fault.h"
 #include "tests/support/drive_fixture.h"
 
@@ -23,7 +24,7 @@ enum : gid_t { ORDINARY_GID = 2000 };
 class HostOutput : public DriveTest {
   protected:
     std::string open_text(const std::string& path, HostOutputResult* r) {
-        *r = dos_open_host_output(path.c_str(), 0600);
+        *r = host_open_output(path.c_str(), 0600);
         if (r->fd < 0) return r->problem ? r->problem : "?";
         return "";
     }
@@ -33,24 +34,24 @@ TEST_F(HostOutput, CreatesOrAppendsThisUsersOrdinaryFile) {
     HostOutputResult r;
     ASSERT_EQ(open_text(host("new.log"), &r), "");
     EXPECT_TRUE(r.created);
-    dos_keep_host_output(&r);
-    ASSERT_TRUE(dos_host_write(r.fd, "one\n", 4));
-    dos_host_close(r.fd);
+    host_keep_output(&r);
+    ASSERT_TRUE(host_write(r.fd, "one\n", 4));
+    host_close(r.fd);
     struct stat st;
     ASSERT_EQ(::stat(host("new.log").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     ASSERT_EQ(open_text(host("new.log"), &r), "");
     EXPECT_FALSE(r.created);
-    dos_keep_host_output(&r);
-    ASSERT_TRUE(dos_host_write(r.fd, "two\n", 4));
-    dos_host_close(r.fd);
+    host_keep_output(&r);
+    ASSERT_TRUE(host_write(r.fd, "two\n", 4));
+    host_close(r.fd);
     EXPECT_EQ(read_file(host("new.log")), "one\ntwo\n");
 
     // A created file that the start then refuses is taken away again.
-    r = dos_open_host_output(host("gone.log").c_str(), 0600);
+    r = host_open_output(host("gone.log").c_str(), 0600);
     ASSERT_GE(r.fd, 0);
-    dos_discard_host_output(&r);
+    host_discard_output(&r);
     EXPECT_FALSE(exists(host("gone.log")));
 }
 
@@ -155,8 +156,8 @@ TEST_F(HostOutput, FollowsRootsLinksInRootsFolders) {
     ASSERT_EQ(::symlink(host("elsewhere").c_str(), (d + "/zol").c_str()), 0);
     HostOutputResult r;
     ASSERT_EQ(open_text(d + "/zol/run.log", &r), "");
-    dos_keep_host_output(&r);
-    dos_host_close(r.fd);
+    host_keep_output(&r);
+    host_close(r.fd);
     EXPECT_TRUE(exists(host("elsewhere/run.log")));
 }
 
@@ -165,21 +166,21 @@ TEST_F(HostOutput, FollowsRootsLinksInRootsFolders) {
 // user's link on the way does not, and an existing name is judged.
 TEST_F(HostOutput, FolderWalkAndChecksAlone) {
     ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
-    HostFolderResult folder = dos_open_host_folder(host("out").c_str());
+    HostFolderResult folder = host_open_folder(host("out").c_str());
     ASSERT_GE(folder.fd, 0) << folder.problem;
-    EXPECT_EQ(dos_host_output_refusal(folder.fd, "new.ics", nullptr), nullptr);
+    EXPECT_EQ(host_output_refusal(folder.fd, "new.ics", nullptr), nullptr);
     write_file(host("out/old.ics"), "old", 0600);
     struct stat st = {};
-    EXPECT_EQ(dos_host_output_refusal(folder.fd, "old.ics", &st), nullptr);
+    EXPECT_EQ(host_output_refusal(folder.fd, "old.ics", &st), nullptr);
     EXPECT_EQ(st.st_size, 3);
     ASSERT_EQ(::link(host("out/old.ics").c_str(), host("out/second.ics").c_str()), 0);
-    EXPECT_STREQ(dos_host_output_refusal(folder.fd, "old.ics", nullptr),
+    EXPECT_STREQ(host_output_refusal(folder.fd, "old.ics", nullptr),
                  "it has more than one link");
-    dos_host_close(folder.fd);
+    host_close(folder.fd);
     if (geteuid() != 0) return;
     ASSERT_EQ(::symlink("out", host("LINK").c_str()), 0);
     ASSERT_EQ(::lchown(host("LINK").c_str(), OTHER_UID, OTHER_UID), 0);
-    folder = dos_open_host_folder(host("LINK").c_str());
+    folder = host_open_folder(host("LINK").c_str());
     EXPECT_LT(folder.fd, 0);
     EXPECT_STREQ(folder.problem,
                  "a symbolic link on the way that is not root's in a folder only root can write");
@@ -197,12 +198,12 @@ TEST_F(HostOutput, EveryFailedCallIsARefusalThatLeavesNothing) {
                              (existing ? " existing" : " new"));
                 fault_clear();
                 fault_set(op, skip, EIO);
-                HostOutputResult r = dos_open_host_output(host("logs/run.log").c_str(), 0600);
+                HostOutputResult r = host_open_output(host("logs/run.log").c_str(), 0600);
                 bool failed = fault_calls(op) > skip;
                 fault_clear();
                 if (r.fd >= 0) {
                     EXPECT_FALSE(failed) << "a failed call went unseen";
-                    dos_discard_host_output(&r);
+                    host_discard_output(&r);
                 } else {
                     EXPECT_TRUE(failed);
                     EXPECT_NE(r.problem, nullptr);
@@ -221,10 +222,10 @@ TEST_F(HostOutput, EveryFailedCallIsARefusalThatLeavesNothing) {
 TEST_F(HostOutput, AWholeFileTakesItsPlaceAtItsCommit) {
     ASSERT_EQ(::mkdir(host("out").c_str(), 0700), 0);
     auto write_whole = [&](int folder, const char* path, const std::string& bytes, bool commit) {
-        HostFileResult f = dos_create_host_file(folder, path);
-        if (!f.problem && dos_host_write(f.fd, bytes.data(), bytes.size()) && commit)
-            return std::string(dos_commit_host_file(&f) ? "commit failed" : "");
-        dos_discard_host_file(&f);
+        HostFileResult f = host_create_file(folder, path);
+        if (!f.problem && host_write(f.fd, bytes.data(), bytes.size()) && commit)
+            return std::string(host_commit_file(&f) ? "commit failed" : "");
+        host_discard_file(&f);
         return std::string(f.problem ? f.problem : "");
     };
     EXPECT_EQ(write_whole(-1, host("out/a.ics").c_str(), "one", true), "");
@@ -233,7 +234,7 @@ TEST_F(HostOutput, AWholeFileTakesItsPlaceAtItsCommit) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::chmod(host("out/a.ics").c_str(), 0640), 0);
 
-    HostFolderResult walked = dos_open_host_folder(host("out/").c_str());
+    HostFolderResult walked = host_open_folder(host("out/").c_str());
     ASSERT_GE(walked.fd, 0) << walked.problem;
     int folder = walked.fd;
     EXPECT_EQ(write_whole(folder, "a.ics", "two", false), "");
@@ -244,7 +245,7 @@ TEST_F(HostOutput, AWholeFileTakesItsPlaceAtItsCommit) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     for (const char* name : {"", ".", "..", "x/y"})
         EXPECT_NE(write_whole(folder, name, "x", true), "") << name;
-    dos_host_close(folder);
+    host_close(folder);
     EXPECT_EQ(files(host("out")), Lines{"a.ics"});
 }
 
@@ -278,15 +279,15 @@ TEST_F(HostOutput, ASwappedTemporaryFileIsNeverRenamed) {
                          (late ? " at the rename" : ""));
             if (late && !link) continue;
             write_file(host("out/a.ics"), "old", 0600);
-            HostFileResult f = dos_create_host_file(-1, host("out/a.ics").c_str());
+            HostFileResult f = host_create_file(-1, host("out/a.ics").c_str());
             ASSERT_EQ(f.problem, nullptr);
-            ASSERT_TRUE(dos_host_write(f.fd, "new", 3));
+            ASSERT_TRUE(host_write(f.fd, "new", 3));
             temp = f.temp, as_link = link;
             if (late)
                 ::host = &at_rename;
             else
                 swap();
-            const char* problem = dos_commit_host_file(&f);
+            const char* problem = host_commit_file(&f);
             ::host = real;
             EXPECT_STREQ(problem, "another file since it was written");
             EXPECT_EQ(read_file(host("out/moved")), "new");
@@ -315,11 +316,11 @@ TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
                              (existing ? " existing" : " new"));
                 fault_clear();
                 fault_set(op, skip, EIO);
-                HostFileResult f = dos_create_host_file(-1, host("out/a.ics").c_str());
-                bool written = !f.problem && dos_host_write(f.fd, "new", 3);
+                HostFileResult f = host_create_file(-1, host("out/a.ics").c_str());
+                bool written = !f.problem && host_write(f.fd, "new", 3);
                 const char* problem = f.problem ? f.problem : !written ? "write" : nullptr;
-                if (written) problem = dos_commit_host_file(&f);
-                dos_discard_host_file(&f);
+                if (written) problem = host_commit_file(&f);
+                host_discard_file(&f);
                 bool failed = fault_calls(op) > skip;
                 fault_clear();
                 // A failure reported comes from the failed call; only the
@@ -353,18 +354,18 @@ TEST_F(HostOutput, EveryFailedCallOfAWholeFileLeavesTheOldOne) {
 // an ordinary one of one link; removed only while it is the file read; the
 // leftovers of a killed run swept once for every name.
 TEST_F(HostOutput, AFolderOfFilesWrittenOneByOne) {
-    HostFolderResult top = dos_open_host_folder(dir.c_str());
+    HostFolderResult top = host_open_folder(dir.c_str());
     ASSERT_GE(top.fd, 0);
-    HostFolderResult sub = dos_open_host_subfolder(top.fd, "ANNA");
+    HostFolderResult sub = host_open_subfolder(top.fd, "ANNA");
     ASSERT_GE(sub.fd, 0) << sub.problem;
     struct stat st;
     ASSERT_EQ(::stat(host("ANNA").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::symlink("ANNA", host("LINK").c_str()), 0);
-    EXPECT_STREQ(dos_open_host_subfolder(top.fd, "LINK").problem, "it is a symbolic link");
+    EXPECT_STREQ(host_open_subfolder(top.fd, "LINK").problem, "it is a symbolic link");
     ASSERT_EQ(::mkdir(host("OPEN").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(host("OPEN").c_str(), 0777), 0);
-    EXPECT_STREQ(dos_open_host_subfolder(top.fd, "OPEN").problem, "it can be written by others");
+    EXPECT_STREQ(host_open_subfolder(top.fd, "OPEN").problem, "it can be written by others");
 
     write_file(host("ANNA/a.ics"), "event a", 0600);
     write_file(host("ANNA/b.ics"), "event b", 0600);
@@ -372,27 +373,27 @@ TEST_F(HostOutput, AFolderOfFilesWrittenOneByOne) {
     write_file(host("ANNA/.a.ics.123.0badf00d.tmp"), "left", 0600);
     char buffer[64];
     HostFileLook look{}, b_look{};
-    EXPECT_EQ(dos_read_host_file(sub.fd, "a.ics", buffer, sizeof buffer, &look), 7);
+    EXPECT_EQ(host_read_file(sub.fd, "a.ics", buffer, sizeof buffer, &look), 7);
     EXPECT_EQ(std::string(buffer, 7), "event a");
-    EXPECT_EQ(dos_read_host_file(sub.fd, "b.ics", buffer, sizeof buffer, &b_look), -1);
-    EXPECT_EQ(dos_read_host_file(sub.fd, "a.ics", buffer, 7, nullptr), -1); // too large
+    EXPECT_EQ(host_read_file(sub.fd, "b.ics", buffer, sizeof buffer, &b_look), -1);
+    EXPECT_EQ(host_read_file(sub.fd, "a.ics", buffer, 7, nullptr), -1); // too large
     // a.ics replaced meanwhile: the file read is no longer there.
     write_file(host("ANNA/new"), "event a, another", 0600);
     ASSERT_EQ(::rename(host("ANNA/new").c_str(), host("ANNA/a.ics").c_str()), 0);
-    EXPECT_STREQ(dos_remove_host_file(sub.fd, "a.ics", look), "it was replaced meanwhile");
-    ASSERT_EQ(dos_read_host_file(sub.fd, "a.ics", buffer, sizeof buffer, &look), 16);
-    EXPECT_EQ(dos_remove_host_file(sub.fd, "a.ics", look), nullptr);
+    EXPECT_STREQ(host_remove_file(sub.fd, "a.ics", look), "it was replaced meanwhile");
+    ASSERT_EQ(host_read_file(sub.fd, "a.ics", buffer, sizeof buffer, &look), 16);
+    EXPECT_EQ(host_remove_file(sub.fd, "a.ics", look), nullptr);
 
-    dos_sweep_host_folder(sub.fd);
+    host_sweep_folder(sub.fd);
     EXPECT_FALSE(exists(host("ANNA/.a.ics.123.0badf00d.tmp")));
     EXPECT_EQ(files(host("ANNA")), (Lines{"b.ics", "c.ics"}));
-    HostFileResult f = dos_create_swept_host_file(sub.fd, "d.ics");
+    HostFileResult f = host_create_swept_file(sub.fd, "d.ics");
     ASSERT_EQ(f.problem, nullptr);
-    ASSERT_TRUE(dos_host_write(f.fd, "d", 1));
-    EXPECT_EQ(dos_commit_host_file(&f), nullptr);
+    ASSERT_TRUE(host_write(f.fd, "d", 1));
+    EXPECT_EQ(host_commit_file(&f), nullptr);
     EXPECT_EQ(read_file(host("ANNA/d.ics")), "d");
-    dos_host_close(sub.fd);
-    dos_host_close(top.fd);
+    host_close(sub.fd);
+    host_close(top.fd);
 }
 
 } // namespace

@@ -26,8 +26,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "../host.h"
-#include "platform/win32/utf8.h"
+#include "platform/host/host.h"
+#include "platform/host/win32/utf8.h"
 
 namespace {
 

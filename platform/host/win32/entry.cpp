@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
-#include "platform/win32/utf8.h"
+#include "platform/host/win32/utf8.h"
 
 int zol_main(int argc, char** argv);
 

@@ -8,20 +8,27 @@
 // and the printer files.
 //
 // To add a host call: one line in ZOL_HOST_CALLS and one entry in
-// host_system (host.cpp), and in the Win32 table (win32/host.cpp) of the
+// host_system (posix/host.cpp), and in the Win32 table (win32/host.cpp) of the
 // Windows build, whose POSIX shapes win32/posix.h gives.  Entries are
 //     X(NAME, name, result type, (parameters), (arguments))
 // and failing entries of the twin return -1, or nullptr for a pointer, with
 // errno set (see testing/fault.cpp for the few that differ).
 #pragma once
 #ifdef _WIN32
-#include "win32/posix.h"
+#include "platform/host/win32/posix.h"
 #else
+// The names the calls take: their types, flags and requests.
 #include <dirent.h>
+#include <linux/fs.h>
+#include <linux/msdos_fs.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #endif
 #include <ctime>
 
