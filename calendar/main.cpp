@@ -176,9 +176,9 @@ struct Export {
     IcsFile* file;
     VdirFolder* vdir;
     CaldavCollection* caldav;
-    std::string path;   // the folder's DOS path (C:\\ZOL\\ANNA\\), in its UIDs
-    std::string shown;  // the vdir folder or collection, for error lines
-    bool opened;        // the vdir folder is open (made where the first event comes)
+    std::string path;    // the folder's DOS path (C:\\ZOL\\ANNA\\), in its UIDs
+    std::string shown;   // the vdir folder or collection, for error lines
+    bool opened;         // the vdir folder is open (made where the first event comes)
     const char* problem; // ... or why it is not
     int parent;          // the vdir's DIR
     std::string name;    // ... and the folder's name in it
@@ -269,10 +269,10 @@ static bool begin_folder() {
 
 // --- where the exports go -----------------------------------------------
 
-static int ics_folder = -1;  // --ics DIR, or the folder of --ics FILE, held
-static const char* ics_name; // --ics FILE's name in it (null for DIR)
+static int ics_folder = -1;            // --ics DIR, or the folder of --ics FILE, held
+static const char* ics_name;           // --ics FILE's name in it (null for DIR)
 static const char* ics_folder_problem; // why --ics FILE's folder could not be held
-static int vdir_folder = -1; // --vdir DIR, held
+static int vdir_folder = -1;           // --vdir DIR, held
 static std::set<std::string> names_taken;
 static Export* writing; // the export whose rights folder_turn takes
 static bool as_reader;  // the ids are those of the year files' folder
@@ -456,8 +456,7 @@ static unsigned long collections_reached, collections_tried;
 static bool open_collection(Export* e) {
     if (!e->opened && !e->problem) {
         collections_tried++;
-        std::string problem =
-            caldav_open(e->caldav, caldav_url(options.caldav, e->name), e->name);
+        std::string problem = caldav_open(e->caldav, caldav_url(options.caldav, e->name), e->name);
         e->opened = problem.empty();
         if (e->opened) {
             collections_reached++;
@@ -560,8 +559,10 @@ static void check_targets(int argc) {
     ics_name = name.c_str();
     folder = host_open_folder(dir.c_str());
     ics_folder = folder.fd;
-    if (name.empty()) ics_folder_problem = "not an ordinary file";
-    else ics_folder_problem = folder.problem;
+    if (name.empty())
+        ics_folder_problem = "not an ordinary file";
+    else
+        ics_folder_problem = folder.problem;
 #endif
 }
 
@@ -617,13 +618,12 @@ static void check_users() {
 static int program_main(int argc, char** argv) {
     OptionsResult parsed = parse_calendar_options(argc, argv, &options);
     switch (parsed.end) {
-        case OPTIONS_HELP:
-            std::fputs(help, stdout);
-            std::fputs(platform_help_note(), stdout);
+        case OPTIONS_HELP: std::fputs(help, stdout); std::fputs(platform_help_note(), stdout);
 #if !defined(ZOL_HAVE_CURL) && !defined(_WIN32)
-            std::fputs("\nThis build has no CalDAV client (it was built without libcurl):\n"
-                       "--caldav is refused.\n",
-                       stdout);
+            std::fputs(
+                "\nThis build has no CalDAV client (it was built without libcurl):\n"
+                "--caldav is refused.\n",
+                stdout);
 #endif
             return EXIT_DONE;
         case OPTIONS_VERSION:
@@ -633,13 +633,14 @@ static int program_main(int argc, char** argv) {
         case OPTIONS_RUN: break;
     }
     check_targets(argc);
-    unsigned jobs = jobs_for_run(program, options.jobs, false); // no screen: lines
+    unsigned jobs = jobs_for_run(program, options.jobs, false);  // no screen: lines
     if (!options.users && argc - options.operands < 2) jobs = 1; // one folder
     // The push counts its collections in this process.
     if (jobs > 1 && options.caldav)
         platform_usage_error(program, "--jobs: --caldav pushes one folder at a time");
     if (jobs > 1) platform_jobs_prepare(program, jobs);
-    if ((ics_folder >= 0 && !ics_name) || vdir_folder >= 0) platform_jobs_answer(export_name_answer);
+    if ((ics_folder >= 0 && !ics_name) || vdir_folder >= 0)
+        platform_jobs_answer(export_name_answer);
     std::snprintf(prodid, sizeof prodid, "-//ZOL maintenance//%s %s//EN", program,
                   platform_version());
     fill_glyphs(&shown_glyphs, platform_locale_utf8());

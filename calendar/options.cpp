@@ -60,19 +60,27 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
         JOBS
     };
     static const option options[] = {
-        {"help", no_argument, nullptr, HELP},       {"version", no_argument, nullptr, VERSION},
-        {"log", required_argument, nullptr, LOG},   {"users", required_argument, nullptr, USERS},
-        {"ics", required_argument, nullptr, ICS},   {"count", no_argument, nullptr, COUNT},
-        {"year", required_argument, nullptr, YEAR}, {"from", required_argument, nullptr, FROM},
-        {"to", required_argument, nullptr, TO},     {"syslog", no_argument, nullptr, SYSLOG},
-        {"vdir", required_argument, nullptr, VDIR}, {"caldav", required_argument, nullptr, CALDAV},
-        {"netrc", required_argument, nullptr, NETRC}, {"cacert", required_argument, nullptr, CACERT},
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {"log", required_argument, nullptr, LOG},
+        {"users", required_argument, nullptr, USERS},
+        {"ics", required_argument, nullptr, ICS},
+        {"count", no_argument, nullptr, COUNT},
+        {"year", required_argument, nullptr, YEAR},
+        {"from", required_argument, nullptr, FROM},
+        {"to", required_argument, nullptr, TO},
+        {"syslog", no_argument, nullptr, SYSLOG},
+        {"vdir", required_argument, nullptr, VDIR},
+        {"caldav", required_argument, nullptr, CALDAV},
+        {"netrc", required_argument, nullptr, NETRC},
+        {"cacert", required_argument, nullptr, CACERT},
         {"timeout", required_argument, nullptr, TIMEOUT},
         {"jobs", required_argument, nullptr, JOBS},
         {nullptr, 0, nullptr, 0},
     };
-    *out = CalendarOptions{nullptr, nullptr, nullptr, nullptr, nullptr,       nullptr, nullptr,
-                           30,      false,   false,   ALL_DAYS_FIRST, ALL_DAYS_LAST, argc, 1};
+    *out =
+        CalendarOptions{nullptr, nullptr, nullptr, nullptr,        nullptr,       nullptr, nullptr,
+                        30,      false,   false,   ALL_DAYS_FIRST, ALL_DAYS_LAST, argc,    1};
     int64_t from = ALL_DAYS_FIRST, to = ALL_DAYS_LAST, year_first = ALL_DAYS_FIRST,
             year_last = ALL_DAYS_LAST;
     opterr = 0;
@@ -98,9 +106,10 @@ OptionsResult parse_calendar_options(int argc, char** argv, CalendarOptions* out
                 out->vdir = optarg;
                 break;
             case CALDAV:
-                if (std::strncmp(optarg, "https://", 8) != 0 && std::strncmp(optarg, "http://", 7) != 0)
-                    return {OPTIONS_USAGE,
-                            std::string("--caldav: ") + optarg + " is not an http:// or https:// URL"};
+                if (std::strncmp(optarg, "https://", 8) != 0 &&
+                    std::strncmp(optarg, "http://", 7) != 0)
+                    return {OPTIONS_USAGE, std::string("--caldav: ") + optarg +
+                                               " is not an http:// or https:// URL"};
                 out->caldav = optarg;
                 break;
             case NETRC:

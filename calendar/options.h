@@ -18,7 +18,7 @@ struct CalendarOptions {
     // The days asked for, as days from 1 January 1922 (--year, --from,
     // --to; without them every day).
     int64_t first_day, last_day;
-    int operands; // argv's index of the first FOLDER (argc: none)
+    int operands;  // argv's index of the first FOLDER (argc: none)
     unsigned jobs; // -j, --jobs: folders at once (0: as many as cores; default 1)
 };
 

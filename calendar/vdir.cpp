@@ -67,8 +67,7 @@ void index_entry(void* context, const char* name) {
     size_t n = std::strlen(name);
     if (n < 5 || std::strcmp(name + n - 4, ".ics") != 0 || name[0] == '.') return;
     VdirEntry e{false, 0, {}, false};
-    long length =
-        host_read_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
+    long length = host_read_file(l->folder->fd, name, l->buffer.data(), l->buffer.size(), &e.look);
     if (length == -2) l->unreadable = true;
     if (length >= 0) {
         std::string text(l->buffer.data(), size_t(length));

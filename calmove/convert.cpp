@@ -65,8 +65,8 @@ static char upper(char c) {
 static void review(uint16_t day, const char* finding, const char* original) {
     uint16_t month, mday, year;
     day_number_to_date(day, &month, &mday, &year);
-    screen_printf("  %#s %d-%02d-%02d line %d: %s\n    '%#s'\n", review_file, int(year),
-                  int(month), int(mday), int(review_line), finding, original);
+    screen_printf("  %#s %d-%02d-%02d line %d: %s\n    '%#s'\n", review_file, int(year), int(month),
+                  int(mday), int(review_line), finding, original);
 }
 
 // A letter: of the plain ASCII range, or any byte of the upper half (the

@@ -281,7 +281,8 @@ void insert_appointment(uint16_t day, unsigned hour, unsigned minute, bool marke
     while (cur != 0) {
         if (++steps > header.record_count) fatal_exit(read_error);
         const uint8_t* r = record_at(cur);
-        unsigned start_minute = r[APPOINTMENT_START_MINUTE_AT], start_hour = r[APPOINTMENT_START_HOUR_AT];
+        unsigned start_minute = r[APPOINTMENT_START_MINUTE_AT],
+                 start_hour = r[APPOINTMENT_START_HOUR_AT];
         unsigned end_minute = r[APPOINTMENT_END_MINUTE_AT], end_hour = r[APPOINTMENT_END_HOUR_AT];
         if (start_hour == hour && end_hour == hour && start_minute == minute &&
             end_minute == minute &&
@@ -353,7 +354,8 @@ void close_year_file() {
         return;
     }
     DosError rc = dos_commit_temp(year_handle);
-    if (rc != DOS_OK) report_error(name, error_reason(rc), "  ERROR: cannot write to year file\a\n");
+    if (rc != DOS_OK)
+        report_error(name, error_reason(rc), "  ERROR: cannot write to year file\a\n");
 }
 
 void mark_busy_slots(uint8_t* busy_map, unsigned start_hour, unsigned start_minute,

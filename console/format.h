@@ -35,7 +35,7 @@ template <class T>
 consteval Kind kind_of() {
     if constexpr (std::is_same_v<T, bool>)
         return NONE;
-    else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4)
+    else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>)&&sizeof(T) <= 4)
         return NUMBER_32;
     else if constexpr (std::is_pointer_v<T> &&
                        std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>)

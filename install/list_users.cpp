@@ -111,8 +111,8 @@ int list_user_base(const char* program, const char* directory) {
     char host[HOST_PATH_SIZE];
     std::string shown = host_text(path);
     if (dos_host_path(global, host, sizeof host) == DOS_OK)
-        shown += " (" + host_text(host) + (host[std::strlen(host) - 1] == '/' ? "" : "/") +
-                 "ZOL.USR)";
+        shown +=
+            " (" + host_text(host) + (host[std::strlen(host) - 1] == '/' ? "" : "/") + "ZOL.USR)";
     bool hint = at_host_root(global);
     UserBase base;
     UserBaseRead read = read_userbase_quietly(path, DOS_READ, &base);
@@ -127,7 +127,8 @@ int list_user_base(const char* program, const char* directory) {
                 base.old_format ? "old" : "new", base.count, base.count == 1 ? "" : "s");
     // Every name made whole first, as the walk does before it enters any.
     typedef char Folder[QUALIFY_BUFFER_SIZE + 1];
-    Folder* folders = static_cast<Folder*>(std::malloc((base.count ? base.count : 1) * sizeof(Folder)));
+    Folder* folders =
+        static_cast<Folder*>(std::malloc((base.count ? base.count : 1) * sizeof(Folder)));
     if (!folders) {
         const char* line[] = {program, shown.c_str(), userbase_problem(USERBASE_NO_MEMORY)};
         host_stderr_line(line, 3);

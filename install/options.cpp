@@ -122,8 +122,8 @@ OptionsResult parse_install_options(int argc, char** argv, InstallOptions* out) 
     }
     if (optind < argc)
         return {OPTIONS_USAGE, "unexpected argument '" + std::string(argv[optind]) + "'"};
-    if (o.list_users && (o.yes || o.plain || o.log_path || o.syslog || o.directory_given || o.choice ||
-                         o.network || o.view_readme || o.print_readme))
+    if (o.list_users && (o.yes || o.plain || o.log_path || o.syslog || o.directory_given ||
+                         o.choice || o.network || o.view_readme || o.print_readme))
         return {OPTIONS_USAGE, "--list-users goes with no other option"};
     if (o.choice == '2' && (o.network || o.view_readme || o.print_readme))
         return {OPTIONS_USAGE,

@@ -48,7 +48,7 @@ struct LogLine {
 
 static int syslog_fd = -1;
 static bool syslog_warned;
-static bool log_work;              // the screen's lines go into the log now
+static bool log_work; // the screen's lines go into the log now
 // The folders of those lines, shown, the innermost last (an installation's
 // folder, then a user's folder of its walk).
 enum : unsigned { LOG_FOLDER_DEPTH = 2 };

@@ -32,7 +32,7 @@ struct PlatformRun {
     // A command-line program: the plain device always, and standard input
     // is left as it is (no key is read).
     bool lines = false;
-    bool syslog = false;  // --syslog: the first, error and last lines to the system log
+    bool syslog = false; // --syslog: the first, error and last lines to the system log
     // -q, --quiet: the plain device, and standard output gets only the
     // summary lines of folders that had an error line (platform_summary_line):
     // nothing at all when nothing went wrong.

@@ -40,11 +40,15 @@ void platform_cp437_text(const char* text, char* out, size_t size) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
     while (*p && n + 1 < size) {
         uint32_t code = *p;
-        int extra = code < 0x80 ? 0 : (code & 0xE0) == 0xC0 ? 1 : (code & 0xF0) == 0xE0 ? 2
-                                   : (code & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = code < 0x80             ? 0
+                    : (code & 0xE0) == 0xC0 ? 1
+                    : (code & 0xF0) == 0xE0 ? 2
+                    : (code & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (extra > 0) code &= 0x3Fu >> extra;
         int i = 1;
-        for (; extra > 0 && i <= extra && (p[i] & 0xC0) == 0x80; i++) code = code << 6 | (p[i] & 0x3F);
+        for (; extra > 0 && i <= extra && (p[i] & 0xC0) == 0x80; i++)
+            code = code << 6 | (p[i] & 0x3F);
         if (extra < 0 || i <= extra) {
             out[n++] = '?'; // not UTF-8: the byte alone
             p++;

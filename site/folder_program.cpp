@@ -45,12 +45,14 @@ std::string jobs_usage_error(const char* text) {
 unsigned jobs_for_run(const char* program, unsigned jobs, bool with_screen) {
     if (jobs == 1) return 1;
     if (!platform_jobs_supported())
-        platform_usage_error(program, "--jobs: this build does its folders one at a time, "
-                                      "as Windows has no fork; give --jobs=1 or leave it out");
+        platform_usage_error(program,
+                             "--jobs: this build does its folders one at a time, "
+                             "as Windows has no fork; give --jobs=1 or leave it out");
     // The screens show one folder's work at a time.
     if (with_screen)
-        platform_usage_error(program, "--jobs: on a screen the folders go one at a time; "
-                                      "give --plain or --quiet, or redirect the output");
+        platform_usage_error(program,
+                             "--jobs: on a screen the folders go one at a time; "
+                             "give --plain or --quiet, or redirect the output");
     if (jobs == 0) {
         unsigned cores = platform_cores();
         return cores < JOBS_MAX ? cores : JOBS_MAX;
@@ -59,7 +61,21 @@ unsigned jobs_for_run(const char* program, unsigned jobs, bool with_screen) {
 }
 
 OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
-    enum { HELP = 256, VERSION, YES, DRY_RUN, PLAIN, LOG, USERS, MIN_AGE, SYSLOG, QUIET, REVIEW, JOBS, NEW_ONLY };
+    enum {
+        HELP = 256,
+        VERSION,
+        YES,
+        DRY_RUN,
+        PLAIN,
+        LOG,
+        USERS,
+        MIN_AGE,
+        SYSLOG,
+        QUIET,
+        REVIEW,
+        JOBS,
+        NEW_ONLY
+    };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -76,8 +92,8 @@ OptionsResult parse_folder_options(int argc, char** argv, FolderOptions* out) {
         {"new-only", no_argument, nullptr, NEW_ONLY},
         {nullptr, 0, nullptr, 0},
     };
-    *out = FolderOptions{false, false, false, nullptr, nullptr, argc, -1, false, false, false, 1,
-                         false};
+    *out = FolderOptions{false, false, false, nullptr, nullptr, argc,
+                         -1,    false, false, false,   1,       false};
     opterr = 0;
     optind = 0; // a full reset of getopt's state
     for (int c; (c = getopt_long(argc, argv, ":hVynqj:", options, nullptr)) != -1;) {
@@ -201,8 +217,8 @@ static void summarise_turn(const char* host_path, bool done, bool log) {
         unsigned long added = *run_counts[i].value - counts_before[i];
         if (added) any = true;
         if (added && run_counts[i].value == error_lines_counter()) failed = true;
-        text += (i == 0 ? "" : ", ") + std::string(run_counts[i].label) + " " +
-                std::to_string(added);
+        text +=
+            (i == 0 ? "" : ", ") + std::string(run_counts[i].label) + " " + std::to_string(added);
     }
     unsigned to =
         (any && log ? unsigned(SUMMARY_TO_LOG) : 0u) | (failed ? unsigned(SUMMARY_TO_OUTPUT) : 0u);

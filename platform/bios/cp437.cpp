@@ -5,7 +5,6 @@
 #include <cstdint>
 #include "platform/bios/terminal.h"
 
-
 // DEC special graphics characters (shown after ESC ( 0) for the codes that
 // have one; 0 for the others.
 static char dec_graphic(uint8_t ch) {

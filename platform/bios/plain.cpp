@@ -10,7 +10,7 @@
 
 static void (*log_line)(const char* text, size_t length);
 static bool input_ended;
-static bool after_cr;           // the last byte was a CR: an LF right behind it is part of it
+static bool after_cr; // the last byte was a CR: an LF right behind it is part of it
 static char prompted[TRANSCRIPT_ROW_LINE_MAX]; // shown on standard output, its line not yet ended
 static size_t prompted_length;
 

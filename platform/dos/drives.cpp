@@ -25,7 +25,9 @@ DosDriveState* dos_drive_state(int drive) {
 
 static const char* program_name = nullptr;
 
-void dos_set_program(const char* name) { program_name = name; }
+void dos_set_program(const char* name) {
+    program_name = name;
+}
 
 // A drive setting's or the working directory's refusal, after the
 // program's name where one is set, so a mail of several programs says
@@ -103,7 +105,8 @@ static bool map_settings() {
         // Anything else must be disk images or block devices.
         std::string why;
         if (!dos_image_setup(d, value, &why)) {
-            complain(std::string(variable) + "=" + host_shown(value) + ": " + host_shown(why) + "\n");
+            complain(std::string(variable) + "=" + host_shown(value) + ": " + host_shown(why) +
+                     "\n");
             return false;
         }
     }
@@ -245,9 +248,8 @@ static bool followed_safely(const char* host_path, const struct stat& st) {
         ssize_t n = 0;
         if (next < 0 || host->fstat(next, &entry) != 0 ||
             (S_ISLNK(entry.st_mode) &&
-             ((n = host->readlink(next, "", text, sizeof text)) <= 0 ||
-              size_t(n) >= sizeof text || ++links > DOS_LINK_LIMIT ||
-              host->fstat(fd, &folder) != 0))) {
+             ((n = host->readlink(next, "", text, sizeof text)) <= 0 || size_t(n) >= sizeof text ||
+              ++links > DOS_LINK_LIMIT || host->fstat(fd, &folder) != 0))) {
             if (next >= 0) host->close(next);
             host->close(fd);
             return false;
@@ -310,7 +312,8 @@ DosError dos_enter_folder(const char* host_path) {
     if (!d) return unlisted(errno);
     host->closedir(d);
     struct stat held;
-    if (host->fstat(chain.top(), &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino)
+    if (host->fstat(chain.top(), &held) != 0 || held.st_dev != st.st_dev ||
+        held.st_ino != st.st_ino)
         return DOS_ACCESS_DENIED;
     drives[drive].current = std::move(chain);
     current_drive = drive;
@@ -346,7 +349,8 @@ bool dos_root_folder_outside(const char* path, const char* within) {
     {
         DosChain chain;
         bool outside;
-        if (dos_resolve_folder(path, &chain, &outside) != DOS_OK) return false; // the walk's to report
+        if (dos_resolve_folder(path, &chain, &outside) != DOS_OK)
+            return false; // the walk's to report
         struct stat st;
         if (host->fstat(chain.top(), &st) != 0 || st.st_uid != 0) return false;
         folder = chain_path(drive, chain);

@@ -195,8 +195,8 @@ static DosError open_as_owner(DosTarget* t, bool create, unsigned mode, uint16_t
     bool taken = false;
     if (t->device == DEVICE_NONE) {
         // The folder the file is in: for a link, that of the link's end.
-        int dir = S_ISLNK(t->st.st_mode) && t->link == LINK_INSIDE ? t->link_chain.top()
-                                                                     : dos_dir_fd(*t);
+        int dir =
+            S_ISLNK(t->st.st_mode) && t->link == LINK_INSIDE ? t->link_chain.top() : dos_dir_fd(*t);
         struct stat folder;
         if (host->fstat(dir, &folder) != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
         if (DosError rc = dos_owner_take(folder, &taken)) return rc;

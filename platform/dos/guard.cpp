@@ -152,8 +152,7 @@ static DosError refusal(int err, const DosFound& f) {
 
 // dos_lock's result, a lock of another process noted as the reason.
 static DosError locked(DosError rc) {
-    return rc == DOS_SHARING_VIOLATION ? dos_refuse(DOS_SHARING_VIOLATION, DOS_REASON_LOCKED)
-                                       : rc;
+    return rc == DOS_SHARING_VIOLATION ? dos_refuse(DOS_SHARING_VIOLATION, DOS_REASON_LOCKED) : rc;
 }
 
 bool dos_delete_found(DosFound* f, DosError* rc) {

@@ -337,15 +337,15 @@ struct DosHandle {
     int dir;            // ... its folder, held open
     char temp_name[64]; // ... the temporary file's host name in it
     char target_name[NAME_MAX + 1];
-    bool target_new;  // ... no target was there at the start
-    mode_t exec_bits; // ... execute bits a copy's source gives a new file
+    bool target_new;    // ... no target was there at the start
+    mode_t exec_bits;   // ... execute bits a copy's source gives a new file
     mode_t source_mode; // ... the permissions a copy's source allows it (07777: no copy)
     dev_t temp_dev;     // ... the temporary file this run made, as its descriptor shows it
     ino_t temp_ino;
     bool access_given; // ... a new file's permissions are access_bits
     mode_t access_bits;
-    int target_fd;    // ... the target, open and locked until the commit
-    bool locked;      // fd (or target_fd) holds a lock of the file lock_dev, lock_ino
+    int target_fd; // ... the target, open and locked until the commit
+    bool locked;   // fd (or target_fd) holds a lock of the file lock_dev, lock_ino
     dev_t lock_dev;
     ino_t lock_ino;
     bool archive_pending; // opened for writing: the first write sets the archive bit

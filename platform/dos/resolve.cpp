@@ -407,8 +407,8 @@ void dos_follow_final(DosTarget* t) {
     for (;;) {
         std::string text;
         struct stat link; // the link's own look
-        if (!read_link(t->link_chain.top(), name, &text, &link) ||
-            note_steer(&w, link) != DOS_OK || ++w.links > DOS_LINK_LIMIT || text.empty()) {
+        if (!read_link(t->link_chain.top(), name, &text, &link) || note_steer(&w, link) != DOS_OK ||
+            ++w.links > DOS_LINK_LIMIT || text.empty()) {
             t->link = LINK_NOWHERE;
             return;
         }

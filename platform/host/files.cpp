@@ -336,7 +336,9 @@ static HostFileResult create_host_file(int folder, const char* path, bool sweep)
     if (folder < 0) {
         if (name.empty() || name.back() == '/') return r.problem = "not an ordinary file", r;
         size_t slash = name.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : name.substr(0, slash);
         if (slash != std::string::npos) name = name.substr(slash + 1);
         HostFolderResult walked = host_open_folder(dir.c_str());
         if (walked.fd < 0) return r.problem = walked.problem, r;
@@ -368,8 +370,8 @@ static HostFileResult create_host_file(int folder, const char* path, bool sweep)
         std::atomic_signal_fence(std::memory_order_seq_cst);
         slot->in_use = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        r.fd = host->open(held.fd, r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
-                          0600);
+        r.fd =
+            host->open(held.fd, r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
         if (r.fd < 0) {
             int err = errno;
             slot->in_use = 0;
@@ -490,8 +492,7 @@ const char* host_list_folder(int folder, void (*each)(void*, const char*), void*
     return nullptr;
 }
 
-long host_read_file(int folder, const char* name, char* buffer, size_t size,
-                        HostFileLook* found) {
+long host_read_file(int folder, const char* name, char* buffer, size_t size, HostFileLook* found) {
     int fd = host->open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
     // A link, a name gone meanwhile: no ordinary file.  Anything else failed.
     if (fd < 0) return errno == ELOOP || errno == ENOENT || errno == ENXIO ? -1 : -2;
@@ -503,8 +504,10 @@ long host_read_file(int folder, const char* name, char* buffer, size_t size,
         size_t got = 0;
         ssize_t n = 0;
         while (got < size && (n = host->read(fd, buffer + got, size - got)) > 0) got += size_t(n);
-        if (n < 0) length = -2;
-        else if (got < size) length = long(got);
+        if (n < 0)
+            length = -2;
+        else if (got < size)
+            length = long(got);
         if (found)
             *found = HostFileLook{uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_uid),
                                   uint32_t(st.st_mode)};
@@ -556,8 +559,8 @@ int host_syslog_connect() {
         struct sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, SYSLOG_SOCKET, sizeof SYSLOG_SOCKET);
-        if (host->connect(fd, reinterpret_cast<const struct sockaddr*>(&address),
-                          sizeof address) == 0) {
+        if (host->connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) ==
+            0) {
             if (type == SOCK_STREAM) syslog_stream = fd;
             return fd;
         }

@@ -120,9 +120,9 @@ void host_finish_files();
 [[nodiscard]] HostFolderResult host_open_subfolder(int folder, const char* name);
 // Calls each with the name of every entry of the folder (a held one) but
 // "." and ".."; null, or the reason the listing failed.
-[[nodiscard]] const char* host_list_folder(int folder, void (*each)(void* context,
-                                                                       const char* name),
-                                               void* context);
+[[nodiscard]] const char* host_list_folder(int folder,
+                                           void (*each)(void* context, const char* name),
+                                           void* context);
 // Which file a name led to: its device and inode; its owner and mode.
 struct HostFileLook {
     uint64_t device, inode;
@@ -133,11 +133,10 @@ struct HostFileLook {
 // link or holds size bytes or more; -2 (errno set) when it could not be
 // opened or read.  found gets its look.
 [[nodiscard]] long host_read_file(int folder, const char* name, char* buffer, size_t size,
-                                      HostFileLook* found);
+                                  HostFileLook* found);
 // Removes name from folder while it is still the file found describes (the
 // same device and inode, one link): null, or the reason it stays.
-[[nodiscard]] const char* host_remove_file(int folder, const char* name,
-                                               const HostFileLook& found);
+[[nodiscard]] const char* host_remove_file(int folder, const char* name, const HostFileLook& found);
 // One write of the whole of data (a log line); false when short or failed.
 bool host_write(int fd, const void* data, size_t length);
 void host_close(int fd);

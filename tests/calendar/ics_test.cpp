@@ -53,9 +53,9 @@ TEST_F(IcsTest, WhatItWritesLibicalParsesBack) {
 
     icalcomponent* calendar = parse("a.ics");
     ASSERT_NE(calendar, nullptr);
-    EXPECT_STREQ(icalproperty_get_version(
-                     icalcomponent_get_first_property(calendar, ICAL_VERSION_PROPERTY)),
-                 "2.0");
+    EXPECT_STREQ(
+        icalproperty_get_version(icalcomponent_get_first_property(calendar, ICAL_VERSION_PROPERTY)),
+        "2.0");
     size_t i = 0;
     for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
          e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT), i++) {

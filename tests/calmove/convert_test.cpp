@@ -133,7 +133,8 @@ TEST_F(ConvertTest, ReviewTable) {
     EXPECT_EQ(review_counts.cut - before.cut, cut);
     EXPECT_EQ(review_counts.no_time - before.no_time, none);
     // What is stored is the rule's: "eter visits" at 21:00.
-    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0), (std::vector<Stored>{{21, 0, 0, "eter visits"}}));
+    EXPECT_EQ(stored_day(read_file("AP1990.ZOL"), 0),
+              (std::vector<Stored>{{21, 0, 0, "eter visits"}}));
 }
 
 TEST_F(ConvertTest, DayBlockLines) {

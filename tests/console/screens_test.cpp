@@ -265,8 +265,8 @@ TEST_F(Screens, PromptFieldEscapeShowsTheEditThenAborts) {
             prompt_field(buffer, 50);
         },
         ::testing::ExitedWithCode(1),
-        "ROW0=\\[Program terminated by user +\\].*\n.*SNAPSHOT=\\[  DC:\\\\ZOL" + std::string(12, ' ') +
-            "7 7 7 7\\]");
+        "ROW0=\\[Program terminated by user +\\].*\n.*SNAPSHOT=\\[  DC:\\\\ZOL" +
+            std::string(12, ' ') + "7 7 7 7\\]");
 }
 
 TEST_F(Screens, PromptFieldCtrlCAborts) {
@@ -342,7 +342,8 @@ TEST_F(Screens, FatalExitLeavesTheMessageAlone) {
             fatal_exit("ERROR: 100% gone");
         },
         ::testing::ExitedWithCode(1),
-        "ROW0=\\[ERROR: 100% gone +\\] ROW1=\\[" + std::string(80, ' ') + "\\] ATTR7=80 CURSOR=1,0");
+        "ROW0=\\[ERROR: 100% gone +\\] ROW1=\\[" + std::string(80, ' ') +
+            "\\] ATTR7=80 CURSOR=1,0");
 }
 
 TEST_F(Screens, AbortAbnormallyPausesFirst) {

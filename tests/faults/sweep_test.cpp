@@ -170,7 +170,8 @@ void calendar_vdir_setup(const std::string& root) {
     std::filesystem::create_directories(root + "/c/out/c");
     put(root + "/c/out/c/phone.ics", "BEGIN:VCALENDAR\r\nUID:phone\r\nEND:VCALENDAR\r\n");
     const std::string gone = "19891231T090000-0000000000000000-1@zol-calendar";
-    put(root + "/c/out/c/" + gone + ".ics", "BEGIN:VCALENDAR\r\nUID:" + gone + "\r\nEND:VCALENDAR\r\n");
+    put(root + "/c/out/c/" + gone + ".ics",
+        "BEGIN:VCALENDAR\r\nUID:" + gone + "\r\nEND:VCALENDAR\r\n");
 }
 
 void calmove_setup(const std::string& root) {

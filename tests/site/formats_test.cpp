@@ -127,7 +127,8 @@ TEST_F(LibWriters, UserRecordFollowsTheLayout) {
         char fill;
     } cases[] = {
         {"ANNA 'C:\\ZOL\\ANNA\\'", "ANNA", "C:\\ZOL\\ANNA\\", "", '\0'},
-        {"CARL 'C:\\ZOL\\CARL\\' 'aux text' '\\377'", "CARL", "C:\\ZOL\\CARL\\", "aux text", '\xFF'},
+        {"CARL 'C:\\ZOL\\CARL\\' 'aux text' '\\377'", "CARL", "C:\\ZOL\\CARL\\", "aux text",
+         '\xFF'},
         {"ABCDEFGHIJKLMNO D: '' '\\356'", "ABCDEFGHIJKLMNO", "D:", "", '\xEE'}, // the longest name
     };
     for (const auto& c : cases) {
@@ -152,9 +153,10 @@ unsigned old_day(std::chrono::year_month_day date) {
 TEST_F(LibWriters, OldMonthFileFollowsTheLayout) {
     using namespace std::chrono;
     std::string long_line(150, 'L'); // a block longer than the least
-    std::optional<std::string> got = run("e2e_old_month \"$out\" 1990-03-05 '9:00 Pay rent' '@10:30 Meeting' "
-                          "-- 1990-03-06 -- 1990-03-31 " +
-                          long_line);
+    std::optional<std::string> got =
+        run("e2e_old_month \"$out\" 1990-03-05 '9:00 Pay rent' '@10:30 Meeting' "
+            "-- 1990-03-06 -- 1990-03-31 " +
+            long_line);
     if (!got) GTEST_SKIP() << "tmux is not installed";
 
     const struct {
@@ -183,13 +185,13 @@ TEST_F(LibWriters, OldMonthFileFollowsTheLayout) {
 }
 
 TEST_F(LibWriters, YearFileFollowsTheLayout) {
-    std::optional<std::string> got = run(
-        "e2e_year_header \"$out\" 1990 4; e2e_year_index \"$out\" 63 1; "
-        "e2e_year_index \"$out\" 365 4; "
-        "e2e_day_record \"$out\" 1 1990-03-05 3 0 7 8 252 287; "
-        "e2e_appointment \"$out\" 3 1990-03-05 21 0 1 2 'Pay rent'; "
-        "e2e_appointment \"$out\" 2 1990-03-05 23 55 0 0 '" +
-        std::string(APPOINTMENT_TEXT_MAX, 'T') + "'; e2e_day_record \"$out\" 4 1990-12-31 0");
+    std::optional<std::string> got =
+        run("e2e_year_header \"$out\" 1990 4; e2e_year_index \"$out\" 63 1; "
+            "e2e_year_index \"$out\" 365 4; "
+            "e2e_day_record \"$out\" 1 1990-03-05 3 0 7 8 252 287; "
+            "e2e_appointment \"$out\" 3 1990-03-05 21 0 1 2 'Pay rent'; "
+            "e2e_appointment \"$out\" 2 1990-03-05 23 55 0 0 '" +
+            std::string(APPOINTMENT_TEXT_MAX, 'T') + "'; e2e_day_record \"$out\" 4 1990-12-31 0");
     if (!got) GTEST_SKIP() << "tmux is not installed";
     Bytes want = year_header(1990);
     set_record_count(want, 4);

@@ -35,7 +35,6 @@ class QualifyDirectory : public DriveTest {
     }
 };
 
-
 struct QualifyCase {
     const char* cwd; // host folder under drive A:, the current directory
     const char* typed;

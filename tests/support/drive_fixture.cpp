@@ -82,7 +82,8 @@ static bool remove_tree(const fs::path& path, std::error_code& ec) {
     if (ec) return false;
     if (fs::is_directory(st)) {
         std::vector<fs::path> entries;
-        for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) entries.push_back(e.path());
+        for (const fs::directory_entry& e : fs::directory_iterator(path, ec))
+            entries.push_back(e.path());
         if (ec) return false;
         for (const fs::path& e : entries)
             if (!remove_tree(e, ec)) return false;
@@ -103,7 +104,8 @@ void DriveTest::TearDown() {
 #endif
     if (dir.empty()) return;
     make_removable(dir);
-    if (!remove_tree(dir, ec)) std::fprintf(stderr, "cannot remove %s: %s\n", dir.c_str(), ec.message().c_str());
+    if (!remove_tree(dir, ec))
+        std::fprintf(stderr, "cannot remove %s: %s\n", dir.c_str(), ec.message().c_str());
 }
 
 void fresh_screen() {

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
         std::printf("delete %s: %d\n", path, int(dos_delete(path)));
     } else if (std::strcmp(what, "find") == 0) {
         FindBlock block;
-        DosError rc = dos_find_first(path, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY,
-                                     &block);
+        DosError rc =
+            dos_find_first(path, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY, &block);
         while (rc == DOS_OK) {
             std::printf("found %s %02x\n", block.name, block.attribute);
             rc = dos_find_next(&block);

@@ -167,7 +167,7 @@ constinit const BiosDevice console_device = {
     .writes_text = false,
 };
 
-}  // namespace
+} // namespace
 
 // The console's output is UTF-8 from the start on (host_start), and so is
 // what goes to pipes and files, whatever the locale's names say.

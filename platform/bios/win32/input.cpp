@@ -9,7 +9,8 @@ static bool input_raw;
 bool input_modes_raw() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (!GetConsoleMode(in, &input_modes)) return false;
-    DWORD raw = input_modes & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    DWORD raw =
+        input_modes & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
     input_raw = SetConsoleMode(in, raw) != 0;
     return input_raw;
 }

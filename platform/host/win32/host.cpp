@@ -273,8 +273,9 @@ int open_as(int dirfd, const char* name, int flags, bool path_only) {
             case O_WRONLY: access = GENERIC_WRITE; break;
             default: access = GENERIC_READ | GENERIC_WRITE; break;
         }
-        if (flags & O_APPEND) access = (access & ~DWORD(GENERIC_WRITE)) | FILE_APPEND_DATA |
-                                       FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+        if (flags & O_APPEND)
+            access = (access & ~DWORD(GENERIC_WRITE)) | FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES |
+                     SYNCHRONIZE;
     }
     DWORD create = OPEN_EXISTING;
     if ((flags & O_CREAT) && (flags & O_EXCL))
@@ -288,9 +289,9 @@ int open_as(int dirfd, const char* name, int flags, bool path_only) {
     bool follow = !(flags & O_NOFOLLOW);
     DWORD attributes = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
                        (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE h = CreateFileW(path.c_str(), access,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, create,
-                           attributes, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, create, attributes, nullptr);
     if (h != INVALID_HANDLE_VALUE && !same_spelling(h, dirfd, name)) {
         CloseHandle(h);
         return fail(create == CREATE_NEW ? EEXIST : ENOENT);
@@ -337,7 +338,8 @@ int win_openpath(int dirfd, const char* name, int flags) {
 }
 
 ssize_t win_read(int fd, void* buffer, size_t count) {
-    if (fd < FIRST_SLOT) return ::_read(fd, buffer, unsigned(count > 0x40000000 ? 0x40000000 : count));
+    if (fd < FIRST_SLOT)
+        return ::_read(fd, buffer, unsigned(count > 0x40000000 ? 0x40000000 : count));
     Slot* s = slot(fd);
     if (!s) return fail(EBADF);
     DWORD done = 0;
@@ -461,10 +463,9 @@ const FILE_INFO_BY_HANDLE_CLASS RENAME_INFO_EX = FILE_INFO_BY_HANDLE_CLASS(22);
 // layer holds the file it replaces open and locked until the commit) is
 // replaced all the same, its name given to the new file at once.
 bool posix_rename(const std::wstring& from, const std::wstring& to, bool replace) {
-    HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+    HANDLE h = CreateFileW(
+        from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     std::vector<unsigned char> buffer(sizeof(RenameInfo) + to.size() * sizeof(WCHAR));
     RenameInfo* info = reinterpret_cast<RenameInfo*>(buffer.data());
@@ -501,7 +502,8 @@ int win_rename(int from_dir, const char* from, int to_dir, const char* to, unsig
     size_t slash = b.find_last_of(L'\\');
     std::wstring aside = b.substr(0, slash + 1) + L"." + b.substr(slash + 1) + L"." +
                          std::to_wstring(GetCurrentProcessId()) + L".old";
-    if (!MoveFileExW(b.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return fail(errno_of(error));
+    if (!MoveFileExW(b.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        return fail(errno_of(error));
     if (!MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         MoveFileExW(aside.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH);
@@ -618,7 +620,7 @@ int win_futimens(int fd, const struct timespec times[2]) {
     return ok ? 0 : fail(errno_of(error));
 }
 
-}  // namespace
+} // namespace
 
 struct zol_dir {
     HANDLE find;
@@ -918,7 +920,7 @@ int win_ioctl(int fd, unsigned long request, void* arg) {
     return ok ? 0 : fail(errno_of(error));
 }
 
-}  // namespace
+} // namespace
 
 // A call left out of the table would be a null pointer at its first use;
 // g++ makes that an error here.

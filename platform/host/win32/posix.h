@@ -77,9 +77,9 @@ typedef unsigned gid_t;
 #undef S_ISLNK
 #undef S_ISSOCK
 #undef S_ISBLK
-#define S_ISLNK(m) (((m) & S_IFMT) == S_IFLNK)
-#define S_ISSOCK(m) (((m) & S_IFMT) == S_IFSOCK)
-#define S_ISBLK(m) (((m) & S_IFMT) == S_IFBLK)
+#define S_ISLNK(m) (((m)&S_IFMT) == S_IFLNK)
+#define S_ISSOCK(m) (((m)&S_IFMT) == S_IFSOCK)
+#define S_ISBLK(m) (((m)&S_IFMT) == S_IFBLK)
 #ifndef S_IRWXG
 #define S_IRWXG 0070
 #define S_IRGRP 0040
@@ -150,7 +150,7 @@ inline int posix_spawn_file_actions_addopen(posix_spawn_file_actions_t*, int, co
                                             mode_t) {
     return 0;
 }
-#define WIFEXITED(status) (((status) & 0x7f) == 0)
+#define WIFEXITED(status) (((status)&0x7f) == 0)
 #define WEXITSTATUS(status) (((status) >> 8) & 0xff)
 
 // No user is root here: the folder owner's rights never come into play.

@@ -314,11 +314,13 @@ TEST_F(Confine, AFolderUnlistedForWantOfDescriptorsIsError4) {
     const struct {
         int err;
         DosError expected;
-    } cases[] = {{EMFILE, DOS_TOO_MANY_FILES}, {ENFILE, DOS_TOO_MANY_FILES}, {EACCES, DOS_ACCESS_DENIED}};
+    } cases[] = {
+        {EMFILE, DOS_TOO_MANY_FILES}, {ENFILE, DOS_TOO_MANY_FILES}, {EACCES, DOS_ACCESS_DENIED}};
     for (const auto& k : cases) {
         char host_path[4096];
         fault_set(FAULT_OPENDIR, 0, k.err);
-        EXPECT_EQ(dos_enter_dos_folder("C:\\SUB\\", host_path, sizeof host_path), k.expected) << k.err;
+        EXPECT_EQ(dos_enter_dos_folder("C:\\SUB\\", host_path, sizeof host_path), k.expected)
+            << k.err;
         fault_set(FAULT_OPENDIR, 0, k.err);
         EXPECT_EQ(dos_enter_folder((c + "/SUB").c_str()), k.expected) << k.err;
         fault_clear();
@@ -635,14 +637,14 @@ TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
     // An ACL entry that grants the member write (version 2; user::rwx,
     // user:65534:rwx, group::r-x, mask::rwx, other::r-x).
     std::string acl("\x02\0\0\0", 4);
-    for (auto [tag, perm, id] : {std::tuple{1, 7, ~0u}, {2, 7, member}, {4, 5, ~0u}, {0x10, 7, ~0u},
-                                 {0x20, 5, ~0u}}) {
+    for (auto [tag, perm, id] :
+         {std::tuple{1, 7, ~0u}, {2, 7, member}, {4, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}}) {
         uint16_t entry[2] = {uint16_t(tag), uint16_t(perm)};
         acl.append(reinterpret_cast<const char*>(entry), sizeof entry);
         acl.append(reinterpret_cast<const char*>(&id), sizeof id);
     }
-    bool acl_set = ::setxattr((c + "/ACL").c_str(), "system.posix_acl_access", acl.data(),
-                              acl.size(), 0) == 0;
+    bool acl_set =
+        ::setxattr((c + "/ACL").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     ASSERT_TRUE(dos_init());
     enum Op { READ, WRITE, CREATE, COPY, DELETE, FOUND_DELETE, RENAME_FROM, RENAME_TO, MKDIR };
     struct Case {
@@ -652,11 +654,11 @@ TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
     } cases[] = {
         {"SHARE\\LMINE.TXT", READ, "mine"}, // into its maker's folder
         {"SHARE\\LUSER\\MINE.TXT", READ, "mine"},
-        {"SHARE\\LF.TXT", READ, "<5>"},     // into root's
-        {"SHARE\\LO.TXT", READ, "<5>"},     // into another user's
-        {"OWNED\\LO.TXT", READ, "<5>"},     // ... that user's own share
-        {"OWNED\\OO.TXT", READ, "other's"}, // the share's owner's own link
-        {"SHARE\\RG.TXT", READ, "root's"},  // root's link
+        {"SHARE\\LF.TXT", READ, "<5>"},           // into root's
+        {"SHARE\\LO.TXT", READ, "<5>"},           // into another user's
+        {"OWNED\\LO.TXT", READ, "<5>"},           // ... that user's own share
+        {"OWNED\\OO.TXT", READ, "other's"},       // the share's owner's own link
+        {"SHARE\\RG.TXT", READ, "root's"},        // root's link
         {"SHARE\\LUSER\\NEW.TXT", CREATE, "<5>"}, // never for a write
         {"SHARE\\LUSER\\MINE.TXT", WRITE, "<5>"},
         {"SHARE\\LUSER\\MINE.TXT", COPY, "<5>"},
@@ -665,10 +667,10 @@ TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
         {"SHARE\\LUSER\\MINE.TXT", RENAME_FROM, "<5>"},
         {"SHARE\\LUSER\\MOVED.TXT", RENAME_TO, "<5>"},
         {"SHARE\\LUSER\\NEWDIR", MKDIR, "<5>"},
-        {"SHARE\\H.TXT", READ, "<5>"},      // a second name of root's file
+        {"SHARE\\H.TXT", READ, "<5>"}, // a second name of root's file
         {"SHARE\\H.TXT", WRITE, "<5>"},
         {"SHARE\\H.TXT", COPY, "<5>"},
-        {"SHARE\\LH.TXT", READ, "<5>"},     // ... in the maker's folder
+        {"SHARE\\LH.TXT", READ, "<5>"}, // ... in the maker's folder
         {"SHARE\\LUSER\\H.TXT", READ, "<5>"},
         {"USER\\H.TXT", READ, "<5>"},       // ... in another user's folder, shared or not
         {"SHARE\\M.TXT", READ, "member's"}, // a member's own file
@@ -676,7 +678,7 @@ TEST_F(Confine, ASharedFoldersLinksAreJudgedByTheirMakers) {
         {"SHARE\\M.TXT", COPY, "ok"},
         {"SHARE\\NEW.TXT", CREATE, "ok"},
         {"ACL\\LF.TXT", READ, acl_set ? "<5>" : "inside"}, // without ACLs: not shared
-        {"SHARE\\H.TXT", DELETE, "ok"},     // the planted name goes
+        {"SHARE\\H.TXT", DELETE, "ok"},                    // the planted name goes
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);

@@ -695,8 +695,11 @@ TEST_F(DosFileAttr, EntryHostPathOfPresentAndMissingEntries) {
     // spooler.
     set_env("DOSDEVICE_LPT2", "/srv/printer.txt");
     ASSERT_TRUE(dos_init());
-    for (auto [dos, target] : {std::pair{"LPT2", "/srv/printer.txt"}, {"C:\\ZOL\\LPT2.TXT", "/srv/printer.txt"},
-                               {"lpt2:", "/srv/printer.txt"}, {"PRN", "lp"}, {"C:LPT3", "lp"}}) {
+    for (auto [dos, target] : {std::pair{"LPT2", "/srv/printer.txt"},
+                               {"C:\\ZOL\\LPT2.TXT", "/srv/printer.txt"},
+                               {"lpt2:", "/srv/printer.txt"},
+                               {"PRN", "lp"},
+                               {"C:LPT3", "lp"}}) {
         char path[4096];
         ASSERT_EQ(dos_entry_host_path(dos, path, sizeof path), DOS_OK) << dos;
         EXPECT_EQ(std::string(path), target) << dos;

@@ -174,8 +174,7 @@ TEST_F(HostOutput, FolderWalkAndChecksAlone) {
     EXPECT_EQ(host_output_refusal(folder.fd, "old.ics", &st), nullptr);
     EXPECT_EQ(st.st_size, 3);
     ASSERT_EQ(::link(host("out/old.ics").c_str(), host("out/second.ics").c_str()), 0);
-    EXPECT_STREQ(host_output_refusal(folder.fd, "old.ics", nullptr),
-                 "it has more than one link");
+    EXPECT_STREQ(host_output_refusal(folder.fd, "old.ics", nullptr), "it has more than one link");
     host_close(folder.fd);
     if (geteuid() != 0) return;
     ASSERT_EQ(::symlink("out", host("LINK").c_str()), 0);
@@ -275,8 +274,7 @@ TEST_F(HostOutput, ASwappedTemporaryFileIsNeverRenamed) {
     };
     for (bool late : {false, true})
         for (bool link : {true, false}) {
-            SCOPED_TRACE(std::string(link ? "a link" : "nothing") +
-                         (late ? " at the rename" : ""));
+            SCOPED_TRACE(std::string(link ? "a link" : "nothing") + (late ? " at the rename" : ""));
             if (late && !link) continue;
             write_file(host("out/a.ics"), "old", 0600);
             HostFileResult f = host_create_file(-1, host("out/a.ics").c_str());
