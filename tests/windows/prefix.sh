@@ -20,7 +20,10 @@ fi
 log=$prefix.log
 began=$(date +%s)
 if wine_prefix_ready "$prefix"; then
+    # An earlier run's server goes, wholly: -p while it is still ending
+    # finds it running and starts nothing.
     "$WINESERVER" -k </dev/null >/dev/null 2>&1
+    timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1
     made="kept from an earlier run"
 else
     wine_make_prefix "$prefix" "$log" ||
@@ -30,4 +33,6 @@ fi
 # The server stays until the cleanup, so that no test's start pays for it.
 "$WINESERVER" -p </dev/null >/dev/null 2>&1 ||
     { echo "FAIL: wineserver -p did not start the server" >&2; exit 1; }
+wine_server_pid > "$prefix.server" ||
+    { echo "FAIL: no server runs for $prefix after wineserver -p" >&2; exit 1; }
 echo "wine prefix $prefix: $made"

@@ -34,6 +34,11 @@ if [ -n "${ZOL_WINE_PREFIX:-}" ]; then
     wine_prefix_ready "$ZOL_WINE_PREFIX" ||
         e2e_fail "the shared wine prefix $ZOL_WINE_PREFIX is not whole (the fixture windows_prefix makes it)"
     export WINEPREFIX=$ZOL_WINE_PREFIX
+    # The fixture's server, which must outlive every run of this test: a
+    # server that ends kills its programs with exit code 1 and no word.
+    _win_server=$(cat "$WINEPREFIX.server" 2>/dev/null)
+    [ -n "$_win_server" ] && [ "$(wine_server_pid)" = "$_win_server" ] ||
+        e2e_fail "the shared wine prefix's server ($WINEPREFIX.server: ${_win_server:-none}) is not running"
 else
     export WINEPREFIX=$E2E_DIR/wine
     _win_private=true
@@ -62,6 +67,12 @@ win_checked() {
         e2e_fail "wine failed to run $what: $(head -n 3 "$E2E_DIR/wine-lines")"
     fi
     [ "$rc" != 124 ] || e2e_fail "$what did not end within its time limit under wine"
+    # A program that wine's server killed ends with exit code 1 and says
+    # nothing; that code, and any output cut short, is not the program's.
+    if [ -n "${_win_server:-}" ] && ! $_win_private &&
+        [ "$(wine_server_pid)" != "$_win_server" ]; then
+        e2e_fail "wine's server for $WINEPREFIX (process $_win_server) ended while $what ran: its exit code ($rc) and output are wine's, not the program's"
+    fi
 }
 
 win_run() {

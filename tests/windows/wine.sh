@@ -11,6 +11,8 @@
 #                        with this wine
 #   wine_own_lines FILE  the lines of FILE that wine itself wrote (none
 #                        from a program of ours, which name themselves)
+#   wine_server_pid      the process id of WINEPREFIX's server (1 when
+#                        none runs)
 
 WINE=$(command -v wine64 || true)
 [ -n "$WINE" ] || { [ -x /usr/lib/wine/wine64 ] && WINE=/usr/lib/wine/wine64; }
@@ -54,4 +56,16 @@ wine_make_prefix() {
 
 wine_own_lines() {
     grep -E '^(wine: |wine client error|wineserver: |err:|fixme:)' "$1"
+}
+
+# The server works in a folder named by the prefix's device and inode.
+wine_server_pid() {
+    local key p
+    key=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null)) || return 1
+    for p in /proc/[0-9]*; do
+        case $(readlink "$p/cwd" 2>/dev/null) in
+        */"$key") case $(cat "$p/comm" 2>/dev/null) in wineserver*) echo "${p#/proc/}"; return 0 ;; esac ;;
+        esac
+    done
+    return 1
 }
