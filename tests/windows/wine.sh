@@ -11,7 +11,7 @@
 #                        with this wine
 #   wine_own_lines FILE  the lines of FILE that wine itself wrote (none
 #                        from a program of ours, which name themselves)
-#   wine_server_pid      the process id of WINEPREFIX's server (1 when
+#   wine_server_pid      the process id of WINEPREFIX's server (status 1 when
 #                        none runs)
 
 WINE=$(command -v wine64 || true)
