@@ -52,6 +52,10 @@ win_private_prefix() {
     local shared=$WINEPREFIX
     export WINEPREFIX=$E2E_DIR/wine
     cp -a "$shared" "$WINEPREFIX" || e2e_fail "cannot copy the wine prefix $shared"
+    # The copy must not name the shared server's folder as its own: its
+    # server would make its socket there and, ending, take that folder
+    # with it.
+    rm -f "$WINEPREFIX/wineserver"
     _win_private=true
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
 }
